@@ -1,0 +1,84 @@
+# Build-wide settings and the helpers every folder uses to add its tests,
+# fuzz targets and benchmarks.
+
+function(velmora_setup_toolchain)
+  add_compile_options(-Wall -Wextra
+    # The engine's rounding examples are exact only without fused multiply-add.
+    -ffp-contract=off)
+  if(VELMORA_SANITIZE)
+    string(REPLACE "," ";" sans "${VELMORA_SANITIZE}")
+    list(JOIN sans "," joined)
+    add_compile_options(-fsanitize=${joined} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    add_link_options(-fsanitize=${joined})
+  endif()
+  if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
+    set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "Build type" FORCE)
+  endif()
+endfunction()
+
+set(VELMORA_TEST_SUPPORT_DIR ${CMAKE_CURRENT_LIST_DIR}/../tests/support)
+
+# One test executable per tests/ folder, every *_test.cpp in it, under one CTest label.
+#   velmora_add_test_folder(NAME engine LABEL engine LIBS vkr_engine [QT] [TSAN])
+# QT: a window test; its main creates the Qt application on the offscreen platform.
+# TSAN: the folder's threads are also checked in the ThreadSanitizer build.
+function(velmora_add_test_folder)
+  cmake_parse_arguments(T "QT;TSAN" "NAME;LABEL" "LIBS;SOURCES" ${ARGN})
+  if(VELMORA_SANITIZE MATCHES "thread" AND NOT T_TSAN)
+    return()
+  endif()
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  set(exe ${T_NAME}_tests)
+  add_executable(${exe} ${tests} ${T_SOURCES})
+  if(T_QT)
+    target_link_libraries(${exe} PRIVATE velmora_qt_gtest_main)
+  else()
+    target_link_libraries(${exe} PRIVATE GTest::gtest_main)
+  endif()
+  target_link_libraries(${exe} PRIVATE GTest::gmock ${T_LIBS} Threads::Threads)
+  target_compile_definitions(${exe} PRIVATE
+    VELMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VELMORA_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  set(labels ${T_LABEL})
+  if(VELMORA_SANITIZE MATCHES "thread")
+    list(APPEND labels tsan)
+  endif()
+  add_test(NAME ${exe} COMMAND ${exe})
+  set_tests_properties(${exe} PROPERTIES LABELS "${labels}" TIMEOUT 900
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
+  if(TARGET velmora_all_tests)
+    add_dependencies(velmora_all_tests ${exe})
+  endif()
+endfunction()
+
+# A fuzz target: a source defining LLVMFuzzerTestOneInput. In the ordinary build it is
+# linked with a driver that replays its seed corpus, and the replay is a test; with
+# VELMORA_FUZZ it becomes a libFuzzer program for real fuzzing.
+#   velmora_add_fuzz(NAME exif_reader LABEL engine SOURCES f.cpp LIBS vkr_engine CORPUS dir)
+function(velmora_add_fuzz)
+  cmake_parse_arguments(F "" "NAME;LABEL;CORPUS" "LIBS;SOURCES" ${ARGN})
+  if(VELMORA_SANITIZE MATCHES "thread")
+    return()
+  endif()
+  set(exe fuzz_${F_NAME})
+  if(VELMORA_FUZZ)
+    add_executable(${exe} ${F_SOURCES})
+    target_compile_options(${exe} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${exe} PRIVATE -fsanitize=fuzzer)
+  else()
+    add_executable(${exe} ${F_SOURCES} ${VELMORA_TEST_SUPPORT_DIR}/../fuzz/fuzz_replay_main.cpp)
+  endif()
+  target_link_libraries(${exe} PRIVATE ${F_LIBS})
+  add_test(NAME ${exe} COMMAND ${exe} ${F_CORPUS})
+  set_tests_properties(${exe} PROPERTIES LABELS "${F_LABEL};fuzz" TIMEOUT 600)
+  if(TARGET velmora_all_tests)
+    add_dependencies(velmora_all_tests ${exe})
+  endif()
+endfunction()
+
+# A Google Benchmark program; never part of the test run.
+#   velmora_add_bench(NAME image_read SOURCES b.cpp LIBS vkr_engine)
+function(velmora_add_bench)
+  cmake_parse_arguments(B "" "NAME" "LIBS;SOURCES" ${ARGN})
+  add_executable(bench_${B_NAME} ${B_SOURCES})
+  target_link_libraries(bench_${B_NAME} PRIVATE benchmark::benchmark ${B_LIBS} Threads::Threads)
+endfunction()
