@@ -1,0 +1,41 @@
+// Modal alerts built from message IDs, for code that knows no windows. Alerts are shown on
+// the main thread; a caller on another thread waits until the user has closed the alert.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct AlertRequest {
+  // Message IDs. An empty title shows none (the utilities' failure alerts).
+  std::string titleId = "20000";
+  std::string messageId;
+  // Button IDs, the first one the default; none given shows "OK".
+  std::vector<std::string> buttonIds = {"OK"};
+  // Shown as they stand in place of the texts of titleId and messageId: a profile's name as
+  // the title, or a message text with a list appended.
+  std::optional<std::string> titleText;
+  std::optional<std::string> messageText;
+};
+
+class Alert {
+public:
+  virtual ~Alert() = default;
+
+  // Shows the alert and answers the index of the button pressed (0 for the first). Callable
+  // from any thread; returns when the alert has been closed.
+  virtual int show(const AlertRequest& request) = 0;
+
+  // The alert the program installed at start-up; until then alerts go to the console and
+  // answer 0.
+  static Alert& shared();
+  // Installs the process-wide alert (not owned; nullptr removes it); answers the former one.
+  static Alert* install(Alert* alert);
+};
+
+// Alert::shared().show({title, message, {button}}).
+int showAlert(std::string titleId, std::string messageId, std::string buttonId = "OK");
+
+}  // namespace platform
