@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class HIDDriver;
@@ -190,7 +191,17 @@ private:
   bool serialTextRead(std::uint16_t base, std::string& text);
   bool serialTextWrite(std::uint16_t base, const std::string& text);
   std::size_t hidSlotPartSize() const;
+  bool hidSelectSlots(std::int32_t cameraNo, std::string& select);
   static void setMeterIDFromCode(const std::string& code, std::atomic<std::int32_t>& meterID);
+  bool askField(const std::string& command, std::string& field);
+  bool transportOpen() const;
+  // Two upper-case hexadecimal digits of a byte; one digit of a nibble.
+  static std::string hex2(std::uint8_t byte);
+  static char hexDigit(unsigned nibble);
+  // The byte that reply characters at, at + 1 spell in hexadecimal.
+  static std::uint8_t replyByte(const deviceReply& reply, std::size_t at);
+  // Reply characters from `from` on equal `expected` (hexadecimal letters in either case).
+  static bool replyEquals(const deviceReply& reply, std::size_t from, std::string_view expected);
 
   usbSerialDriver& olSerial;
   HIDDriver& olHIDDriver;

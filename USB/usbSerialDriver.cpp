@@ -1,0 +1,215 @@
+#include "usbSerialDriver.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "descriptorIO.h"
+
+namespace {
+// Bytes taken from the port per read; replies are six bytes, so one read takes a reply whole.
+constexpr std::size_t kReadChunk = 256;
+}  // namespace
+
+usbSerialDriver::usbSerialDriver() : usbSerialDriver(Timing{}) {}
+
+usbSerialDriver::usbSerialDriver(Timing timing) : _timing(timing) { awakeFromNib(); }
+
+usbSerialDriver::~usbSerialDriver() { closeUsbSerial(); }
+
+void usbSerialDriver::awakeFromNib() {
+  reciveLoop = false;
+  bReadThreadEndRequest = false;
+  bReadThreadActive = false;
+}
+
+bool usbSerialDriver::driverUsbSerialCheck(const std::optional<std::string>& path) {
+  std::error_code ec;
+  return path && !path->empty() && std::filesystem::exists(*path, ec);
+}
+
+bool usbSerialDriver::openUsbSerial(const std::string& path) {
+  std::lock_guard oc(_openCloseLock);
+  {
+    std::lock_guard fdLock(_fdLock);
+    if (fFileDescriptor) return false;  // open only on a closed transport
+  }
+  if (_reader.joinable()) _reader.join();  // a reader that ended when its meter went away
+  platform::OwnedFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) return false;
+  // Exclusive use: TIOCEXCL keeps out other programs; the lock also keeps out a second open
+  // from a process that TIOCEXCL lets through (one with administrator rights).
+  if (::ioctl(fd.get(), TIOCEXCL) != 0) return false;
+  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return false;
+  termios saved{};
+  if (::tcgetattr(fd.get(), &saved) != 0) return false;
+
+  // Fully raw: no CR/LF translation, no XON/XOFF flow control (an XOFF byte from the meter
+  // must not stop our output), no parity marks or stripping, receiver on, 8 data bits,
+  // modem lines ignored, no echo, no canonical input, no signals.
+  termios raw = saved;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                        IXON | IXOFF | IXANY | IMAXBEL | INPCK | IUCLC);
+  raw.c_oflag = 0;
+  raw.c_cflag = CS8 | CLOCAL | CREAD;
+  raw.c_lflag = 0;
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  if (::cfsetispeed(&raw, kSpeed) != 0 || ::cfsetospeed(&raw, kSpeed) != 0) return false;
+  ::tcflush(fd.get(), TCIFLUSH);
+  if (::tcsetattr(fd.get(), TCSANOW, &raw) != 0) return false;
+
+  platform::OwnedFd stop = descriptorIO::makeStopEvent();
+  if (!stop) {
+    ::tcsetattr(fd.get(), TCSANOW, &saved);
+    return false;
+  }
+  // The descriptor stays non-blocking: the reader waits in poll and writes are bounded.
+  {
+    std::lock_guard buf(lockReciveData);
+    targetDriverName = path;
+    sReciveData.clear();
+    _linkOpen = true;
+  }
+  {
+    std::lock_guard fdLock(_fdLock);
+    fSavedSerialPortState = saved;
+    fFileDescriptor = std::move(fd);
+  }
+  _stopEvent = std::move(stop);
+  reciveLoop = true;
+  bReadThreadEndRequest = false;
+  accsessLoadDataSize = 0;
+  accsessSaveDataSize = 0;
+  bReadThreadActive = true;
+  _reader = std::thread([this] { deviceReadThread(); });
+  return true;
+}
+
+void usbSerialDriver::deviceReadThread() {
+  int fd;
+  {
+    std::lock_guard fdLock(_fdLock);
+    fd = fFileDescriptor.get();
+  }
+  const bool lost =
+      descriptorIO::readUntilStopped(
+          fd, _stopEvent.get(), kReadChunk,
+          [this] { return reciveLoop.load() && !bReadThreadEndRequest.load(); },
+          [this](const std::uint8_t* bytes, std::size_t n) {
+            std::lock_guard buf(lockReciveData);
+            sReciveData.insert(sReciveData.end(), bytes, bytes + n);
+            _received.notify_all();
+          }) == descriptorIO::ReaderEnd::DeviceGone;
+  if (lost) {
+    // Close the link here, so the exclusive use ends and waiting receives end at once.
+    {
+      std::lock_guard fdLock(_fdLock);
+      if (fFileDescriptor) {
+        ::tcsetattr(fFileDescriptor.get(), TCSANOW, &fSavedSerialPortState);
+        fFileDescriptor.reset();
+      }
+    }
+    std::lock_guard buf(lockReciveData);
+    _linkOpen = false;
+    _received.notify_all();
+  }
+  bReadThreadActive = false;
+}
+
+void usbSerialDriver::closeUsbSerial() {
+  std::lock_guard oc(_openCloseLock);
+  reciveLoop = false;
+  bReadThreadEndRequest = true;
+  descriptorIO::signalStop(_stopEvent);
+  if (_reader.joinable()) _reader.join();
+  _stopEvent.reset();
+  {
+    std::lock_guard fdLock(_fdLock);
+    if (fFileDescriptor) {
+      ::tcdrain(fFileDescriptor.get());
+      ::tcsetattr(fFileDescriptor.get(), TCSANOW, &fSavedSerialPortState);
+      fFileDescriptor.reset();
+    }
+  }
+  {
+    std::lock_guard buf(lockReciveData);
+    sReciveData.clear();
+    _linkOpen = false;
+    targetDriverName.clear();
+    _received.notify_all();
+  }
+  accsessLoadDataSize = 0;
+  accsessSaveDataSize = 0;
+}
+
+bool usbSerialDriver::serialSend(const std::string& text) {
+  if (text.empty()) return false;
+  for (unsigned char c : text)
+    if (c >= 0x80) return false;  // commands are ASCII
+  std::lock_guard fdLock(_fdLock);
+  if (!fFileDescriptor) return false;
+  if (!descriptorIO::writeBounded(fFileDescriptor.get(), reinterpret_cast<const std::uint8_t*>(text.data()),
+                                  text.size(), _timing.writeTimeout, false))
+    return false;
+  accsessSaveDataSize += static_cast<std::int64_t>(text.size());
+  return true;
+}
+
+std::optional<std::vector<std::uint8_t>> usbSerialDriver::serialReciveData(std::int32_t n) {
+  return serialReciveData(n, _timing.receiveTimeout);
+}
+
+std::optional<std::vector<std::uint8_t>> usbSerialDriver::serialReciveData(
+    std::int32_t n, std::chrono::duration<double> timeout) {
+  if (n < 0) return std::nullopt;
+  const std::size_t want = static_cast<std::size_t>(n);
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(timeout);
+  const auto slice = std::chrono::duration_cast<std::chrono::steady_clock::duration>(_timing.presenceCheckInterval);
+  std::unique_lock buf(lockReciveData);
+  if (!_linkOpen && sReciveData.size() < want) return std::nullopt;
+  const std::string path = targetDriverName;
+  for (;;) {
+    if (sReciveData.size() >= want) {
+      std::vector<std::uint8_t> reply(sReciveData.begin(), sReciveData.begin() + want);
+      sReciveData.erase(sReciveData.begin(), sReciveData.begin() + want);
+      accsessLoadDataSize += n;
+      return reply;
+    }
+    if (!_linkOpen) return std::nullopt;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return std::nullopt;
+    // The meter was unplugged: its device entry is gone.
+    buf.unlock();
+    const bool present = driverUsbSerialCheck(path);
+    buf.lock();
+    if (!present) return std::nullopt;
+    _received.wait_until(buf, std::min(deadline, now + slice));
+  }
+}
+
+std::optional<std::string> usbSerialDriver::serialReciveStr(std::int32_t n) {
+  auto bytes = serialReciveData(n);
+  if (!bytes) return std::nullopt;
+  return std::string(bytes->begin(), bytes->end());
+}
+
+bool usbSerialDriver::getOpenStauts() const {
+  std::lock_guard fdLock(_fdLock);
+  return fFileDescriptor.valid();
+}
+
+void usbSerialDriver::getAccsessLen(std::int64_t* loadSize, std::int64_t* saveSize) const {
+  if (loadSize) *loadSize = accsessLoadDataSize;
+  if (saveSize) *saveSize = accsessSaveDataSize;
+}
+
+void usbSerialDriver::discardReceived() {
+  std::lock_guard buf(lockReciveData);
+  sReciveData.clear();
+}
