@@ -200,18 +200,9 @@ class mediaData : public deviceMeterImage {
   void setUnknownModelMinimumDuration(std::chrono::milliseconds d) { _unknownModelDuration = d; }
 
  private:
-  struct Staged;
-  enum class Direction { Read, Write };
+  class Operation;
+  friend class Operation;
   bool identify(bool alert);
-  bool openIfClosed();
-  bool firstExchange(const std::function<bool()>& exchange);
-  void failWithAlert(std::unique_lock<std::mutex>& lock, bool progressStarted,
-                     const char* messageID);
-  void unknownModel(std::unique_lock<std::mutex>& lock, bool alert,
-                    std::chrono::steady_clock::time_point start);
-  bool readNames(bool allSlots, Staged& staged);
-  void storeNames(const Staged& staged, bool allSlots);
-  bool commitAndFinish(std::unique_lock<std::mutex>& lock);
   int slotsHandled() const;
   const _VKRFLexListBuffer* customTable() const;
 
