@@ -203,6 +203,12 @@ class mediaData : public deviceMeterImage {
   class Operation;
   friend class Operation;
   bool identify(bool alert);
+  bool readSettingBuffer(std::int64_t maximum,
+                         bool (deviceDataStream::*read)(std::vector<std::uint8_t>&),
+                         std::optional<Bytes>& target, bool emptyIsNothing);
+  bool writeSettingBuffer(std::int64_t maximum,
+                          bool (deviceDataStream::*write)(const std::vector<std::uint8_t>&),
+                          const std::optional<Bytes>& source);
   int slotsHandled() const;
   const _VKRFLexListBuffer* customTable() const;
 

@@ -314,56 +314,59 @@ bool mediaData::loadCameraNames() {
   return op.finishRead();
 }
 
-bool mediaData::loadCustomSetting() {
+bool mediaData::readSettingBuffer(std::int64_t maximum,
+                                  bool (deviceDataStream::*read)(std::vector<std::uint8_t>&),
+                                  std::optional<Bytes>& target, bool emptyIsNothing) {
   Operation op(*this);
   if (!op.hasDevice()) return op.fail(kReadFailedID);
-  op.dev().clearProgress(customProgressMaximum(connectionMeterID, rfModuleUmu));
+  op.dev().clearProgress(maximum);
   if (!op.open()) return false;
   op.start();
-  Bytes custom;
-  if (!op.first([&] { custom.clear(); return op.dev().getCustomSetting(custom); }, Direction::Read))
-    return false;
-  structB_customSettingData = std::move(custom);
+  Bytes bytes;
+  auto exchange = [&] {
+    bytes.clear();
+    return (op.dev().*read)(bytes);
+  };
+  if (!op.first(exchange, Direction::Read)) return false;
+  // Over the serial link the meter has no user settings to hand out.
+  if (!bytes.empty() || !emptyIsNothing) target = std::move(bytes);
   return op.finishRead();
+}
+
+bool mediaData::writeSettingBuffer(std::int64_t maximum,
+                                   bool (deviceDataStream::*write)(const std::vector<std::uint8_t>&),
+                                   const std::optional<Bytes>& source) {
+  Operation op(*this);
+  if (!op.hasDevice()) return op.fail(kReadFailedID);
+  op.dev().clearProgress(maximum);
+  if (!source) return op.refuse();
+  const Bytes bytes = *source;
+  if (!op.open()) return false;
+  op.start();
+  if (!op.first([&] { return (op.dev().*write)(bytes); }, Direction::Write)) return false;
+  return op.commit();
+}
+
+bool mediaData::loadCustomSetting() {
+  return readSettingBuffer(customProgressMaximum(connectionMeterID, rfModuleUmu),
+                           &deviceDataStream::getCustomSetting, structB_customSettingData, false);
 }
 
 bool mediaData::saveDataForCustomSetting() {
-  Operation op(*this);
-  if (!op.hasDevice()) return op.fail(kReadFailedID);
-  op.dev().clearProgress(customProgressMaximum(connectionMeterID, rfModuleUmu));
-  if (!structB_customSettingData) return op.refuse();
-  const Bytes custom = *structB_customSettingData;
-  if (!op.open()) return false;
-  op.start();
-  if (!op.first([&] { return op.dev().setCustomSetting(custom); }, Direction::Write)) return false;
-  return op.commit();
+  return writeSettingBuffer(customProgressMaximum(connectionMeterID, rfModuleUmu),
+                            &deviceDataStream::setCustomSetting, structB_customSettingData);
 }
 
 bool mediaData::loadUserSetting() {
-  Operation op(*this);
-  if (!op.hasDevice()) return op.fail(kReadFailedID);
-  op.dev().clearProgress(isRadioCapable(connectionMeterID) ? 140
-                                                           : deviceDataStream::kDeviceMaxAccessDataSize);
-  if (!op.open()) return false;
-  op.start();
-  Bytes user;
-  if (!op.first([&] { user.clear(); return op.dev().getUserSetting(user); }, Direction::Read))
-    return false;
-  if (!user.empty()) userSettingData = std::move(user);
-  return op.finishRead();
+  return readSettingBuffer(
+      isRadioCapable(connectionMeterID) ? 140 : deviceDataStream::kDeviceMaxAccessDataSize,
+      &deviceDataStream::getUserSetting, userSettingData, true);
 }
 
 bool mediaData::saveDataForUserSetting() {
-  Operation op(*this);
-  if (!op.hasDevice()) return op.fail(kReadFailedID);
-  op.dev().clearProgress(isRadioCapable(connectionMeterID) ? 140
-                                                           : deviceDataStream::kDeviceMaxAccessDataSize);
-  if (!userSettingData) return op.refuse();
-  const Bytes user = *userSettingData;
-  if (!op.open()) return false;
-  op.start();
-  if (!op.first([&] { return op.dev().setUserSetting(user); }, Direction::Write)) return false;
-  return op.commit();
+  return writeSettingBuffer(
+      isRadioCapable(connectionMeterID) ? 140 : deviceDataStream::kDeviceMaxAccessDataSize,
+      &deviceDataStream::setUserSetting, userSettingData);
 }
 
 bool mediaData::allDataLoad() {
