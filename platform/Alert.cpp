@@ -1,7 +1,5 @@
 #include "platform/Alert.h"
 
-#include "platform/Strings.h"
-
 #include <atomic>
 #include <cstdio>
 #include <mutex>
@@ -11,19 +9,17 @@ namespace platform {
 
 namespace {
 
-// Without windows an alert can only be told: it goes to the console, and the default button
-// is taken as the answer.
+// Without windows an alert can only be told: it goes to the console, and nobody has pressed
+// a button.
 class ConsoleAlert final : public Alert {
 public:
   int show(const AlertRequest& request) override {
     const Strings& strings = Strings::shared();
-    std::string title = request.titleText ? *request.titleText
-                        : request.titleId.empty() ? std::string()
-                                                  : strings.text(request.titleId);
-    std::string message = request.messageText ? *request.messageText : strings.text(request.messageId);
+    const std::string title = request.title(strings);
+    const std::string message = request.message(strings);
     std::lock_guard lock(_mutex);
     std::fprintf(stderr, "alert: %s%s%s\n", title.c_str(), title.empty() ? "" : ": ", message.c_str());
-    return 0;
+    return request.closedAnswer();
   }
 
 private:
@@ -34,6 +30,26 @@ ConsoleAlert g_console;
 std::atomic<Alert*> g_shared{nullptr};
 
 }  // namespace
+
+std::string AlertRequest::title(const Strings& strings) const {
+  if (titleText) return *titleText;
+  return titleId.empty() ? std::string() : strings.text(titleId);
+}
+
+std::string AlertRequest::message(const Strings& strings) const {
+  return messageText ? *messageText : strings.text(messageId);
+}
+
+std::vector<std::string> AlertRequest::buttons(const Strings& strings) const {
+  std::vector<std::string> texts;
+  for (const std::string& id : buttonIds) texts.push_back(strings.text(id));
+  if (texts.empty()) texts.push_back(strings.text("OK"));
+  return texts;
+}
+
+int AlertRequest::closedAnswer() const {
+  return buttonIds.empty() ? 0 : static_cast<int>(buttonIds.size()) - 1;
+}
 
 Alert& Alert::shared() {
   Alert* current = g_shared.load(std::memory_order_acquire);

@@ -2,6 +2,8 @@
 // the main thread; a caller on another thread waits until the user has closed the alert.
 #pragma once
 
+#include "platform/Strings.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +20,13 @@ struct AlertRequest {
   // the title, or a message text with a list appended.
   std::optional<std::string> titleText;
   std::optional<std::string> messageText;
+
+  // The texts to show, looked up in the table.
+  std::string title(const Strings& strings) const;
+  std::string message(const Strings& strings) const;
+  std::vector<std::string> buttons(const Strings& strings) const;
+  // The answer of an alert closed without a button: the last one.
+  int closedAnswer() const;
 };
 
 class Alert {
@@ -25,11 +34,13 @@ public:
   virtual ~Alert() = default;
 
   // Shows the alert and answers the index of the button pressed (0 for the first). Callable
-  // from any thread; returns when the alert has been closed.
+  // from any thread; returns when the alert has been closed. An alert closed without a
+  // button, or one that cannot be shown at all, answers the last button: the only one of a
+  // single-button alert, the alternate (cancel) one of a question.
   virtual int show(const AlertRequest& request) = 0;
 
   // The alert the program installed at start-up; until then alerts go to the console and
-  // answer 0.
+  // answer as if closed without a button.
   static Alert& shared();
   // Installs the process-wide alert (not owned; nullptr removes it); answers the former one.
   static Alert* install(Alert* alert);

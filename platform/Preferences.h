@@ -64,7 +64,8 @@ public:
   bool setObject(std::string_view key, Value value);
   bool setData(std::string_view key, const Data& data);
   bool removeObjectForKey(std::string_view key);
-  // Several changes in one read-modify-write of the own domain.
+  // Several changes in one read-modify-write of the own domain. The change runs with the
+  // domain locked and must not call back into this object.
   bool update(const std::function<void(Dictionary&)>& change);
 
   // Whole domains by name (the own one or another program's).

@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QString>
 
+#include <cstdio>
+#include <future>
 #include <vector>
 
 namespace platform {
@@ -19,32 +21,33 @@ QtAlert::QtAlert(const Strings& strings, MainThread& mainThread)
     : _strings(strings), _mainThread(mainThread) {}
 
 int QtAlert::show(const AlertRequest& request) {
-  int answer = 0;
-  _mainThread.runAndWait([&] {
-    QMessageBox box;
-    box.setIcon(QMessageBox::NoIcon);
-    const std::string title = request.titleText ? *request.titleText
-                              : request.titleId.empty() ? std::string()
-                                                        : _strings.text(request.titleId);
-    box.setWindowTitle(qs(title));
-    box.setText(qs(request.messageText ? *request.messageText : _strings.text(request.messageId)));
-    std::vector<std::string> ids = request.buttonIds;
-    if (ids.empty()) ids.push_back("OK");
-    std::vector<QAbstractButton*> buttons;
-    for (const std::string& id : ids) {
-      buttons.push_back(box.addButton(qs(_strings.text(id)), QMessageBox::AcceptRole));
-    }
-    box.setDefaultButton(static_cast<QPushButton*>(buttons.front()));
-    // Escape answers the last button: the only one of a single-button alert, the alternate
-    // (cancel) one of a question.
-    box.setEscapeButton(buttons.back());
-    box.exec();
-    answer = static_cast<int>(ids.size()) - 1;
-    for (std::size_t i = 0; i < buttons.size(); ++i) {
-      if (box.clickedButton() == buttons[i]) answer = static_cast<int>(i);
-    }
-  });
+  int answer = request.closedAnswer();
+  try {
+    _mainThread.runAndWait([&] { answer = run(request); });
+  } catch (const std::future_error&) {
+    // The program is ending and its event loop is gone: the alert counts as closed.
+    std::fprintf(stderr, "alert not shown: %s\n", request.message(_strings).c_str());
+  }
   return answer;
+}
+
+int QtAlert::run(const AlertRequest& request) const {
+  QMessageBox box;
+  box.setIcon(QMessageBox::NoIcon);
+  box.setWindowTitle(qs(request.title(_strings)));
+  box.setText(qs(request.message(_strings)));
+  std::vector<QAbstractButton*> buttons;
+  for (const std::string& text : request.buttons(_strings)) {
+    buttons.push_back(box.addButton(qs(text), QMessageBox::AcceptRole));
+  }
+  box.setDefaultButton(static_cast<QPushButton*>(buttons.front()));
+  // Escape, like closing the window, answers the last button.
+  box.setEscapeButton(buttons.back());
+  box.exec();
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    if (box.clickedButton() == buttons[i]) return static_cast<int>(i);
+  }
+  return request.closedAnswer();
 }
 
 }  // namespace platform

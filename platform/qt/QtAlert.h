@@ -15,6 +15,8 @@ public:
   int show(const AlertRequest& request) override;
 
 private:
+  int run(const AlertRequest& request) const;  // on the main thread
+
   const Strings& _strings;
   MainThread& _mainThread;
 };

@@ -89,10 +89,12 @@ TEST(Alert, WithoutAnInstalledAlertTheTextsGoToTheConsole) {
   Installed<Strings, const Strings> installed(&table);
   testing::internal::CaptureStderr();
   EXPECT_EQ(platform::showAlert("20000", "07027"), 0);
-  AlertRequest named;
-  named.titleText = "MY_CAMERA";
-  named.messageId = "10015";
-  Alert::shared().show(named);
+  AlertRequest question;
+  question.titleText = "MY_CAMERA";
+  question.messageId = "10015";
+  question.buttonIds = {"05002", "00011"};
+  // Nobody can answer: the question counts as closed, which is its alternate button.
+  EXPECT_EQ(Alert::shared().show(question), 1);
   const std::string console = testing::internal::GetCapturedStderr();
   EXPECT_NE(console.find("Velmora: Two meters"), std::string::npos) << console;
   EXPECT_NE(console.find("MY_CAMERA: 10015"), std::string::npos) << console;

@@ -151,4 +151,24 @@ TEST_F(QtAlertTest, OnTheMainThreadTheAlertIsShownInPlace) {
   EXPECT_TRUE(shown);
 }
 
+// A main thread whose event loop is gone: it drops what it is handed.
+class GoneMainThread final : public platform::MainThread {
+public:
+  bool isMainThread() const override { return false; }
+
+protected:
+  void enqueue(Block block) override { block = nullptr; }
+};
+
+TEST_F(QtAlertTest, AnAlertThatCannotBeShownCountsAsClosedAndIsTold) {
+  GoneMainThread gone;
+  QtAlert ending(strings, gone);
+  AlertRequest request;
+  request.messageId = "07027";
+  request.buttonIds = {"05002", "00011"};
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ending.show(request), 1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find(strings.text("07027")), std::string::npos);
+}
+
 }  // namespace
