@@ -6,6 +6,8 @@
 #pragma once
 
 #include "VKRLib_BrivantExifIdentifier.h"
+#include "VKRLib_BrivantPatchIdentifier.h"
+#include "VKRLib_BrivantPatchParameter.h"
 #include "VKRLib_Buffer.h"
 #include "VKRLib_BrivantTypeDefine.h"
 #include "VKRLib_CnvPolyLine.h"
@@ -18,8 +20,6 @@
 class VKRLib_Image;
 class VKRLib_ImageManager;
 class VKRLib_StorageFile;
-class VKRLib_BrivantPatchIdentifier;
-class VKRLib_BrivantPatchParameter;
 
 class VKRLib_Brivant {
 public:
