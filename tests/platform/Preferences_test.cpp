@@ -235,6 +235,7 @@ const struct BadFile {
     {"a data value that is not base64", "{\"a\": {\"$data\": \"!!!!\"}}"},
     {"a data value that is not text", "{\"a\": {\"$data\": 5}}"},
     {"text that is not UTF-8", "{\"a\": \"\xff\"}"},
+    {"a number beyond any real", "{\"a\": 1e999}"},
 };
 
 TEST_F(PreferencesTest, ABadFileReadsAsAnEmptyDomainSaysSoAndIsLeftAlone) {
