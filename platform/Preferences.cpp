@@ -1,5 +1,7 @@
 #include "platform/Preferences.h"
 
+#include "platform/OwnedFd.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -167,26 +169,11 @@ bool fromDisk(Value& v) {
 
 // ----- the domain file -----
 
-class Fd {
-public:
-  explicit Fd(int fd = -1) : _fd(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (_fd >= 0) ::close(_fd);
-  }
-  int get() const { return _fd; }
-  int release() { return std::exchange(_fd, -1); }
-
-private:
-  int _fd;
-};
-
 enum class ReadResult { Missing, Read, Bad };
 
 ReadResult readDomainFile(const fs::path& path, Dictionary& values) {
   values.clear();
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  OwnedFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) {
     if (errno == ENOENT) return ReadResult::Missing;
     consoleLine(path, "cannot be read (" + errnoText(errno) + "); using an empty domain");
@@ -227,7 +214,7 @@ ReadResult readDomainFile(const fs::path& path, Dictionary& values) {
 }
 
 bool syncFolder(const fs::path& folder) {
-  Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  OwnedFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   return fd.get() >= 0 && ::fsync(fd.get()) == 0;
 }
 
@@ -246,7 +233,7 @@ bool writeAll(int fd, const std::string& text) {
 // or the new domain in full.
 bool replaceFile(const fs::path& path, const std::string& text) {
   std::string temp = path.string() + ".XXXXXX";
-  Fd fd(::mkstemp(temp.data()));
+  OwnedFd fd(::mkstemp(temp.data()));
   if (fd.get() < 0) {
     consoleLine(path, "cannot be written (" + errnoText(errno) + ")");
     return false;
@@ -298,7 +285,7 @@ class DomainLock {
 public:
   explicit DomainLock(const fs::path& domainPath) {
     const std::string lockPath = domainPath.string() + kLockExtension;
-    Fd fd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    OwnedFd fd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
     if (fd.get() < 0) {
       consoleLine(lockPath, "cannot be opened (" + errnoText(errno) + ")");
       return;
@@ -311,17 +298,12 @@ public:
       consoleLine(lockPath, "cannot be locked (" + errnoText(errno) + ")");
       return;
     }
-    _fd = fd.release();
+    _fd = std::move(fd);
   }
-  DomainLock(const DomainLock&) = delete;
-  DomainLock& operator=(const DomainLock&) = delete;
-  ~DomainLock() {
-    if (_fd >= 0) ::close(_fd);  // closing drops the lock
-  }
-  bool held() const { return _fd >= 0; }
+  bool held() const { return _fd.valid(); }
 
 private:
-  int _fd = -1;
+  OwnedFd _fd;  // closing it drops the lock
 };
 
 // Read-modify-write of one domain; with remove, the domain file is deleted instead.
