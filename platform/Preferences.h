@@ -5,7 +5,8 @@
 // same time lose none of them.
 //
 // Values are typed: string, integer, real, boolean, data (bytes), array and dictionary,
-// nested freely. In memory a value is a JSON value; data is a JSON binary value.
+// nested freely. In memory a value is a JSON value; data is a JSON binary value. An object
+// may be used from any thread.
 #pragma once
 
 #include <nlohmann/json.hpp>
