@@ -17,7 +17,6 @@ public:
   // The most characters a typed text may have; 0 means kDefaultFormatLength.
   void setFormatLength(std::int32_t length) { formatLength = length; }
 
-  QString editingStringForObjectValue(const QString& objectValue) const { return objectValue; }
   bool getObjectValue(QString* objectValue, const QString& string) const override;
   bool isPartialStringValid(const QString& partialString) const override;
 

@@ -28,3 +28,27 @@ void VKRFormatter::attachTo(QLineEdit* field) {
       field->setText(committed);
   });
 }
+
+QWidget* VKRFormatterDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& /*option*/,
+                                            const QModelIndex& /*index*/) const {
+  auto* editor = new QLineEdit(parent);
+  editor->setFrame(false);
+  if (_formatter) editor->setValidator(_formatter);
+  return editor;
+}
+
+void VKRFormatterDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+  auto* field = qobject_cast<QLineEdit*>(editor);
+  if (!field) return QStyledItemDelegate::setEditorData(editor, index);
+  const QString value = index.data(Qt::EditRole).toString();
+  field->setText(_formatter ? _formatter->editingStringForObjectValue(value) : value);
+}
+
+void VKRFormatterDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                        const QModelIndex& index) const {
+  auto* field = qobject_cast<QLineEdit*>(editor);
+  if (!field) return QStyledItemDelegate::setModelData(editor, model, index);
+  QString value = field->text();
+  if (_formatter && !_formatter->getObjectValue(&value, field->text())) return;
+  model->setData(index, value, Qt::EditRole);
+}

@@ -5,7 +5,9 @@
 // formatter does so, and the window reads the number from the field itself.
 #pragma once
 
+#include <QPointer>
 #include <QString>
+#include <QStyledItemDelegate>
 #include <QValidator>
 
 class QLineEdit;
@@ -16,6 +18,8 @@ public:
 
   // The text shown for an object value: the value itself.
   virtual QString stringForObjectValue(const QString& objectValue) const { return objectValue; }
+  // The text an edit starts from: the value itself.
+  virtual QString editingStringForObjectValue(const QString& objectValue) const { return objectValue; }
   // Commit of an edit: stores the object value for the text and answers true.
   virtual bool getObjectValue(QString* objectValue, const QString& string) const;
   // One keystroke: true keeps the edit, false refuses it.
@@ -31,4 +35,21 @@ public:
   // leaving the field), replaces the field's text by its committed form. The field does not
   // own the formatter; give the formatter a parent that outlives the field's use of it.
   void attachTo(QLineEdit* field);
+};
+
+// Puts a formatter on the cells of a table column: the cell's editor is a line edit guarded
+// by the formatter, and the committed form of its text goes into the model.
+class VKRFormatterDelegate : public QStyledItemDelegate {
+public:
+  // The formatter is not owned; a delegate whose formatter is gone edits without a guard.
+  explicit VKRFormatterDelegate(VKRFormatter* formatter, QObject* parent = nullptr)
+      : QStyledItemDelegate(parent), _formatter(formatter) {}
+
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const override;
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+
+private:
+  QPointer<VKRFormatter> _formatter;
 };

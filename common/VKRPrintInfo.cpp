@@ -181,7 +181,10 @@ std::optional<VKRPrintInfo> VKRPrintInfo::deserialize(const QByteArray& data) {
   info.pageLayout = QPageLayout(*size, *orientation, *margins, *units, *minimumMargins);
   info.pageLayout.setMode(*mode);
   // Margins that do not fit the paper are not taken in silence.
-  if (!info.pageLayout.isValid() || info.pageLayout.margins() != *margins) return std::nullopt;
+  const QRectF full = info.pageLayout.fullRect();
+  if (!info.pageLayout.isValid() || info.pageLayout.margins() != *margins ||
+      margins->left() + margins->right() >= full.width() || margins->top() + margins->bottom() >= full.height())
+    return std::nullopt;
   info.scalingFactor = *scaling;
   info.horizontalPagination = *horizontal;
   info.verticalPagination = *vertical;

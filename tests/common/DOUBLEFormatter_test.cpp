@@ -9,6 +9,10 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QStandardItemModel>
+#include <QStyleOptionViewItem>
+
+#include <memory>
 
 namespace {
 
@@ -97,6 +101,30 @@ TEST(DOUBLEFormatter, AttachedFieldShowsTheCommittedTextWhenTheEditEnds) {
   EXPECT_EQ(field.text(), QStringLiteral("+1,2"));
   EXPECT_EQ(formatter.stringForObjectValue(field.text()), field.text());
   EXPECT_EQ(formatter.editingStringForObjectValue(field.text()), field.text());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DOUBLEFormatter, TableCellEditorIsGuardedAndCommitsTheRoundedText) {
+  DOUBLEFormatter formatter;
+  formatter.setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+  formatter.setFormatString(QStringLiteral("%+2.1f"));
+  VKRFormatterDelegate delegate(&formatter);
+  QStandardItemModel model(1, 1);
+  model.setData(model.index(0, 0), QStringLiteral("-2.5"));
+  QWidget parent;
+  std::unique_ptr<QWidget> editor(delegate.createEditor(&parent, QStyleOptionViewItem(), model.index(0, 0)));
+  auto* field = qobject_cast<QLineEdit*>(editor.get());
+  ASSERT_NE(field, nullptr);
+  delegate.setEditorData(field, model.index(0, 0));
+  EXPECT_EQ(field->text(), QStringLiteral("-2.5"));
+  field->clear();
+  for (const char* key : {"-", "0", ".", "0", "4"}) field->insert(QString::fromLatin1(key));
+  EXPECT_EQ(field->text(), QStringLiteral("-0.0"));
+  delegate.setModelData(field, &model, model.index(0, 0));
+  EXPECT_EQ(model.data(model.index(0, 0)).toString(), QStringLiteral("0.0"));
 }
 
 }  // namespace
