@@ -213,3 +213,8 @@ void usbSerialDriver::discardReceived() {
   std::lock_guard buf(lockReciveData);
   sReciveData.clear();
 }
+
+bool usbSerialDriver::terminalSettings(termios& settings) const {
+  std::lock_guard fdLock(_fdLock);
+  return fFileDescriptor && ::tcgetattr(fFileDescriptor.get(), &settings) == 0;
+}

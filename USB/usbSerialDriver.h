@@ -50,6 +50,8 @@ public:
   // Drops every received byte that nobody took.
   void discardReceived();
   bool readerRunning() const { return bReadThreadActive.load(); }
+  // The settings the open port runs with; false when closed.
+  bool terminalSettings(termios& settings) const;
 
 private:
   void deviceReadThread();
