@@ -379,13 +379,22 @@ TEST(ProfileFile, ReadEmptiesTheProfileAndFailsOnWhatIsNoProfile) {
     EXPECT_EQ(VKRLib_Brivant::ReadPatchParamFile(&spec, nullptr), -1);
 }
 
-TEST(ProfileFile, RefusedFormsLeaveTheOldFileAsItWas) {
+// A folder holding one profile written by the writer, and its bytes.
+class ExistingProfile : public testing::Test {
+protected:
+    void SetUp() override {
+        BuildProfile(SampleDescription(3, 1), old);
+        ASSERT_EQ(Write(path, old), 0);
+        before = StorageTestFolder::ReadAll(path);
+    }
+
     StorageTestFolder dir;
     const std::string path = dir.file("Camera.PPF");
     VKRLib_BrivantPatchParameter old;
-    BuildProfile(SampleDescription(3, 1), old);
-    ASSERT_EQ(Write(path, old), 0);
-    const Bytes before = StorageTestFolder::ReadAll(path);
+    Bytes before;
+};
+
+TEST_F(ExistingProfile, RefusedFormsLeaveTheOldFileAsItWas) {
 
     const std::vector<std::pair<short, short>> refused = {{-1, 0}, {4, 0}, {1, 0}, {3, -1}, {3, 2}};
     for (const auto& [version, profileClass] : refused) {
@@ -433,13 +442,7 @@ private:
     void (*m_handler)(int) = nullptr;
 };
 
-TEST(ProfileFile, AFullDiskLeavesTheOldFileAsItWas) {
-    StorageTestFolder dir;
-    const std::string path = dir.file("Camera.PPF");
-    VKRLib_BrivantPatchParameter old;
-    BuildProfile(SampleDescription(3, 0), old);
-    ASSERT_EQ(Write(path, old), 0);
-    const Bytes before = StorageTestFolder::ReadAll(path);
+TEST_F(ExistingProfile, AFullDiskLeavesTheOldFileAsItWas) {
 
     // A large profile fails while it is written; a small one (still larger than the
     // limit) only when its buffered bytes are written out at the end.
