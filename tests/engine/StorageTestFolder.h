@@ -1,29 +1,18 @@
-// A private temporary folder for the file tests, removed with everything in it.
+// A temporary folder for the file tests (the shared one, by its canonical path, so that
+// paths the engine normalises compare equal to ours) and whole-file reads and writes.
 #pragma once
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
+#include "TempDir.h"
 
 class StorageTestFolder {
 public:
-    StorageTestFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vkr-files-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "no temporary folder";
-        // Canonical, so that paths the engine normalises compare equal to ours.
-        m_path = std::filesystem::canonical(pattern);
-    }
-    ~StorageTestFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    StorageTestFolder(const StorageTestFolder&) = delete;
-    StorageTestFolder& operator=(const StorageTestFolder&) = delete;
+    StorageTestFolder() : m_path(std::filesystem::canonical(m_dir.path())) {}
 
     const std::filesystem::path& path() const { return m_path; }
     std::string file(const std::string& name) const { return (m_path / name).string(); }
@@ -38,5 +27,6 @@ public:
     }
 
 private:
+    vkr_test::TempDir m_dir{"vkr-files"};
     std::filesystem::path m_path;
 };
