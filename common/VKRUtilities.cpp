@@ -19,7 +19,11 @@ namespace {
 constexpr std::int16_t kUnsetProfileInfo = -1;
 constexpr char16_t kProfileNameForbidden[] = u"\\/:*?\"<>|,";
 
+// A NUL cannot stand in a file name; the engine's path would end there and name another file.
+bool holdsNul(const QString& text) { return text.contains(QChar(u'\0')); }
+
 int readProfile(const QString& path, VKRLib_BrivantPatchParameter* profile) {
+  if (holdsNul(path)) return -1;
   VKRLib_PathSpecA spec;
   VKRUtilities::islYPathSpec(&spec, path);
   return VKRLib_Brivant::ReadPatchParamFile(&spec, profile);
@@ -51,6 +55,7 @@ void VKRUtilities::islYPathSpec(VKRLib_PathSpecA* spec, const QString& path) {
 }
 
 bool VKRUtilities::profileNameCheck(const QString& name) {
+  if (holdsNul(name)) return false;
   for (QChar c : name)
     if (std::char_traits<char16_t>::find(kProfileNameForbidden, std::size(kProfileNameForbidden) - 1,
                                          c.unicode()))

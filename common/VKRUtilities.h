@@ -37,14 +37,16 @@ public:
   static void islYPathSpec(VKRLib_PathSpecA* spec, const QString& path);
 
   // True when the text may be the base name (without extension) of a library profile file:
-  // at most 31 ASCII characters, none of \ / : * ? " < > | , and not the built-in profile's
-  // name in any letter case. The empty text passes; the name sheets add their own rules.
+  // at most 31 ASCII characters, none of \ / : * ? " < > | , nor NUL, and not the built-in
+  // profile's name in any letter case. The empty text passes; the name sheets add their own
+  // rules.
   static bool profileNameCheck(const QString& name);
   // True when the text is plain printable ASCII: every character 0x20 to 0x7F (DEL passes).
   static bool checkAscii(const QString& text);
 
   // Reads the profile file; on success writes its version and profile class, otherwise
-  // leaves both at -1. Answers the read's status (0 success, -1 failure).
+  // leaves both at -1. Answers the read's status (0 success, -1 failure; also for a path
+  // holding NUL, which cannot name a file).
   static int getPpfProfileInfo(const QString& path, std::int16_t* version, std::int16_t* profileClass);
   // Rewrites the profile file with the version (2 or 3) and profile class (0 or 1), in the
   // file form of that version; kInvalidProfileInfo without opening the file for other values.

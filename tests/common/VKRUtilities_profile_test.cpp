@@ -180,6 +180,17 @@ TEST_F(ProfileInfoTest, FailedWriteLeavesTheProfileAsItWas) {
   EXPECT_EQ(profileClass, 0);
 }
 
+TEST_F(ProfileInfoTest, PathHoldingNulIsRefusedRatherThanCutShort) {
+  // Cut at the NUL, the path would name the profile in the folder.
+  const QString cut = path() + QChar(u'\0') + QStringLiteral(".bak");
+  const std::string before = bytesOf(_dir / "Camera A.PPF");
+  std::int16_t version = 0, profileClass = 0;
+  EXPECT_EQ(VKRUtilities::getPpfProfileInfo(cut, &version, &profileClass), -1);
+  EXPECT_EQ(version, -1);
+  EXPECT_EQ(VKRUtilities::setPpfProfileInfo(cut, 3, 1), -1);
+  EXPECT_EQ(bytesOf(_dir / "Camera A.PPF"), before);
+}
+
 TEST_F(ProfileInfoTest, NonAsciiPathsReachTheEngineAsUtf8) {
   const std::filesystem::path accented = _dir / "Kamera M\xC3\xBCller.PPF";
   std::filesystem::copy_file(_dir / "Camera A.PPF", accented);

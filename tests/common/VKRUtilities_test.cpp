@@ -44,6 +44,8 @@ TEST(VKRUtilities, ProfileNameCheckFollowsTheLibraryRule) {
       {QString::fromUtf8("caf\xC3\xA9"), false},
       {QString::fromUtf8("\xC2\xA5" "100"), false},  // yen sign
       {QString::fromUtf8("\xEF\xBC\xA1"), false},    // full-width letter
+      // A NUL would end the file name early, so the profile would be saved under another.
+      {QStringLiteral("Camera") + QChar(u'\0') + QStringLiteral("B"), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name.toStdString());
