@@ -150,9 +150,12 @@ int VKRLib_Brivant::WritePatchParamFile(VKRLib_PathSpecA* path, VKRLib_BrivantPa
     }
     if (!file) return -1;
 
-    // A replaced profile keeps its permissions.
+    // A replaced profile keeps its owner (where this process may give it) and permissions.
     struct stat old {};
-    if (stat(target.c_str(), &old) == 0) (void)chmod(temporary.c_str(), old.st_mode & 07777);
+    if (stat(target.c_str(), &old) == 0) {
+        (void)chown(temporary.c_str(), old.st_uid, old.st_gid);
+        (void)chmod(temporary.c_str(), old.st_mode & 07777);
+    }
 
     int result = profile->Serialize(file.get());
     if (result == 0 && file->Sync() != 0) result = -1;

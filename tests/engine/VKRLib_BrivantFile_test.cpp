@@ -4,6 +4,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -489,6 +490,14 @@ TEST(ProfileFile, ReplacingKeepsPermissionsAndLinks) {
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(StorageTestFolder::ReadAll(path), pf::Encode(SampleDescription(2, 0)));
+
+    // Only a privileged process can give a file to another owner.
+    if (geteuid() != 0) return;
+    ASSERT_EQ(chown(path.c_str(), 4321, 4322), 0);
+    ASSERT_EQ(Write(path, profile), 0);
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 4322u);
 }
 
 TEST(ProfileFile, NonAsciiPathsWorkEndToEnd) {
