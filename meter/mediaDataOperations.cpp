@@ -86,7 +86,11 @@ class mediaData::Operation {
   }
 
   bool next(bool ok, Direction direction) {
-    return ok || fail(direction == Direction::Read ? kReadFailedID : kWriteFailedID);
+    if (ok) return true;
+    // An exchange cut off because another thread closed the connection (sleep, quit) is
+    // reported as the lost connection it is, not as a refused write.
+    if (!_image.openStat.load()) return fail(kReadFailedID);
+    return fail(direction == Direction::Read ? kReadFailedID : kWriteFailedID);
   }
 
   // The connection was closed by another thread (sleep, quit) while the transfer ran.
