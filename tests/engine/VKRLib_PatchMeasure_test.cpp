@@ -19,13 +19,13 @@ constexpr int kLevelTolerance = 3;
 
 class PictureSource : public VKRLib_GreenSource {
 public:
-    explicit PictureSource(const vkr_test::RgbPicture& p) : m_p(p) {}
+    explicit PictureSource(const vkr_test::RgbImage& p) : m_p(p) {}
     std::uint32_t Width() const override { return m_p.width; }
     std::uint32_t Height() const override { return m_p.height; }
     int Green(int x, int y) const override
     {
         Check(x, y);
-        return m_p.at(x, y, 1);
+        return m_p.at(x, y)[1];
     }
     std::int64_t GreenLineSum(int x, int y, int n) const override
     {
@@ -33,7 +33,7 @@ public:
         Check(x + n - 1, y);
         std::int64_t s = 0;
         for (int i = 0; i < n; ++i)
-            s += m_p.at(x + i, y, 1);
+            s += m_p.at(x + i, y)[1];
         return s;
     }
 
@@ -44,7 +44,7 @@ private:
         if (x < 0 || y < 0 || x >= m_p.width || y >= m_p.height)
             ADD_FAILURE() << "pixel (" << x << ", " << y << ") read outside the picture";
     }
-    const vkr_test::RgbPicture& m_p;
+    const vkr_test::RgbImage& m_p;
 };
 
 // Levels along a smooth response: dark to bright in the target's reading order.
@@ -80,7 +80,7 @@ struct Result {
 
 Result MeasureScene(const vkr_test::TargetScene& scene, const VKRLib_Point corners[4], int patchType)
 {
-    const vkr_test::RgbPicture pic = vkr_test::RenderTarget(scene);
+    const vkr_test::RgbImage pic = vkr_test::RenderTarget(scene);
     PictureSource src(pic);
     Result r;
     r.status = VKRLib_PatchMeasure::Measure(src, corners, patchType, &r.levels, &r.count);

@@ -135,15 +135,15 @@ std::vector<Rgb> Clutter(int width, int height, unsigned seed)
 
 } // namespace
 
-std::array<std::vector<std::uint8_t>, 3> RgbPicture::planes() const
+std::array<std::vector<std::uint8_t>, 3> Planes(const RgbImage& picture)
 {
     std::array<std::vector<std::uint8_t>, 3> out;
-    const std::size_t n = static_cast<std::size_t>(width) * height;
+    const std::size_t n = static_cast<std::size_t>(picture.width) * picture.height;
     for (auto& p : out)
         p.resize(n);
     for (std::size_t i = 0; i < n; ++i)
         for (int c = 0; c < 3; ++c)
-            out[c][i] = rgb[i * 3 + c];
+            out[c][i] = picture.rgb[i * 3 + c];
     return out;
 }
 
@@ -203,12 +203,9 @@ std::array<std::array<int, 2>, 4> ExpectedSearchCorners(const TargetScene& scene
              {int(std::ceil(frame[3].x)), int(std::ceil(frame[3].y)) - 1}}};
 }
 
-RgbPicture RenderTarget(const TargetScene& scene)
+RgbImage RenderTarget(const TargetScene& scene)
 {
-    RgbPicture pic;
-    pic.width = scene.width;
-    pic.height = scene.height;
-    pic.rgb.assign(static_cast<std::size_t>(scene.width) * scene.height * 3, 0);
+    RgbImage pic(scene.width, scene.height);
     Layout l{};
     if (!LayoutOf(scene.patchType, &l))
         return pic;
@@ -223,7 +220,9 @@ RgbPicture RenderTarget(const TargetScene& scene)
 
     const double tw = l.width(), th = l.height();
     const bool marks = HasCrossMarks(scene.patchType);
-    const double border = (marks ? kPaperBorder : kChartFrame) * tw;
+    // The paper keeps clear of the marks, so that no edge of it meets a mark.
+    const double pxPerUnit = std::hypot(scene.corners[1].x - scene.corners[0].x, scene.corners[1].y - scene.corners[0].y) / tw;
+    const double border = marks ? std::max(kPaperBorder * tw, (2 * scene.markHalf + 12) / pxPerUnit) : kChartFrame * tw;
     const Rgb surround = marks ? Rgb{Clamp(scene.paperLevel), Clamp(scene.paperLevel), Clamp(scene.paperLevel)}
                                : Rgb{kChartFrameLevel, kChartFrameLevel, kChartFrameLevel};
     const Rgb plain{Clamp(scene.backgroundLevel), Clamp(scene.backgroundLevel), Clamp(scene.backgroundLevel)};
@@ -274,6 +273,17 @@ RgbPicture RenderTarget(const TargetScene& scene)
             ch = Clamp(ch + n(rng));
     }
     return pic;
+}
+
+bool WriteTargetPhoto(const std::filesystem::path& path, const TargetScene& scene, const ExifSpec& exif,
+                      PhotoFormat format, int jpegQuality)
+{
+    const RgbImage pic = RenderTarget(scene);
+    if (format == PhotoFormat::Tiff)
+        return writeTiff(path, pic.view(), exif);
+    JpegOptions options;
+    options.quality = jpegQuality;
+    return writeJpeg(path, pic.view(), exif, options);
 }
 
 } // namespace vkr_test

@@ -6,7 +6,10 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <vector>
+
+#include "TestPhotos.h"
 
 namespace vkr_test {
 
@@ -15,19 +18,9 @@ struct PointD {
     double y = 0;
 };
 
-// An RGB picture, rows top to bottom, three bytes per pixel.
-struct RgbPicture {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgb;
-
-    std::uint8_t at(int x, int y, int channel) const
-    {
-        return rgb[(static_cast<std::size_t>(y) * width + x) * 3 + channel];
-    }
-    // The picture as three planes R, G, B of width x height bytes.
-    std::array<std::vector<std::uint8_t>, 3> planes() const;
-};
+// The picture as three planes R, G, B of width x height bytes, pixel (x, y) at index
+// y * width + x.
+std::array<std::vector<std::uint8_t>, 3> Planes(const RgbImage& picture);
 
 enum class Background { Plain, Cluttered };
 
@@ -71,6 +64,13 @@ std::array<std::array<int, 2>, 4> RoundedCorners(const std::array<PointD, 4>& co
 // of the chart's uniform frame.
 std::array<std::array<int, 2>, 4> ExpectedSearchCorners(const TargetScene& scene);
 
-RgbPicture RenderTarget(const TargetScene& scene);
+RgbImage RenderTarget(const TargetScene& scene);
+
+enum class PhotoFormat { Jpeg, Tiff };
+
+// Renders the scene and writes it as a photograph with the given EXIF entries; false
+// when the file cannot be written.
+bool WriteTargetPhoto(const std::filesystem::path& path, const TargetScene& scene, const ExifSpec& exif,
+                      PhotoFormat format, int jpegQuality = 95);
 
 } // namespace vkr_test
