@@ -2,6 +2,7 @@
 // which talk to the simulated meter over a pseudo-terminal or the in-process HID backend;
 // results are checked against the simulator's committed state.
 #include "HIDDriver.h"
+#include "MeterTestSettings.h"
 #include "USB/deviceDataStream.h"
 #include "USB/deviceProgressIndicator.h"
 #include "mediaData.h"
@@ -337,17 +338,9 @@ TEST_P(MeterOperations, WriteProfilesSendsTheChosenSlotsOnly) {
 TEST_P(MeterOperations, CustomAndUserSettingsRoundTripThroughTheMeter) {
   ASSERT_TRUE(rig.automaticRead());
   mediaData& image = rig.image;
-  auto custom = image.getCustomSettingData();
-  // Every row takes its last choice.
   const auto* table = meter::customTableFor(image.getConnectionMeterID(), image.getRfModuleUmu(),
                                             image.getRfModuleSyuBT(), image.getFirmWareVersion());
-  for (const _VKRFLexListBuffer* row = table; row->key; ++row) {
-    const char* last = "0";
-    for (const auto& c : row->selectList)
-      if (c.choiceNameID) last = c.choiceValue;
-    custom.setStringValue(std::string(last), row->key);
-  }
-  image.setCustomSettingData(custom);
+  image.setCustomSettingData(metertest::lastChoices(table, image.getCustomSettingData()));
   ASSERT_TRUE(image.saveDataForCustomSetting());
   EXPECT_EQ(rig.meterCustomBytes(rig.meter.state()), *image.customSettingBytes());
 
@@ -378,6 +371,8 @@ TEST_P(MeterOperations, CustomAndUserSettingsRoundTripThroughTheMeter) {
   again.setOpenState(image.getOpenState());
   ASSERT_TRUE(again.loadCustomSetting());
   EXPECT_EQ(again.getCustomSettingData(), image.getCustomSettingData());
+  const std::map<int, double> customMaximum = {{2, 4}, {3, 4}, {11, 24}, {20, 31}};
+  EXPECT_EQ(rig.stream.progressMaximum(), customMaximum.at(GetParam().meterID));
   if (image.getConnectionModelType() >= 2) {
     ASSERT_TRUE(again.loadUserSetting());
     EXPECT_EQ(*again.userSettingBytes(), *image.userSettingBytes());
@@ -507,6 +502,57 @@ TEST_P(MeterOperations, UnknownModelCodeFailsAfterTheMinimumDuration) {
   EXPECT_EQ(rig.alert.messages(), std::vector<std::string>{"20005"});
 }
 
+TEST_P(MeterOperations, FailedNameReadOfSlot2KeepsTheNamesReadBefore) {
+  ASSERT_TRUE(rig.automaticRead());
+  rig.meter.clearTranscript();
+  ASSERT_TRUE(rig.image.loadCameraNames());
+  EXPECT_EQ(rig.stream.progressMaximum(), rig.image.getConnectionModelType() == 1 ? 64.0 : 11.0);
+  const auto transcript = rig.meter.transcript();
+  // The first command of slot 2's name: its select over HID, its first word over serial.
+  const auto at = std::find(transcript.begin(), transcript.end(), rig.hidLink() ? "W00103" : "L04001");
+  ASSERT_NE(at, transcript.end());
+
+  mediaData& image = rig.image;
+  image.setStructB_cameraInfo("Before");
+  image.setStructC_camera1Info("Before 1");
+  rig.meter.injectFault(metersim::Fault::WrongLetter, static_cast<int>(at - transcript.begin()));
+  EXPECT_FALSE(image.loadCameraNames());
+  EXPECT_EQ(rig.alert.messages(), std::vector<std::string>{"20005"});
+  EXPECT_EQ(image.getStructB_cameraInfo(), "Before");
+  EXPECT_EQ(image.getStructC_camera1Info(), "Before 1");
+}
+
+TEST_P(MeterOperations, PartialWritesSendOnlyWhatTheyShould) {
+  ASSERT_TRUE(rig.automaticRead());
+  mediaData& image = rig.image;
+  for (int slot = 1; slot <= 10; ++slot) image.setStructC_cameraInfo(slot, "Part " + std::to_string(slot));
+  image.setStructB_cameraInfo("Not sent");
+  const auto before = rig.meter.state();
+  rig.meter.clearTranscript();
+  ASSERT_TRUE(image.allDataSave(false));
+  auto s = rig.meter.state();
+  EXPECT_EQ(s.settingNameText(), before.settingNameText());
+  EXPECT_EQ(s.slotNameText(3), "Part 3");
+  EXPECT_EQ(s.slotNameText(4), before.slotNameText(4));
+  if (rig.hidLink()) {
+    const auto t = rig.meter.transcript();
+    EXPECT_EQ(std::find(t.begin(), t.end(), "W00011"), t.end());
+    EXPECT_EQ(std::find(t.begin(), t.end(), "W00303"), t.end());
+  }
+  // Slot 5 alone on the Q-612 family is no slot at all: the setting name is still written
+  // and committed.
+  if (image.getConnectionModelType() == 1) {
+    const int commits = s.commitCount;
+    rig.meter.setCommitBusyPolls(0);
+    ASSERT_TRUE(image.saveDataForCamera1(false, false, false, false, true, false, false, false, false, false));
+    EXPECT_EQ(rig.stream.progressMaximum(), 16.0);
+    s = rig.meter.state();
+    EXPECT_EQ(s.settingNameText(), "Not sent");
+    EXPECT_EQ(s.commitCount, commits + 1);
+  }
+  EXPECT_TRUE(rig.alert.messages().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Families, MeterOperations,
                          ::testing::Values(Family{2, metersim::Link::Serial},
                                            Family{3, metersim::Link::Serial},
@@ -540,6 +586,23 @@ TEST(MeterOperationsHID, CommitFailureIsShownWhileTheProgressStillCounts) {
   EXPECT_FALSE(rig.progress.determinate());
   rig.meter.clearFaults();
   EXPECT_TRUE(rig.image.resetProfile());
+}
+
+TEST(MeterOperationsHID, VersionOfAQ612AfterAQ314ClearsTheRadioFields) {
+  MeterRig rig(12, metersim::Link::Hid);
+  ASSERT_TRUE(rig.automaticRead());
+  ASSERT_TRUE(rig.image.getRfModuleFirmClass());
+  rig.meter.setState(metersim::makeMeterState(2));
+  ASSERT_TRUE(rig.image.checkConnection());
+  ASSERT_TRUE(rig.image.loadVersion());
+  EXPECT_EQ(rig.image.getConnectionMeterID(), 2);
+  EXPECT_TRUE(rig.image.getFirmWareVersion());
+  for (const auto& field : {rig.image.getFirmWareBuildNo(), rig.image.getDestinationCode(),
+                            rig.image.getRfModuleFlag(), rig.image.getRfModuleFirmClass(),
+                            rig.image.getRfModuleFirmRelease(), rig.image.getRfModuleLoaderClass(),
+                            rig.image.getRfModuleLoaderRelease(), rig.image.getRfModuleSyubetu()})
+    EXPECT_FALSE(field);
+  EXPECT_TRUE(rig.image.loadBasicData());
 }
 
 TEST(MeterOperationsSerial, ResetIsRefusedOverTheSerialLink) {

@@ -1,4 +1,5 @@
 #include "DecimalCommaLocale.h"
+#include "MeterTestSettings.h"
 #include "VKRFlexListBuffer.h"
 #include "mediaData.h"
 
@@ -98,14 +99,7 @@ TEST_P(SettingCodec, EveryCustomTableRoundTripsOneBytePerRow) {
     const _VKRFLexListBuffer* table =
         meter::customTableFor(c.meterID, c.umu, c.type, std::string(c.firmware));
     ASSERT_NE(table, nullptr);
-    // Each row takes its last choice, so that every bit of a Q-612 field is exercised.
-    customUserSettingData in;
-    for (const _VKRFLexListBuffer* row = table; row->key; ++row) {
-      const char* last = "0";
-      for (const auto& choice : row->selectList)
-        if (choice.choiceNameID) last = choice.choiceValue;
-      in.setStringValue(std::string(last), row->key);
-    }
+    const customUserSettingData in = metertest::lastChoices(table);
     image.setCustomSettingData(in);
     const std::size_t rows = meter::flexListRowCount(table);
     EXPECT_EQ(image.customSettingBytes()->size(), c.meterID <= 3 ? 4u : rows);
