@@ -12,6 +12,9 @@ namespace {
 constexpr int kInterpolatedPoints = 135;
 constexpr double kSamplesPerEv = 6.0;
 constexpr double kSamplesPerEvChart7 = 1.25;
+// Curve ends are sums of patch steps and carry rounding noise; a range that is a whole
+// number of samples up to this noise keeps its last sample.
+constexpr double kSampleCountTolerance = 1e-9;
 
 // Weight of the second neighbour: a + (b - a) / d * t with d = log2(iso2 / iso1) and
 // t = log2(iso / iso1). false when the ISO speeds give no weight (equal neighbours or a
@@ -142,7 +145,7 @@ int VKRLib_BrivantPatchParameter::GetCalcComponent(const VKRLib_BrivantPatchIden
     const double lo = std::fmin(loA, loB);
     const double hi = std::fmin(hiA, hiB);
     const double rate = identifier.GetPatchType() == BRIVANT_PATCHTYPE_CHART7 ? kSamplesPerEvChart7 : kSamplesPerEv;
-    const double span = (hi - lo) * rate;
+    const double span = (hi - lo) * rate + kSampleCountTolerance;
     // A common range wider than the sample array has no interpolated curve.
     if (!(span < kInterpolatedPoints + 1.0) || !std::isfinite(lo))
         return -1;

@@ -235,23 +235,34 @@ int VKRLib_BrivantPatchParameter::Cnv_EV2Level(double* level, double ev, const V
     return -1;
 }
 
+const VKRLib_CnvPolyLine* VKRLib_BrivantPatchParameter::referenceCurve(const VKRLib_BrivantPatchIdentifier& identifier,
+                                                                      _BRIVANT_MEASUREMENT_METHOD method,
+                                                                      const VKRLib_CurveSet& curves) const
+{
+    if (emptySet(curves))
+        return nullptr;
+    const VKRLib_BrivantPatchElement* element = SearchPatchElement(identifier, nullptr);
+    int type = 0;
+    int refShot = 0;
+    int refPatch = 0;
+    double correction = 0.0;
+    // The set handed in need not be the element's own: its index must lie inside it.
+    if (!element || !element->CalcCorrectValue(method, &type, &refShot, &refPatch, &correction) ||
+        refShot >= curves.m_nCount || !hasLine(curves.m_pArray[refShot]))
+        return nullptr;
+    return &curves.m_pArray[refShot];
+}
+
 int VKRLib_BrivantPatchParameter::Cnv_Level2EV(const VKRLib_BrivantPatchIdentifier& identifier,
                                                _BRIVANT_MEASUREMENT_METHOD method, double* ev, double level,
                                                const VKRLib_CurveSet& curves) const
 {
     if (!ev)
         return -1;
-    const VKRLib_BrivantPatchElement* element = emptySet(curves) ? nullptr : SearchPatchElement(identifier, nullptr);
-    int type = 0;
-    int refShot = 0;
-    int refPatch = 0;
-    double correction = 0.0;
-    // The reference shot's curve first; its index must lie inside the set handed in.
-    if (element && element->CalcCorrectValue(method, &type, &refShot, &refPatch, &correction) &&
-        refShot < curves.m_nCount && hasLine(curves.m_pArray[refShot])) {
+    if (const VKRLib_CnvPolyLine* curve = referenceCurve(identifier, method, curves)) {
         VKRLib_CnvPolyLine reversed;
-        if (reversed.SetReverse(curves.m_pArray[refShot]) == 0 && hasLine(reversed) &&
-            reversed.m_pPoints[0].x <= level && level <= reversed.m_pPoints[reversed.m_nPointCount - 1].x) {
+        if (reversed.SetReverse(*curve) == 0 && hasLine(reversed) && reversed.m_pPoints[0].x <= level &&
+            level <= reversed.m_pPoints[reversed.m_nPointCount - 1].x) {
             *ev = reversed.Convert(level, 0);
             return 0;
         }
@@ -265,16 +276,9 @@ int VKRLib_BrivantPatchParameter::Cnv_EV2Level(const VKRLib_BrivantPatchIdentifi
 {
     if (!level)
         return -1;
-    const VKRLib_BrivantPatchElement* element = emptySet(curves) ? nullptr : SearchPatchElement(identifier, nullptr);
-    int type = 0;
-    int refShot = 0;
-    int refPatch = 0;
-    double correction = 0.0;
-    if (element && element->CalcCorrectValue(method, &type, &refShot, &refPatch, &correction) &&
-        refShot < curves.m_nCount && hasLine(curves.m_pArray[refShot])) {
-        const VKRLib_CnvPolyLine& curve = curves.m_pArray[refShot];
-        if (curve.m_pPoints[0].x <= ev && ev <= curve.m_pPoints[curve.m_nPointCount - 1].x) {
-            *level = curve.Convert(ev, 0);
+    if (const VKRLib_CnvPolyLine* curve = referenceCurve(identifier, method, curves)) {
+        if (curve->m_pPoints[0].x <= ev && ev <= curve->m_pPoints[curve->m_nPointCount - 1].x) {
+            *level = curve->Convert(ev, 0);
             return 0;
         }
     }

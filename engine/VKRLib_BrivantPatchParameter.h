@@ -230,6 +230,11 @@ private:
                    VKRLib_ElementList* elements, VKRLib_BrivantTypeDefine::_BRIVANT_ISOSPEED* iso1,
                    VKRLib_BrivantTypeDefine::_BRIVANT_ISOSPEED* iso2) const;
 
+    // The curve of the key's reference shot in a curve set, or null.
+    const VKRLib_CnvPolyLine* referenceCurve(const VKRLib_BrivantPatchIdentifier& identifier,
+                                             VKRLib_BrivantTypeDefine::_BRIVANT_MEASUREMENT_METHOD method,
+                                             const VKRLib_CurveSet& curves) const;
+
     std::vector<std::unique_ptr<VKRLib_BrivantPatchElement>> m_elements;
     VKRLib_BrivantTypeDefine::_BRIVANT_PROFILEMODE ProfileMode = 0;
     VKRLib_BrivantTypeDefine::_BRIVANT_PATCHTYPE PatchType = 0;

@@ -1,4 +1,4 @@
-#include "VKRLib_Brivant.h"
+#include "BrivantTestProfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -9,38 +9,14 @@ using namespace VKRLib_BrivantTypeDefine;
 
 namespace {
 
-VKRLib_BrivantPatchIdentifier key(int iso, int patchType, int light = BRIVANT_SOURCELIGHT_REGULAR)
-{
-    VKRLib_BrivantPatchIdentifier id;
-    id.SetISOSpeed(iso);
-    id.SetSourceLight(light);
-    id.SetPatchType(patchType);
-    id.SetILShutterSpeed(33);  // TV 0
-    id.SetILApertureValue(6);  // AV 0
-    id.SetRLShutterSpeed(33);
-    id.SetRLApertureValue(6);
-    return id;
-}
+using brivant_test::patchLevels;
 
-VKRLib_CnvPolyLine levels(const std::vector<double>& ys)
-{
-    std::vector<_VKRLIB_VECTOR2> pts;
-    for (size_t i = 0; i < ys.size(); ++i)
-        pts.push_back({static_cast<double>(i), ys[i]});
-    VKRLib_CnvPolyLine line;
-    line.SetPoint(pts.data(), static_cast<int>(pts.size()), 0);
-    return line;
-}
+VKRLib_BrivantPatchIdentifier key(int iso, int patchType) { return brivant_test::meterKey(iso, 0, patchType); }
+VKRLib_BrivantExifIdentifier shot(double value) { return brivant_test::shotOfValue(value); }
+VKRLib_CnvPolyLine levels(const std::vector<double>& ys) { return patchLevels(ys); }
 
-// Shot at TV 0, AV 0 whose value TV + AV - QuantLight is `value`.
-VKRLib_BrivantExifIdentifier shot(double value)
-{
-    VKRLib_BrivantExifIdentifier exif;
-    exif.SetExifShutterSpeed(33);
-    exif.SetExifApertureValue(6);
-    exif.SetQuantLight(-value);
-    return exif;
-}
+
+
 
 void setCenterLevel(VKRLib_BrivantPatchParameter& p, const VKRLib_BrivantPatchIdentifier& id, double level)
 {

@@ -1,4 +1,4 @@
-#include "VKRLib_Brivant.h"
+#include "BrivantTestProfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -8,14 +8,13 @@ using namespace VKRLib_BrivantTypeDefine;
 
 namespace {
 
-VKRLib_BrivantPatchIdentifier key(int iso, int light = BRIVANT_SOURCELIGHT_REGULAR, int patchType = 0)
+using brivant_test::shotOfValue;
+
+VKRLib_BrivantPatchIdentifier key(int iso, int light = 0, int patchType = 0)
 {
-    VKRLib_BrivantPatchIdentifier id;
-    id.SetISOSpeed(iso);
-    id.SetSourceLight(light);
-    id.SetPatchType(patchType);
-    return id;
+    return brivant_test::meterKey(iso, light, patchType);
 }
+
 
 VKRLib_CnvPolyLine patches(int count, double base = 10)
 {
@@ -27,16 +26,6 @@ VKRLib_CnvPolyLine patches(int count, double base = 10)
     return line;
 }
 
-// A shot at TV 0 and AV 0, so that its value TV + AV - QuantLight is `value`.
-VKRLib_BrivantExifIdentifier shotOfValue(double value, int tag = 100)
-{
-    VKRLib_BrivantExifIdentifier exif;
-    exif.SetExifISOSpeed(tag);
-    exif.SetExifShutterSpeed(33);
-    exif.SetExifApertureValue(6);
-    exif.SetQuantLight(-value);
-    return exif;
-}
 
 } // namespace
 
