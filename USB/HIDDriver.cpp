@@ -207,15 +207,18 @@ void HIDDriver::hidReadThread(HIDDeviceInfo* info) {
   if (lost) {
     // Close the link here: the descriptor goes, and waiting receives end at once.
     info->_linkLost = true;
-    {
-      std::lock_guard fdLock(info->_fdLock);
-      info->_fd.reset();
-    }
-    std::lock_guard buf(lockReadBuf);
-    _receiving = false;
-    _received.notify_all();
+    std::lock_guard fdLock(info->_fdLock);
+    info->_fd.reset();
   }
+  std::lock_guard buf(lockReadBuf);
   --_runningReaders;
+  if (lost) _receiving = false;
+  _received.notify_all();
+}
+
+bool HIDDriver::waitUntilNoReaders(std::chrono::duration<double> limit) const {
+  std::unique_lock buf(lockReadBuf);
+  return _received.wait_for(buf, limit, [&] { return _runningReaders.load() == 0; });
 }
 
 void HIDDriver::deviceInputValueResult(const std::uint8_t* report, std::size_t length) {

@@ -66,6 +66,8 @@ public:
   // For tests and statistics.
   std::vector<std::string> listedPaths() const;
   std::size_t runningReaders() const;
+  // Waits until no reader thread runs; false after the limit.
+  bool waitUntilNoReaders(std::chrono::duration<double> limit) const;
   std::uint64_t accsessWriteDataSize() const { return _accsessWriteDataSize.load(); }
   std::uint64_t accsessReceiveDataSize() const { return _accsessReceiveDataSize.load(); }
   std::uint64_t accsessReadDataSize() const { return _accsessReadDataSize.load(); }
@@ -79,7 +81,8 @@ private:
   Timing _timing;
 
   mutable std::mutex lockReadBuf;
-  std::condition_variable _received;  // with lockReadBuf: bytes came or the link ended
+  // With lockReadBuf: bytes came, the link ended or a reader finished.
+  mutable std::condition_variable _received;
   std::vector<std::uint8_t> sReciveData;
   bool _receiving = false;  // a device is open and its reader is alive
 

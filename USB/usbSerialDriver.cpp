@@ -114,11 +114,16 @@ void usbSerialDriver::deviceReadThread() {
         fFileDescriptor.reset();
       }
     }
-    std::lock_guard buf(lockReciveData);
-    _linkOpen = false;
-    _received.notify_all();
   }
+  std::lock_guard buf(lockReciveData);
   bReadThreadActive = false;
+  if (lost) _linkOpen = false;
+  _received.notify_all();
+}
+
+bool usbSerialDriver::waitForReaderEnd(std::chrono::duration<double> limit) const {
+  std::unique_lock buf(lockReciveData);
+  return _received.wait_for(buf, limit, [&] { return !bReadThreadActive.load(); });
 }
 
 void usbSerialDriver::closeUsbSerial() {

@@ -50,6 +50,8 @@ public:
   // Drops every received byte that nobody took.
   void discardReceived();
   bool readerRunning() const { return bReadThreadActive.load(); }
+  // Waits until the reader thread has ended; false after the limit.
+  bool waitForReaderEnd(std::chrono::duration<double> limit) const;
   // The settings the open port runs with; false when closed.
   bool terminalSettings(termios& settings) const;
 
@@ -70,7 +72,8 @@ private:
   std::atomic<bool> bReadThreadActive{false};
 
   mutable std::mutex lockReciveData;
-  std::condition_variable _received;  // with lockReciveData: bytes came or the link ended
+  // With lockReciveData: bytes came, the link ended or the reader finished.
+  mutable std::condition_variable _received;
   std::vector<std::uint8_t> sReciveData;
   bool _linkOpen = false;
   std::string targetDriverName;

@@ -193,7 +193,9 @@ TEST(HidLink, CustomSettingsFollowModelRadioAndFirmware) {
     ASSERT_TRUE(rig->stream.saveUpdate());
     const auto after = rig->meter.state();
     for (std::size_t k = 0; k < codes.size(); ++k) {
-      if (std::count(codes.begin(), codes.end(), codes[k]) == 1) EXPECT_EQ(after.customItems.at(codes[k]), values[k]);
+      if (std::count(codes.begin(), codes.end(), codes[k]) == 1) {
+        EXPECT_EQ(after.customItems.at(codes[k]), values[k]);
+      }
     }
 
     values[3] = 6;  // above 5: refused when its item comes up

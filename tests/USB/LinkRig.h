@@ -136,8 +136,12 @@ struct Rig {
   ~Rig() { stream.deviseClose(); }
 
   std::filesystem::path linkPath() const { return dev.path() / kLinkName; }
-  void plugSerial() { port = std::make_unique<metersim::SerialPort>(meter, linkPath()); }
+  void plugSerial() {
+    port.reset();
+    port = std::make_unique<metersim::SerialPort>(meter, linkPath());
+  }
   void plugHid(platform::HidDeviceProperties p = metersim::HidEndpoint::meterProperties()) {
+    endpoint.reset();
     endpoint = std::make_unique<metersim::HidEndpoint>(meter, hidManager, std::move(p));
   }
   // Chooses the meter, opens the link and identifies the meter.

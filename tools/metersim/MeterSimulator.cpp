@@ -573,9 +573,10 @@ bool SerialPort::terminalSettings(termios& settings) const {
 
 void SerialPort::closeTerminal() {
   std::lock_guard lock(_unplugLock);
-  std::error_code ec;
-  std::filesystem::remove(_linkPath, ec);
-  _plugged = false;
+  if (_plugged.exchange(false)) {
+    std::error_code ec;
+    std::filesystem::remove(_linkPath, ec);
+  }
   _master.reset();
   _slaveHold.reset();
 }
@@ -708,6 +709,11 @@ void HidEndpoint::unplug() {
     signal(c->stop);
     if (c->thread.joinable()) c->thread.join();
   }
+}
+
+void HidEndpoint::hangUp() {
+  std::lock_guard lock(_lock);
+  for (auto& c : _connections) ::shutdown(c->fd.get(), SHUT_RDWR);
 }
 
 bool HidEndpoint::accept(platform::OwnedFd fd) {

@@ -219,6 +219,8 @@ public:
 
   void plug();
   void unplug();
+  // The open connections end (the host's side sees end of file); the device stays listed.
+  void hangUp();
   bool plugged() const;
   std::uint64_t handle() const;
   // Opens fail while set.
