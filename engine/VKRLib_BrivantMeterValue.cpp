@@ -148,6 +148,10 @@ int VKRLib_BrivantPatchParameter::SetInvalidExpMeterValue(const VKRLib_BrivantPa
     VKRLib_BrivantPatchElement* element = SearchPatchElement(identifier, nullptr);
     if (!element)
         return -1;
+    // A method other than incident and reflected light is refused and changes nothing;
+    // it must not cost the element its shots.
+    if (method != BRIVANT_MEASUREMENT_IL && method != BRIVANT_MEASUREMENT_RL)
+        return -1;
     const int result = element->SetInvalidExpMeterValue(method);
     if (result != VKRLIB_NO_VALID_VALUE_SET)
         return result;

@@ -142,12 +142,12 @@ TEST(BrivantMeterValue, ClearingTheLastValidSetDeletesTheElement)
     EXPECT_EQ(e.SetInvalidExpMeterValue(5), -1);
     EXPECT_EQ(e.SetInvalidExpMeterValue(0), VKRLIB_NO_VALID_VALUE_SET);
 
-    // A bad method on an element without valid sets removes it.
+    // A bad method is refused and keeps even an element without valid sets.
     VKRLib_BrivantPatchParameter q;
     q.AddPatchElement(key(100), shot(0), line({{0, 1}, {1, 2}}));
-    EXPECT_EQ(q.SetInvalidExpMeterValue(key(100), 3), 0);
+    EXPECT_EQ(q.SetInvalidExpMeterValue(key(100), 3), -1);
     q.GetElementCount(&count);
-    EXPECT_EQ(count, 0);
+    EXPECT_EQ(count, 1);
 }
 
 TEST(BrivantMeterValue, EvToLevelOverAWholeSet)

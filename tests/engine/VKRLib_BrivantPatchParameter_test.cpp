@@ -232,6 +232,11 @@ TEST(BrivantPatchIdentifier, CineMeterExposure)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fps * 1000 + c.angle);
         VKRLib_BrivantPatchIdentifier id;
+        id.SetRLFrameRate(c.fps);
+        id.SetRLOpenAngle(c.angle);
+        // The cine shutter step exists only for a running shutter.
+        EXPECT_EQ(id.CalcPatchIDShutterSpeed(1), c.expected == 0.0 ? -1 : 0);
+        EXPECT_EQ(id.GetRLShutterSpeed(), c.expected == 0.0 ? -1 : CalcShutterSpeed(c.fps, c.angle));
         id.SetRLShutterSpeed(33);  // TV 0
         id.SetRLApertureValue(11); // AV 2
         id.SetRL10Value(3);
