@@ -152,7 +152,8 @@ int VKRLib_BrivantPatchElement::CalcElemStartX(double* startX, int shot, int ref
 int VKRLib_BrivantPatchElement::GetPatchCharactComponent(_BRIVANT_MEASUREMENT_METHOD method, VKRLib_CurveSet* curves,
                                                          VKRLib_CurveSet* curves4Cnv)
 {
-    if (!curves || m_shots.empty())
+    // The trimmed set is built from the curves, so the two must be separate buffers.
+    if (!curves || curves == curves4Cnv || m_shots.empty())
         return -1;
     int type = 0;
     int refShot = 0;

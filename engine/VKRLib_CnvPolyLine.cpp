@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -99,8 +100,8 @@ void VKRLib_CnvPolyLine::NewPoint(int count)
     freePoints();
     if (count < 1)
         return;
-    m_pPoints = new _VKRLIB_VECTOR2[static_cast<std::size_t>(count)]();
-    m_nPointCount = count;
+    m_pPoints = new (std::nothrow) _VKRLIB_VECTOR2[static_cast<std::size_t>(count)]();
+    m_nPointCount = m_pPoints ? count : 0;
 }
 
 int VKRLib_CnvPolyLine::SetPoint(const _VKRLIB_VECTOR2* points, int count, unsigned char sort)
@@ -114,7 +115,9 @@ int VKRLib_CnvPolyLine::SetPoint(const _VKRLIB_VECTOR2* points, int count, unsig
         return -1;
     if (count != m_nPointCount) {
         // Copy before freeing: the source may be this polyline's own array.
-        std::unique_ptr<_VKRLIB_VECTOR2[]> fresh(new _VKRLIB_VECTOR2[static_cast<std::size_t>(count)]);
+        std::unique_ptr<_VKRLIB_VECTOR2[]> fresh(new (std::nothrow) _VKRLIB_VECTOR2[static_cast<std::size_t>(count)]);
+        if (!fresh)
+            return -1;
         std::memcpy(fresh.get(), points, sizeof(_VKRLIB_VECTOR2) * static_cast<std::size_t>(count));
         freePoints();
         m_pPoints = fresh.release();

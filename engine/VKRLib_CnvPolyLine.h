@@ -16,8 +16,8 @@ public:
     ~VKRLib_CnvPolyLine();
 
     // Replaces the points by a copy of count points, sorted by x when sort is set, with
-    // the end runs flattened. 0; -1 for a count of 1, a negative count or missing points
-    // (the polyline is then unchanged).
+    // the end runs flattened. 0; -1 for a count of 1, a negative count, missing points or
+    // no memory for them (the polyline is then unchanged).
     int SetPoint(const _VKRLIB_VECTOR2* points, int count, unsigned char sort);
     // Frees the points and makes room for count points (none when count < 1).
     void NewPoint(int count);

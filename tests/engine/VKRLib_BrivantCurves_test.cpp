@@ -76,6 +76,7 @@ TEST(BrivantCurves, ReferenceLevelNoShotReachesFails)
     EXPECT_EQ(correction, 0.0);
     EXPECT_EQ(p.GetComponent(id, 0, nullptr, nullptr), -1);
     EXPECT_EQ(p.GetComponent(key(200, 1), 0, &curves, nullptr), -1);
+    EXPECT_EQ(p.GetComponent(id, 0, &curves, &curves), -1);  // one buffer for both sets
 }
 
 TEST(BrivantCurves, TableTargetsPlacePointsAtTheirPatchEv)
