@@ -1,5 +1,6 @@
 // Characteristic curves of a profile element and the correction values derived from them.
 #include "VKRLib_BrivantPatchParameter.h"
+#include "VKRLib_ExposureSteps.h"
 
 #include <cmath>
 #include <vector>
@@ -49,11 +50,6 @@ double stepBefore(const TargetLayout& layout, int p)
 double levelAt(const VKRLib_BrivantPatchCharactElement& shot, int p)
 {
     return shot.Component().m_pPoints[p].y;
-}
-
-int roundHalfAway(double v)
-{
-    return static_cast<int>(v > 0.0 ? v + 0.5 : v - 0.5);
 }
 
 // A displayed correction stays within what the meter shows: +-5.1 EV and +-5.0 in tenths.
@@ -282,8 +278,8 @@ int VKRLib_BrivantPatchElement::CalcDispCorrectValue(_BRIVANT_MEASUREMENT_METHOD
     }
     if (!(v >= -kMaxDisplayCorrection && v <= kMaxDisplayCorrection))
         return -1;
-    const int tenths = roundHalfAway(10.0 * v);
-    if (tenths < -kMaxDisplayTenths || tenths > kMaxDisplayTenths)
+    int tenths = 0;
+    if (!RoundNumber(10.0 * v, 0, &tenths) || tenths < -kMaxDisplayTenths || tenths > kMaxDisplayTenths)
         return -1;
     *value = v;
     return 0;

@@ -5,12 +5,6 @@
 
 namespace {
 
-// Half away from zero; the argument is a finite tenth-stop count well inside int range.
-int roundTenths(double v)
-{
-    return static_cast<int>(v > 0.0 ? v + 0.5 : v - 0.5);
-}
-
 bool usableCine(double frameRate, double openAngle)
 {
     return std::isfinite(frameRate) && std::isfinite(openAngle) && frameRate > 0.0 && openAngle > 0.0;
@@ -20,9 +14,13 @@ bool usableCine(double frameRate, double openAngle)
 
 bool VKRLib_CineTimeValue(double frameRate, double openAngle, double* ct)
 {
-    if (!ct || !usableCine(frameRate, openAngle))
+    int rate = 0;
+    int angle = 0;
+    // Both terms are whole tenths of a stop, rounded half away from zero.
+    if (!ct || !usableCine(frameRate, openAngle) || !RoundNumber(10.0 * std::log2(frameRate), 0, &rate) ||
+        !RoundNumber(10.0 * std::log2(360.0 / openAngle), 0, &angle))
         return false;
-    *ct = roundTenths(10.0 * std::log2(frameRate)) * 0.1 + roundTenths(10.0 * std::log2(360.0 / openAngle)) * 0.1;
+    *ct = rate * 0.1 + angle * 0.1;
     return true;
 }
 
