@@ -621,7 +621,11 @@ Status VKRExif_ExifReaderImpl::ReadDirectoryEntry(VKRExif_Stream& stream, VKRExi
     value.SetType(VKRExif_ExifUtility::GetInt16(entry + 2, m_order));
     value.SetCount(VKRExif_ExifUtility::GetInt32(entry + 4, m_order));
     const std::uint64_t offset = GetOffset(value.GetType(), VKRExif_ExifUtility::GetInt32(entry + 8, m_order), value.GetCount());
-    if (offset != 0) {
+    // Whether the value lies outside the entry follows from its size: an offset of 0 is
+    // still an offset (to the header), never a licence to decode more than the entry's
+    // 4 bytes.
+    const std::uint64_t size = VKRExif_ExifUtility::GetValueSizeByte(value.GetType()) * value.GetCount();
+    if (size > kInlineValueSize) {
         const std::uint64_t resume = stream.GetPos();
         if (stream.Offset(offset))
             GetOffsetedValue(stream, value);

@@ -48,12 +48,27 @@ inline constexpr std::uint64_t kMaxDecoderMemoryBytes = 1024ull * 1024 * 1024;
 
 // A decoded picture: three planes R, G, B of width x height bytes, row by row from the
 // top, pixel (x, y) at index y * width + x.
-struct VKRLib_Bitmap {
+class VKRLib_Bitmap {
+public:
+    VKRLib_Bitmap() = default;
+    VKRLib_Bitmap(const VKRLib_Bitmap&) = delete;
+    VKRLib_Bitmap& operator=(const VKRLib_Bitmap&) = delete;
+
+    // Room for the three planes of a picture of that size (contents undefined); false
+    // when the memory cannot be had.
+    bool Allocate(std::uint32_t width, std::uint32_t height);
+
+    std::uint8_t* plane(int channel) const { return m_planes[channel]; }
+
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    std::unique_ptr<std::uint8_t[]> planes[3];
 
-    std::uint8_t* plane(int channel) const { return planes[channel].get(); }
+private:
+    struct Release {
+        void operator()(std::uint8_t* block) const;
+    };
+    std::unique_ptr<std::uint8_t, Release> m_block;
+    std::uint8_t* m_planes[3] = {nullptr, nullptr, nullptr};
 };
 
 class VKRLib_ImageReader_Mac {

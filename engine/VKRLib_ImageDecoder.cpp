@@ -24,16 +24,9 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 // An empty display bitmap of the given size; null when it cannot be allocated.
 std::unique_ptr<VKRLib_Bitmap> newBitmap(std::uint32_t width, std::uint32_t height)
 {
-    const std::size_t count = static_cast<std::size_t>(width) * height;
     auto bitmap = std::make_unique<VKRLib_Bitmap>();
-    bitmap->width = width;
-    bitmap->height = height;
-    try {
-        for (auto& plane : bitmap->planes)
-            plane = std::make_unique_for_overwrite<std::uint8_t[]>(count);
-    } catch (const std::bad_alloc&) {
+    if (!bitmap->Allocate(width, height))
         return nullptr;
-    }
     return bitmap;
 }
 
@@ -68,14 +61,7 @@ public:
         std::uint8_t* g = m_out.plane(1);
         std::uint8_t* b = m_out.plane(2);
         if (step == 1) {
-            r += base;
-            g += base;
-            b += base;
-            for (std::uint32_t x = 0; x < m_w; ++x, rgb += 3) {
-                r[x] = rgb[0];
-                g[x] = rgb[1];
-                b[x] = rgb[2];
-            }
+            split(rgb, r + base, g + base, b + base, m_w);
             return;
         }
         std::int64_t index = base;
@@ -87,6 +73,17 @@ public:
     }
 
 private:
+    // The planes never overlap the decoder's row, so the loop may be vectorised.
+    static void split(const std::uint8_t* __restrict rgb, std::uint8_t* __restrict r, std::uint8_t* __restrict g,
+                      std::uint8_t* __restrict b, std::uint32_t count)
+    {
+        for (std::uint32_t x = 0; x < count; ++x) {
+            r[x] = rgb[3 * x];
+            g[x] = rgb[3 * x + 1];
+            b[x] = rgb[3 * x + 2];
+        }
+    }
+
     VKRLib_Bitmap& m_out;
     int m_orientation;
     std::uint32_t m_w;

@@ -229,10 +229,14 @@ TEST_F(ExifReaderTest, HostileDirectoriesEndTheirWalkAndKeepWhatWasRead)
 
     // A value lying past the end of the file, and one whose size overflows any buffer:
     // the entries stay, without a value, and nothing is allocated for them.
+    // A value too long for the entry at offset 0 is read from the header, never from
+    // the entry's 4 bytes.
     ExifSpec past;
     past.exif = {ExifEntry::Raw(0x9003, vkr_test::kAscii, 20, 0x7FFFFFF0),
-                 ExifEntry::Raw(0x9004, vkr_test::kDouble, 0xFFFFFFFF, 40), ExifEntry::Short(0x8827, {1600})};
+                 ExifEntry::Raw(0x9004, vkr_test::kDouble, 0xFFFFFFFF, 40), ExifEntry::Short(0x8827, {1600}),
+                 ExifEntry::Raw(0xC100, vkr_test::kByte, 6, 0)};
     ASSERT_EQ(read(write(past, Container::Tiff, "past")), VKRExif::Status::Normal);
+    EXPECT_EQ(VKRExif_ExifAccessor::findExifValue(values, 0xC100)->ToString(), "77, 77, 0, 42, 0, 0");
     ASSERT_NE(VKRExif_ExifAccessor::findExifValue(values, 0x9003), nullptr);
     EXPECT_EQ(VKRExif_ExifAccessor::findExifValue(values, 0x9003)->ToString(), "");
     EXPECT_EQ(VKRExif_ExifAccessor::findExifValue(values, 0x9004)->GetCount(), 0xFFFFFFFFu);

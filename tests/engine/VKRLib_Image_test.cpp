@@ -371,6 +371,37 @@ TEST_F(ImageTest, AppliesTheOrientationToSizeAndPixels)
         }
 }
 
+TEST_F(ImageTest, ReadsProgressiveAndGrayscaleJpegs)
+{
+    const vkr_test::RgbImage picture = vkr_test::quarters(64, 48);
+    const std::vector<std::uint8_t> block = vkr_test::buildExifBlock(ExifSpec().iso(320));
+    vkr_test::JpegOptions progressive;
+    progressive.progressive = true;
+    vkr_test::JpegOptions gray;
+    gray.grayscale = true;
+    struct Case {
+        const char* what;
+        vkr_test::JpegOptions options;
+        std::array<int, 3> upperRight;
+    };
+    // Grey is the mean of the three components: green gives 85.
+    const std::vector<Case> cases = {{"progressive", progressive, {0, 255, 0}}, {"grayscale", gray, {85, 85, 85}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto path = writeBytes(vkr_test::encodeJpeg(picture.view(), &block, c.options), std::string(c.what) + ".jpg");
+        for (int flags : {VKRLIB_IMAGE_READ_PLANES | VKRLIB_IMAGE_READ_EXIF, VKRLIB_IMAGE_READ_FIT_PLANES}) {
+            VKRLib_Image image;
+            image.Init();
+            VKRLib_Rect rect;
+            double scale = 0;
+            ASSERT_EQ(image.Read(wide(path), flags, 32, 24, &rect, &scale), 0);
+            std::uint32_t width = 0;
+            image.GetWidth(&width);
+            expectColour(pixel(image, width * 3 / 4, width / 8), c.upperRight, kJpegSlack);
+        }
+    }
+}
+
 TEST_F(ImageTest, PortraitStoredWithOrientationSixExchangesWidthAndHeight)
 {
     const vkr_test::RgbImage stored = vkr_test::quarters(60, 40);
