@@ -279,6 +279,13 @@ void deviceDataStream::hexToChar(char* out, std::uint8_t src) {
   out[1] = hexDigit(src);
 }
 
+std::string deviceDataStream::command(std::string_view head, std::string_view middle, std::string_view tail) {
+  std::string text;
+  text.reserve(head.size() + middle.size() + tail.size());
+  text.append(head).append(middle).append(tail);
+  return text;
+}
+
 std::string deviceDataStream::hex2(std::uint8_t byte) {
   char two[2];
   hexToChar(two, byte);

@@ -110,6 +110,11 @@ public:
   static void hexToChar(char* twoCharacters, std::uint8_t src);
   static void charToHex(std::uint8_t* out, const char* twoCharacters);
   static void charToHexCStr(std::vector<std::uint8_t>& out, const char* src);
+  // Two upper-case hexadecimal digits of a byte.
+  static std::string hex2(std::uint8_t byte);
+  // A command from its pieces; one() makes a piece of a single character.
+  static std::string command(std::string_view head, std::string_view middle, std::string_view tail);
+  static std::string_view one(const char& c) { return std::string_view(&c, 1); }
 
   // ---- Progress ----
   static std::int64_t getDeviceMaxAccessDataSize() { return kDeviceMaxAccessDataSize; }
@@ -192,11 +197,11 @@ private:
   bool serialTextWrite(std::uint16_t base, const std::string& text);
   std::size_t hidSlotPartSize() const;
   bool hidSelectSlots(std::int32_t cameraNo, std::string& select);
+  static std::string wordSelect(std::uint16_t address);
   static void setMeterIDFromCode(const std::string& code, std::atomic<std::int32_t>& meterID);
   bool askField(const std::string& command, std::string& field);
   bool transportOpen() const;
-  // Two upper-case hexadecimal digits of a byte; one digit of a nibble.
-  static std::string hex2(std::uint8_t byte);
+  // One upper-case hexadecimal digit of a nibble.
   static char hexDigit(unsigned nibble);
   // The byte that reply characters at, at + 1 spell in hexadecimal.
   static std::uint8_t replyByte(const deviceReply& reply, std::size_t at);

@@ -59,7 +59,7 @@ bool deviceDataStream::hidTextPairs(const std::uint8_t* text32) {
   for (std::size_t k = 1; k <= kMaxTextPairs; ++k) {
     const std::uint8_t first = text32[2 * k - 2];
     const std::uint8_t second = text32[2 * k - 1];
-    const std::string command = "W" + hex2(second) + hex2(first) + "B";
+    const std::string command = deviceDataStream::command("W", hex2(second) + hex2(first), "B");
     if (!sendChecked(command, reply, 2, command.substr(1, 4))) return false;
     if (first == 0 || second == 0) break;
   }
@@ -111,14 +111,14 @@ bool deviceDataStream::hidSlotDataTransfer(const std::string& select, std::uint8
   const std::size_t part = hidSlotPartSize();
   std::size_t at = 0;
   for (char h : {'0', '1'}) {
-    if (!sendChecked(std::string("W00") + h + "13", reply, 5, std::string(1, h))) return false;
+    if (!sendChecked(deviceDataStream::command("W00", one(h), "13"), reply, 5, std::string(1, h))) return false;
     for (char p : {'0', '1'}) {
-      if (!sendChecked(std::string("W00") + p + "23", reply, 5, std::string(1, p)) ||
+      if (!sendChecked(deviceDataStream::command("W00", one(p), "23"), reply, 5, std::string(1, p)) ||
           !sendChecked("W00033", reply, 4, "00") || !sendChecked("W00043", reply, 5, "0"))
         return false;
       for (std::size_t i = 0; i < part; ++i, ++at) {
         if (write) {
-          const std::string command = "W00" + hex2(data[at]) + "7";
+          const std::string command = deviceDataStream::command("W00", hex2(data[at]), "7");
           if (!sendChecked(command, reply, 4, command.substr(3, 2))) return false;
         } else {
           if (!exchange("W00006", reply)) return false;
@@ -141,9 +141,15 @@ bool deviceDataStream::sendProfileSettingSetProfileData(const std::string& selec
 
 // ---------------------------------------------------------------- serial words
 
+// "L0" + the address's low twelve bits as three hexadecimal digits + "1".
+std::string deviceDataStream::wordSelect(std::uint16_t address) {
+  const char addressHigh = hexDigit(address >> 8);
+  return command("L0", command(one(addressHigh), hex2(address & 0xFF), ""), "1");
+}
+
 bool deviceDataStream::getDevice2ByteChar(std::uint16_t address, std::uint8_t* out) {
   deviceReply reply{};
-  const std::string select = std::string("L0") + hexDigit(address >> 8) + hex2(address & 0xFF) + "1";
+  const std::string select = wordSelect(address);
   if (!exchange(select, reply) || !exchange("L00002", reply)) return false;
   const std::uint8_t high = replyByte(reply, 2), low = replyByte(reply, 4);
   out[0] = _endianStream == 0 ? high : low;
@@ -154,10 +160,10 @@ bool deviceDataStream::getDevice2ByteChar(std::uint16_t address, std::uint8_t* o
 
 bool deviceDataStream::setDevice2ByteChar(std::uint16_t address, const std::uint8_t* in) {
   deviceReply reply{};
-  const std::string select = std::string("L0") + hexDigit(address >> 8) + hex2(address & 0xFF) + "1";
+  const std::string select = wordSelect(address);
   if (!exchange(select, reply)) return false;
   const std::string word = _endianStream == 0 ? hex2(in[0]) + hex2(in[1]) : hex2(in[1]) + hex2(in[0]);
-  if (!exchange("L" + word + "3", reply)) return false;
+  if (!exchange(deviceDataStream::command("L", word, "3"), reply)) return false;
   countSaveStep();
   return true;
 }
@@ -232,7 +238,8 @@ bool serialSlotBase(std::int32_t cameraNo, std::uint16_t& base) {
 // one hexadecimal digit + "03".
 bool deviceDataStream::hidSelectSlots(std::int32_t cameraNo, std::string& select) {
   if (cameraNo < 1 || cameraNo > 10) return false;
-  select = std::string("W00") + static_cast<char>('0' + cameraNo - 1) + "03";
+  const char digit = static_cast<char>('0' + cameraNo - 1);
+  select = deviceDataStream::command("W00", one(digit), "03");
   deviceReply reply{};
   return sendChecked("W00201", reply, 1, "00020");
 }

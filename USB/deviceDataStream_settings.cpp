@@ -107,7 +107,8 @@ bool deviceDataStream::sendCustomSettingSetValue(const std::string& command, std
   if (value > kMaxCustomValue || command.size() != 6) return false;
   deviceReply reply{};
   if (!sendChecked(command, reply, 3, command.substr(2, 3))) return false;
-  const std::string write = std::string("W000") + static_cast<char>('0' + value) + "5";
+  const char digit = static_cast<char>('0' + value);
+  const std::string write = deviceDataStream::command("W000", one(digit), "5");
   if (!sendChecked(write, reply, 3, write.substr(2, 3))) return false;
   countLoadStep();
   return true;
@@ -130,7 +131,7 @@ bool deviceDataStream::getCustomSetting(std::vector<std::uint8_t>& data) {
       std::vector<std::uint8_t> bytes;
       for (const auto& code : customSettingItemCodes()) {
         std::uint8_t b;
-        if (!sendCustomSettingGetValue("W" + code, &b)) return false;
+        if (!sendCustomSettingGetValue(deviceDataStream::command("W", code, ""), &b)) return false;
         bytes.push_back(b);
       }
       data = std::move(bytes);
@@ -156,7 +157,7 @@ bool deviceDataStream::setCustomSetting(const std::vector<std::uint8_t>& data) {
       deviceReply reply{};
       if (!sendChecked("W00001", reply, 1, "00000")) return false;
       for (std::size_t k = 0; k < codes.size(); ++k)
-        if (!sendCustomSettingSetValue("W" + codes[k], data[k])) return false;
+        if (!sendCustomSettingSetValue(deviceDataStream::command("W", codes[k], ""), data[k])) return false;
       return true;
     }
     default: return false;
@@ -165,12 +166,6 @@ bool deviceDataStream::setCustomSetting(const std::vector<std::uint8_t>& data) {
 
 // ---------------------------------------------------------------- user settings
 
-namespace {
-std::string userItemSelect(int item) {
-  static const char* const digits = "0123456789ABCDEF";
-  return std::string("W00") + digits[(item >> 4) & 0xF] + digits[item & 0xF] + "3";
-}
-}  // namespace
 
 bool deviceDataStream::sendUserSettingGetValue(const std::string& command, std::uint8_t* out) {
   deviceReply reply{};
@@ -206,12 +201,13 @@ bool deviceDataStream::sendUserSettingGetValueAndString(const std::string& comma
 bool deviceDataStream::sendUserSettingSetValue(const std::string& command, const std::uint8_t* in) {
   deviceReply reply{};
   if (command.size() != 6 || !sendChecked(command, reply, 4, command.substr(3, 2))) return false;
-  const std::string flag = std::string("W000") + flagToMeter(in[0]) + "5";
+  const char meterFlag = flagToMeter(in[0]);
+  const std::string flag = deviceDataStream::command("W000", one(meterFlag), "5");
   if (!sendChecked(flag, reply, 5, flag.substr(4, 1))) return false;
   countLoadStep();
-  const std::string first = "W" + hex2(in[2]) + hex2(in[1]) + "7";
+  const std::string first = deviceDataStream::command("W", hex2(in[2]) + hex2(in[1]), "7");
   if (!sendChecked(first, reply, 2, first.substr(1, 4))) return false;
-  const std::string second = "W" + hex2(in[4]) + hex2(in[3]) + "9";
+  const std::string second = deviceDataStream::command("W", hex2(in[4]) + hex2(in[3]), "9");
   if (!sendChecked(second, reply, 2, second.substr(1, 4))) return false;
   if (!sendChecked("W0000D", reply, 5, "0")) return false;
   countLoadStep();
@@ -221,12 +217,13 @@ bool deviceDataStream::sendUserSettingSetValue(const std::string& command, const
 bool deviceDataStream::sendUserSettingSetValueAndString(const std::string& command, const std::uint8_t* in) {
   deviceReply reply{};
   if (command.size() != 6 || !sendChecked(command, reply, 4, command.substr(3, 2))) return false;
-  const std::string flag = std::string("W000") + flagToMeter(in[0]) + "5";
+  const char meterFlag = flagToMeter(in[0]);
+  const std::string flag = deviceDataStream::command("W000", one(meterFlag), "5");
   if (!sendChecked(flag, reply, 5, flag.substr(4, 1))) return false;
   if (!sendChecked("W00009", reply, 5, "0")) return false;
   if (!hidTextPairs(in + 1)) return false;
   countLoadStep();
-  const std::string word = "W" + hex2(in[34]) + hex2(in[33]) + "7";
+  const std::string word = deviceDataStream::command("W", hex2(in[34]) + hex2(in[33]), "7");
   if (!sendChecked(word, reply, 2, word.substr(1, 4))) return false;
   countLoadStep();
   return true;
@@ -235,6 +232,10 @@ bool deviceDataStream::sendUserSettingSetValueAndString(const std::string& comma
 namespace {
 // Walks the three pages in order: select each page, then hand every item's select command
 // and its place in the 1250-byte buffer to the item transfer.
+std::string userItemSelect(int item) {
+  return deviceDataStream::command("W00", deviceDataStream::hex2(static_cast<std::uint8_t>(item)), "3");
+}
+
 template <class ItemTransfer>
 bool walkUserPages(ItemTransfer&& transfer, const std::function<bool(const std::string&, const std::string&)>& selectPage) {
   std::size_t at = 0;

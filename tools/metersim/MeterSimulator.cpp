@@ -56,13 +56,20 @@ std::string modelCode(std::int32_t id) {
 bool radioCapable(std::int32_t id) { return (id >= 10 && id <= 13) || id == 20; }
 
 // Waits on the stop signal for the delay; false when stopped meanwhile.
-bool waitUnlessStopped(int stop, Duration delay) {
-  auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(delay);
+bool waitUnlessStopped(int stop, Duration delay, Meter& meter) {
+  const auto started = Clock::now();
+  struct Account {
+    Meter& meter;
+    Clock::time_point started;
+    ~Account() { meter.addDelaySpent(Clock::now() - started); }
+  } account{meter, started};
+  const auto deadline = started + std::chrono::duration_cast<Clock::duration>(delay);
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) return true;
+    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return true;
+    const timespec ts{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
     pollfd p{stop, POLLIN, 0};
-    const int r = ::poll(&p, 1, static_cast<int>(left.count()));
+    const int r = ::ppoll(&p, 1, &ts, nullptr);
     if (r > 0) return false;
     if (r < 0 && errno != EINTR) return false;
   }
@@ -185,6 +192,16 @@ void Meter::setState(MeterState state) {
 void Meter::setReplyDelay(Duration delay) {
   std::lock_guard lock(_lock);
   _replyDelay = delay;
+}
+
+Duration Meter::delaySpent() const {
+  std::lock_guard lock(_lock);
+  return _delaySpent;
+}
+
+void Meter::addDelaySpent(Duration spent) {
+  std::lock_guard lock(_lock);
+  _delaySpent += spent;
 }
 
 void Meter::setBusyFor(Duration d) {
@@ -620,7 +637,7 @@ void SerialPort::serve() {
         closeTerminal();  // the host sees its terminal hang up
         return;
       }
-      if (reply.delay.count() > 0 && !waitUnlessStopped(_stop.get(), reply.delay)) return;
+      if (reply.delay.count() > 0 && !waitUnlessStopped(_stop.get(), reply.delay, _meter)) return;
       if (!reply.bytes.empty() && !writeAll(_master.get(), reply.bytes)) return;
     }
   }
@@ -766,7 +783,7 @@ void HidEndpoint::serve(Connection* c) {
       unplugFromServe(c);
       break;
     }
-    if (reply.delay.count() > 0 && !waitUnlessStopped(c->stop.get(), reply.delay)) break;
+    if (reply.delay.count() > 0 && !waitUnlessStopped(c->stop.get(), reply.delay, _meter)) break;
     if (reply.bytes.empty()) continue;
     std::string out(1, static_cast<char>(kInputReportID));
     out += reply.bytes;

@@ -107,6 +107,9 @@ public:
 
   // Every reply waits this long (a fixed figure for benchmarks; 0 by default).
   void setReplyDelay(Duration delay);
+  // The reply delays as really waited (a sleep overshoots), added up since the start.
+  Duration delaySpent() const;
+  void addDelaySpent(Duration spent);
   // "G00000" answers busy ("FFFC") until this long from now.
   void setBusyFor(Duration duration);
   // "G00007" answers "000F" (radio state not known yet) until this long from now.
@@ -146,6 +149,7 @@ private:
   MeterState _committed;
   MeterState _working;
   Duration _replyDelay{0};
+  Duration _delaySpent{0};
   std::chrono::steady_clock::time_point _busyUntil{};
   std::chrono::steady_clock::time_point _radioUnknownUntil{};
   int _commitBusyPolls = 2;
