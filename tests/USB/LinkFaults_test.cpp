@@ -1,6 +1,9 @@
 // Faults of the meter on both links: each answers NO within the time-outs, releases every
 // lock, leaves no reader thread behind and leaves the link usable for the next open.
+#include <time.h>
+
 #include <future>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +74,31 @@ TEST_P(LinkFaults, EveryFaultAnswersNoInTimeAndTheLinkStaysUsable) {
     ASSERT_TRUE(rig->stream.deviseOpen());
     ASSERT_TRUE(rig->stream.getMeterID(code));
   }
+}
+
+TEST_P(LinkFaults, ASlowReplyWithinTheTimeOutIsTaken) {
+  auto rig = makeRig();
+  ASSERT_TRUE(rig->open());
+  rig->meter.injectFault(Fault::SlowReply, 0, kReceiveTimeout * 0.5);
+  std::string code;
+  EXPECT_TRUE(rig->stream.getMeterID(code));
+  EXPECT_EQ(code, "0011");
+}
+
+TEST_P(LinkFaults, AnIdleOpenLinkUsesNoProcessorTime) {
+  auto rig = makeRig();
+  ASSERT_TRUE(rig->open());
+  auto cpu = [] {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+  };
+  // The readers wait on their descriptors: a reader that polled in a loop would use about
+  // as much processor time as passes.
+  const double before = cpu();
+  std::this_thread::sleep_for(Seconds{0.3});
+  EXPECT_LT(cpu() - before, 0.05);
+  EXPECT_EQ(rig->readers(), 1u);
 }
 
 TEST_P(LinkFaults, ALateReplyIsNeverTakenForTheNextCommand) {
