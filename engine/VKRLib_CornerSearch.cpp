@@ -4,7 +4,9 @@
 #include "VKRLib_Image.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <vector>
 
@@ -49,8 +51,8 @@ public:
     {
     }
 
-    // The first anchor of the quarter whose window holds a corner, in scan order; writes
-    // the corner found.
+    // Uniform windows: the first anchor of the quarter whose window holds a corner, in
+    // scan order; writes the corner found.
     bool Find(const Quarter& q, VKRLib_Point* corner)
     {
         // Anchors whose window would leave the planes are skipped.
@@ -82,7 +84,7 @@ public:
             if (c.startY < c.endY)
                 return false;
         }
-        return IsUniformType(m_type) ? FindUniform(c, corner) : FindCross(c, corner);
+        return FindUniform(c, corner);
     }
 
 private:
@@ -141,92 +143,148 @@ private:
         }
     }
 
-    // Cross marks: running sums of the green channel give the quadrant and cross means of
-    // every anchor in constant time; only anchors whose green channel passes are copied.
-    bool FindCross(const Quarter& q, VKRLib_Point* corner)
+public:
+    // Cross marks: both corners of one half of the picture (upper-left and upper-right,
+    // or lower-right and lower-left) in one sweep over its rows. The green channel alone
+    // rules out almost every window: its cross and quadrant means, kept as running sums,
+    // must already pass the mark's tests at the lowest threshold, and only such windows
+    // are copied for SearchPosition. The tests are the same whichever corner a window is
+    // seen from, so both corners of the half share them.
+    void SweepCross(bool upper, VKRLib_Point* leftCorner, VKRLib_Point* rightCorner, bool* leftFound,
+                    bool* rightFound)
     {
         constexpr int n = VKRLib_CornerSearch::kWindowCross;
         constexpr int c = n / 2;
-        const std::int64_t anchors = (q.endX - q.startX) * q.sx + 1;
-        // Columns covered by the windows of one row of anchors, left to right.
-        const std::int64_t x0Min = std::min(q.startX, q.endX);
-        const std::int64_t xFirst = q.sx > 0 ? x0Min : x0Min - (n - 1);
-        const std::int64_t span = anchors + n - 1;
-        std::vector<std::int32_t> bandA(span), bandB(span);
-        std::vector<std::int64_t> prefA(span + 1), prefB(span + 1), prefRow(span + 1);
-        const unsigned char* g = m_planes[1];
-        auto row = [&](std::int64_t y) { return g + static_cast<std::size_t>(y) * m_width + xFirst; };
+        constexpr int lowestThreshold = 70;
+        const std::int64_t w = m_width, h = m_height;
+        if (w < n || h < n)
+            return;
+        // Windows by their top row t and left column l; the upper corners' anchors lie on
+        // the window's top row, the lower ones' on its bottom row; the left corners' on
+        // its left column, the right ones' on its right column.
+        const std::int64_t step = upper ? 1 : -1;
+        const std::int64_t tFirst = upper ? 0 : h - n;
+        const std::int64_t tLast = upper ? std::min(h / 2 - 1, h - n) : std::max(h - h / 2 + 1, std::int64_t(n - 1)) - (n - 1);
+        if (upper ? tFirst > tLast : tFirst < tLast)
+            return;
+        const std::int64_t leftLast = std::min(w / 2 - 1, w - n);                            // ascending from 0
+        const std::int64_t rightLast = std::max(w - w / 2, std::int64_t(n - 1)) - (n - 1); // descending from w - n
+        const Quarter leftQ{+1, upper ? +1 : -1, 0, 0, 0, 0};
+        const Quarter rightQ{-1, upper ? +1 : -1, 0, 0, 0, 0};
 
-        for (std::int64_t y0 = q.startY;; y0 += q.sy) {
-            if (y0 == q.startY) {
-                std::fill(bandA.begin(), bandA.end(), 0);
-                std::fill(bandB.begin(), bandB.end(), 0);
+        const unsigned char* g = m_planes[1];
+        auto row = [&](std::int64_t y) { return g + static_cast<std::size_t>(y) * m_width; };
+        const std::size_t cols = m_width;
+        const std::size_t windows = cols - (n - 1);
+        // Ten rows or columns of bytes sum to at most 2550, a quadrant to 25500 and the
+        // cross to 10455: 16 bits hold every sum and every bound compared with it.
+        using Sum = std::int16_t;
+        std::vector<Sum> bandTop(cols, 0), bandBottom(cols, 0);
+        std::vector<Sum> boxTop(cols, 0);
+        std::vector<std::uint8_t> candidate(windows, 0);
+
+        for (std::int64_t t = tFirst;; t += step) {
+            if (t == tFirst) {
                 for (int i = 0; i < n; ++i) {
                     if (i == c)
                         continue;
-                    const unsigned char* r = row(y0 + q.sy * i);
-                    std::vector<std::int32_t>& band = i < c ? bandA : bandB;
-                    for (std::int64_t x = 0; x < span; ++x)
-                        band[x] += r[x];
+                    const unsigned char* r = row(t + i);
+                    Sum* band = i < c ? bandTop.data() : bandBottom.data();
+                    for (std::size_t x = 0; x < cols; ++x)
+                        band[x] = static_cast<Sum>(band[x] + r[x]);
                 }
             } else {
-                // The window moved one row on: each band loses its first row and gains
-                // the one after its last.
-                const std::int64_t prev = y0 - q.sy;
-                const unsigned char* outA = row(prev);
-                const unsigned char* inA = row(prev + q.sy * c);
-                const unsigned char* outB = row(prev + q.sy * (c + 1));
-                const unsigned char* inB = row(prev + q.sy * n);
-                for (std::int64_t x = 0; x < span; ++x) {
-                    bandA[x] += inA[x] - outA[x];
-                    bandB[x] += inB[x] - outB[x];
+                // One row on: each band loses the row it leaves and gains the one it reaches.
+                const std::int64_t prev = t - step;
+                const unsigned char *inT, *outT, *inB, *outB;
+                if (upper) {
+                    inT = row(prev + c), outT = row(prev), inB = row(prev + n), outB = row(prev + c + 1);
+                } else {
+                    inT = row(t), outT = row(prev + c - 1), inB = row(t + c + 1), outB = row(prev + n - 1);
+                }
+                for (std::size_t x = 0; x < cols; ++x) {
+                    bandTop[x] = static_cast<Sum>(bandTop[x] + inT[x] - outT[x]);
+                    bandBottom[x] = static_cast<Sum>(bandBottom[x] + inB[x] - outB[x]);
                 }
             }
-            const unsigned char* centreRow = row(y0 + q.sy * c);
-            for (std::int64_t x = 0; x < span; ++x) {
-                prefA[x + 1] = prefA[x] + bandA[x];
-                prefB[x + 1] = prefB[x] + bandB[x];
-                prefRow[x + 1] = prefRow[x] + centreRow[x];
+            const unsigned char* centre = row(t + c);
+            const Sum* __restrict bt = bandTop.data();
+            const Sum* __restrict bb = bandBottom.data();
+            // The two upper quadrants first, from sums of c neighbouring columns of the
+            // top band: they rule out nearly every window. trunc(s / k) compared with gc
+            // becomes s compared with multiples of k, without a division.
+            Sum* __restrict qt = boxTop.data();
+            for (std::size_t x = 0; x + c <= cols; ++x) {
+                Sum sum = 0;
+                for (int j = 0; j < c; ++j)
+                    sum = static_cast<Sum>(sum + bt[x + j]);
+                qt[x] = sum;
             }
-            // Sum over the window columns j = j0 .. j1 of an anchor whose column j = 0
-            // lies at index k0.
-            auto columns = [&](const std::vector<std::int64_t>& pref, std::int64_t k0, int j0, int j1) {
-                const std::int64_t a = k0 + q.sx * j0, b = k0 + q.sx * j1;
-                return a <= b ? pref[b + 1] - pref[a] : pref[a + 1] - pref[b];
+            std::uint8_t* __restrict cand = candidate.data();
+            unsigned any = 0;
+            for (std::size_t l = 0; l < windows; ++l) {
+                const Sum gc = centre[l + c];
+                const Sum lowQ = static_cast<Sum>((c * c) * (gc - lowestThreshold + 1));
+                const Sum highQ = static_cast<Sum>((c * c) * (gc + lowestThreshold));
+                const Sum q1 = qt[l], q2 = qt[l + c + 1];
+                const unsigned pass = (unsigned(q1 < lowQ) | unsigned(q1 >= highQ)) &
+                                      (unsigned(q2 < lowQ) | unsigned(q2 >= highQ));
+                cand[l] = static_cast<std::uint8_t>(pass);
+                any |= pass;
+            }
+            // The rest of the green test for the windows left: lower quadrants and cross.
+            auto greenPasses = [&](std::int64_t l) {
+                const int gc = centre[l + c];
+                int q3 = 0, q4 = 0, arms = 0;
+                for (int j = 0; j < c; ++j) {
+                    q4 += bb[l + j];
+                    q3 += bb[l + c + 1 + j];
+                    arms += centre[l + j] + centre[l + c + 1 + j];
+                }
+                const int cross = arms + gc + bt[l + c] + bb[l + c];
+                const int lowQ = (c * c) * (gc - lowestThreshold + 1), highQ = (c * c) * (gc + lowestThreshold);
+                return cross >= (2 * n - 1) * (gc - VKRLib_CornerSearch::kCrossTolerance + 1) &&
+                       cross < (2 * n - 1) * (gc + VKRLib_CornerSearch::kCrossTolerance) &&
+                       (q3 < lowQ || q3 >= highQ) && (q4 < lowQ || q4 >= highQ);
             };
-            for (std::int64_t x0 = q.startX;; x0 += q.sx) {
-                const std::int64_t k0 = x0 - xFirst;
-                const std::int64_t kc = k0 + q.sx * c;
-                const int gc = centreRow[kc];
-                const std::int64_t cross =
-                    columns(prefRow, k0, 0, n - 1) + bandA[kc] + bandB[kc];
-                if (std::abs(gc - static_cast<int>(cross / (2 * n - 1))) < VKRLib_CornerSearch::kCrossTolerance) {
-                    const std::size_t centre = static_cast<std::size_t>(y0 + q.sy * c) * m_width +
-                                               static_cast<std::size_t>(x0 + q.sx * c);
-                    const int rc = m_planes[0][centre], bc = m_planes[2][centre];
-                    const int threshold = (rc < 100 || gc < 100 || bc < 100) ? 100
-                                          : (rc < 180 || gc < 180 || bc < 180) ? 120
-                                                                               : 70;
-                    const std::int64_t quads[4] = {
-                        columns(prefA, k0, 0, c - 1), columns(prefA, k0, c + 1, n - 1),
-                        columns(prefB, k0, c + 1, n - 1), columns(prefB, k0, 0, c - 1)};
-                    bool pass = true;
-                    for (std::int64_t sum : quads)
-                        if (std::abs(gc - static_cast<int>(sum / (c * c))) < threshold) {
-                            pass = false;
+            if (any) {
+                const std::int64_t y0 = upper ? t : t + n - 1;
+                if (!*leftFound) {
+                    // Forwards from the left: the next candidate by memchr.
+                    const std::uint8_t* p = cand;
+                    const std::uint8_t* end = cand + leftLast + 1;
+                    while (p < end && (p = static_cast<const std::uint8_t*>(std::memchr(p, 1, end - p)))) {
+                        const std::int64_t l = p - cand;
+                        if (greenPasses(l) && Confirm(leftQ, l, y0, leftCorner)) {
+                            *leftFound = true;
                             break;
                         }
-                    if (pass && Confirm(q, x0, y0, corner))
-                        return true;
+                        ++p;
+                    }
                 }
-                if (x0 == q.endX)
-                    break;
+                if (!*rightFound) {
+                    // Backwards from the right.
+                    std::size_t len = static_cast<std::size_t>(w - n + 1 - rightLast);
+                    const std::uint8_t* base = cand + rightLast;
+                    while (len > 0) {
+                        const auto* p = static_cast<const std::uint8_t*>(memrchr(base, 1, len));
+                        if (!p)
+                            break;
+                        const std::int64_t l = p - cand;
+                        if (greenPasses(l) && Confirm(rightQ, l + n - 1, y0, rightCorner)) {
+                            *rightFound = true;
+                            break;
+                        }
+                        len = static_cast<std::size_t>(p - base);
+                    }
+                }
             }
-            if (y0 == q.endY)
-                return false;
+            if ((*leftFound && *rightFound) || t == tLast)
+                return;
         }
     }
 
+private:
     const unsigned char* const* m_planes;
     std::uint32_t m_width;
     std::uint32_t m_height;
@@ -354,16 +412,21 @@ int VKRLib_CornerSearch::Search(const unsigned char* const planes[3], std::uint3
     bool found[4] = {false, false, false, false};
     {
         Scanner scanner(planes, width, height, patchType);
-        for (int k = 0; k < 4; ++k) {
-            const Quarter& q = quarters[k];
-            // An empty range of anchors (a picture too small for the window) finds nothing.
-            const bool emptyX = q.sx > 0 ? q.startX > q.endX : q.startX < q.endX;
-            const bool emptyY = q.sy > 0 ? q.startY > q.endY : q.startY < q.endY;
-            if (!emptyX && !emptyY)
-                found[k] = scanner.Find(q, corners[k]);
-            std::printf("[%s Coord.] Position Alignment Result : %s\n", kLabels[k],
-                        found[k] ? "Success!" : "Failed...");
+        if (IsUniformType(patchType)) {
+            for (int k = 0; k < 4; ++k) {
+                const Quarter& q = quarters[k];
+                // An empty range of anchors (a picture too small for the window) finds nothing.
+                const bool emptyX = q.sx > 0 ? q.startX > q.endX : q.startX < q.endX;
+                const bool emptyY = q.sy > 0 ? q.startY > q.endY : q.startY < q.endY;
+                if (!emptyX && !emptyY)
+                    found[k] = scanner.Find(q, corners[k]);
+            }
+        } else {
+            scanner.SweepCross(true, upperLeft, upperRight, &found[0], &found[1]);
+            scanner.SweepCross(false, lowerLeft, lowerRight, &found[3], &found[2]);
         }
+        for (int k = 0; k < 4; ++k)
+            std::printf("[%s Coord.] Position Alignment Result : %s\n", kLabels[k], found[k] ? "Success!" : "Failed...");
     }
     std::fflush(stdout);
 

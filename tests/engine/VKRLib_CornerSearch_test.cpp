@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -233,6 +234,96 @@ TEST(CornerSearch, FindsRenderedTargetsOnPlainAndClutteredBackgrounds)
         EXPECT_EQ(r.output, Lines("Success!", "Success!", "Success!", "Success!"));
         ExpectCorners(r, vkr_test::ExpectedSearchCorners(scene), c.type == 4 || c.type == 5 ? 1 : 0);
     }
+}
+
+namespace {
+
+// The search as the scan order describes it: every anchor of the quarter in turn, its
+// window copied and handed to SearchPosition, the first that answers 1 wins.
+bool ScanQuarter(const Planes& p, int patchType, int sx, int sy, VKRLib_Point* corner)
+{
+    const int n = VKRLib_CornerSearch::WindowSize(patchType);
+    const int w = p.width, h = p.height;
+    std::vector<unsigned char> m(3 * n * n);
+    std::vector<unsigned char*> cols(3 * n);
+    for (int k = 0; k < 3 * n; ++k)
+        cols[k] = m.data() + k * n;
+    const int rows = sy > 0 ? h / 2 : h / 2 - 1;
+    for (int r = 0; r < rows; ++r) {
+        const int y0 = sy > 0 ? r : h - 1 - r;
+        for (int k = 0; k < w / 2; ++k) {
+            const int x0 = sx > 0 ? k : w - 1 - k;
+            // Anchors whose window would leave the picture are skipped.
+            if (x0 + sx * (n - 1) < 0 || x0 + sx * (n - 1) >= w || y0 + sy * (n - 1) < 0 || y0 + sy * (n - 1) >= h)
+                continue;
+            for (int c = 0; c < 3; ++c)
+                for (int j = 0; j < n; ++j)
+                    for (int i = 0; i < n; ++i)
+                        cols[c * n + j][i] = p.ch[c][static_cast<std::size_t>(y0 + sy * i) * w + x0 + sx * j];
+            VKRLib_Point found{};
+            if (VKRLib_Brivant::SearchPosition(n, n, patchType, &cols[0], &cols[n], &cols[2 * n], &found)) {
+                *corner = {x0 + sx * found.x, y0 + sy * found.y};
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(CornerSearch, FindsTheFirstMarkInScanOrder)
+{
+    // Busy pictures with several marks and near-marks per quarter: the search must pick
+    // the same window as a plain anchor-by-anchor scan.
+    int marksFound = 0;
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        const int type = seed % 3 == 0 ? 4 : seed % 3 == 1 ? 1 : 6;
+        vkr_test::TargetScene scene;
+        scene.width = 110 + static_cast<int>(rng() % 40);
+        scene.height = 90 + static_cast<int>(rng() % 30);
+        scene.background = vkr_test::Background::Cluttered;
+        scene.seed = seed;
+        scene.patchType = 1;
+        scene.markHalf = 0;
+        scene.corners = {{{-1000, -1000}, {-990, -1000}, {-990, -990}, {-1000, -990}}}; // off the picture
+        Planes p(vkr_test::RenderTarget(scene));
+        for (int k = 0; k < 8; ++k) {
+            const int x = static_cast<int>(rng() % p.width), y = static_cast<int>(rng() % p.height);
+            if (type == 4) {
+                // Flat squares, some too small or not flat enough.
+                const int side = 30 + static_cast<int>(rng() % 12);
+                const int v = static_cast<int>(rng() % 256);
+                for (int dy = 0; dy < side; ++dy)
+                    for (int dx = 0; dx < side; ++dx)
+                        p.set(x + dx, y + dy, static_cast<std::uint8_t>(std::clamp(v + int(rng() % 23) - 11, 0, 255)));
+            } else {
+                for (int dy = -11; dy <= 11; ++dy)
+                    for (int dx = -11; dx <= 11; ++dx)
+                        p.set(x + dx, y + dy, dx == 0 || dy == 0 ? (k % 4 ? 255 : 150) : (k % 5 ? 0 : 90));
+            }
+        }
+        const SearchResult r = Search(p, type);
+        const int dirs[4][2] = {{1, 1}, {-1, 1}, {-1, -1}, {1, -1}};
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            VKRLib_Point expected{-7, -7};
+            const bool found = ScanQuarter(p, type, dirs[i][0], dirs[i][1], &expected);
+            if (found) {
+                ++marksFound;
+                EXPECT_EQ(r.corners[i].x, expected.x);
+                EXPECT_EQ(r.corners[i].y, expected.y);
+            }
+            static const char* const names[4] = {"(1) Upper Left", "(2) Upper Right", "(3) Lower Right", "(4) Lower Left"};
+            EXPECT_NE(r.output.find(std::string("[") + names[i] + " Coord.] Position Alignment Result : " +
+                                    (found ? "Success!" : "Failed...")),
+                      std::string::npos);
+        }
+    }
+    // Most quarters hold a mark, so the comparison is not an empty one.
+    EXPECT_GE(marksFound, 8);
 }
 
 TEST(CornerSearch, TinyPicturesFindNothingAndStayInside)
