@@ -8,6 +8,10 @@
 #include <new>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <jpeglib.h>
 #include <jerror.h>
 #include <tiffio.h>
@@ -73,16 +77,54 @@ public:
     }
 
 private:
-    // The planes never overlap the decoder's row, so the loop may be vectorised.
-    static void split(const std::uint8_t* __restrict rgb, std::uint8_t* __restrict r, std::uint8_t* __restrict g,
-                      std::uint8_t* __restrict b, std::uint32_t count)
+    static void split(const std::uint8_t* rgb, std::uint8_t* r, std::uint8_t* g, std::uint8_t* b, std::uint32_t count)
     {
-        for (std::uint32_t x = 0; x < count; ++x) {
+        std::uint32_t x = 0;
+#if defined(__x86_64__)
+        // A full-size read splits every pixel of the photograph; sixteen at a time keeps
+        // that well below the decoding itself.
+        static const bool shuffles = __builtin_cpu_supports("ssse3");
+        if (shuffles)
+            x = splitSixteens(rgb, r, g, b, count);
+#endif
+        for (; x < count; ++x) {
             r[x] = rgb[3 * x];
             g[x] = rgb[3 * x + 1];
             b[x] = rgb[3 * x + 2];
         }
     }
+
+#if defined(__x86_64__)
+    // Splits the leading multiple of 16 pixels; answers how many it did.
+    __attribute__((target("ssse3"))) static std::uint32_t splitSixteens(const std::uint8_t* rgb, std::uint8_t* r,
+                                                                        std::uint8_t* g, std::uint8_t* b,
+                                                                        std::uint32_t count)
+    {
+        constexpr char z = static_cast<char>(0x80); // a lane the shuffle leaves 0
+        const __m128i ra = _mm_setr_epi8(0, 3, 6, 9, 12, 15, z, z, z, z, z, z, z, z, z, z);
+        const __m128i rb = _mm_setr_epi8(z, z, z, z, z, z, 2, 5, 8, 11, 14, z, z, z, z, z);
+        const __m128i rc = _mm_setr_epi8(z, z, z, z, z, z, z, z, z, z, z, 1, 4, 7, 10, 13);
+        const __m128i ga = _mm_setr_epi8(1, 4, 7, 10, 13, z, z, z, z, z, z, z, z, z, z, z);
+        const __m128i gb = _mm_setr_epi8(z, z, z, z, z, 0, 3, 6, 9, 12, 15, z, z, z, z, z);
+        const __m128i gc = _mm_setr_epi8(z, z, z, z, z, z, z, z, z, z, z, 2, 5, 8, 11, 14);
+        const __m128i ba = _mm_setr_epi8(2, 5, 8, 11, 14, z, z, z, z, z, z, z, z, z, z, z);
+        const __m128i bb = _mm_setr_epi8(z, z, z, z, z, 1, 4, 7, 10, 13, z, z, z, z, z, z);
+        const __m128i bc = _mm_setr_epi8(z, z, z, z, z, z, z, z, z, z, 0, 3, 6, 9, 12, 15);
+        std::uint32_t x = 0;
+        for (; x + 16 <= count; x += 16, rgb += 48) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb));
+            const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb + 16));
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb + 32));
+            const __m128i red = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, ra), _mm_shuffle_epi8(m, rb)), _mm_shuffle_epi8(c, rc));
+            const __m128i green = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, ga), _mm_shuffle_epi8(m, gb)), _mm_shuffle_epi8(c, gc));
+            const __m128i blue = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, ba), _mm_shuffle_epi8(m, bb)), _mm_shuffle_epi8(c, bc));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(r + x), red);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(g + x), green);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(b + x), blue);
+        }
+        return x;
+    }
+#endif
 
     VKRLib_Bitmap& m_out;
     int m_orientation;
@@ -193,6 +235,10 @@ public:
 
     bool start()
     {
+        // A fitted size beyond the largest picture (a box far larger than the photograph)
+        // is refused like a stated size beyond it.
+        if (static_cast<std::uint64_t>(m_width) * m_height > kMaxImagePixels)
+            return false;
         if (m_direct) {
             m_bitmap = newBitmap(m_width, m_height);
             if (!m_bitmap)

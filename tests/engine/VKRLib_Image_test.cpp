@@ -534,6 +534,52 @@ TEST_F(ImageTest, BadFilesGiveTheLoadErrorAndLeaveNothing)
     EXPECT_EQ(image.Read(wide(writeBytes(jpeg, "good.jpg")), 0, 0, 0, nullptr, nullptr), 0);
 }
 
+TEST_F(ImageTest, DamagedExifLeavesThePictureReadable)
+{
+    ExifSpec loop;
+    loop.ifd0 = {ExifEntry::Raw(0x8825, vkr_test::kLong, 1, 8)};
+    loop.exif = {ExifEntry::Short(0x8827, {800}), ExifEntry::Raw(0x8769, vkr_test::kLong, 1, 8)};
+    ExifSpec pastEnd;
+    pastEnd.exif = {ExifEntry::Raw(0x8827, vkr_test::kShort, 1000, 0x7FFFFFF0), ExifEntry::Rational(0x829A, {{1, 250}})};
+    std::vector<std::uint8_t> countPastEnd = vkr_test::buildExifBlock(ExifSpec().orientation(6).iso(400));
+    countPastEnd[8] = 0xFF; // IFD0 states 0xFF02 entries
+    const vkr_test::RgbImage picture = vkr_test::quarters(40, 20);
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> block;
+        int iso;
+        std::uint32_t width;
+    };
+    const std::vector<Case> cases = {
+        {"IFD loop", vkr_test::buildExifBlock(loop), 800, 40},
+        {"ISO value past the end", vkr_test::buildExifBlock(pastEnd), -1, 40},
+        // The orientation read before the damage still turns the picture.
+        {"IFD0 count past the end", countPastEnd, -1, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto path = writeBytes(vkr_test::encodeJpeg(picture.view(), &c.block), "damaged.jpg");
+        VKRLib_Image image;
+        image.Init();
+        ASSERT_EQ(image.Read(wide(path), VKRLIB_IMAGE_READ_EXIF | VKRLIB_IMAGE_READ_PLANES, 0, 0, nullptr, nullptr), 0);
+        std::uint32_t width = 0;
+        image.GetWidth(&width);
+        EXPECT_EQ(width, c.width);
+        int iso = 0;
+        EXPECT_EQ(image.GetExifISOSpeed(&iso), c.iso < 0 ? -1 : 0);
+        if (c.iso > 0) {
+            EXPECT_EQ(iso, c.iso);
+        }
+    }
+    // A box far beyond the largest picture is refused, not allocated.
+    const auto path = writeBytes(vkr_test::encodeJpeg(picture.view(), nullptr), "small.jpg");
+    VKRLib_Image image;
+    image.Init();
+    VKRLib_Rect rect;
+    double scale = 0;
+    EXPECT_EQ(image.Read(wide(path), VKRLIB_IMAGE_READ_FIT, 2000000000, 1000000000, &rect, &scale), VKRLIB_IMAGE_LOAD_ERROR);
+}
+
 TEST_F(ImageTest, AFitWithoutRectOrScaleAnswersMinusOne)
 {
     const auto path = write(vkr_test::quarters(100, 50), ExifSpec().iso(200), Container::Jpeg);
