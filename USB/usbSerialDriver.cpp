@@ -7,12 +7,24 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <thread>
 
 #include "descriptorIO.h"
 
 namespace {
 // Bytes taken from the port per read; replies are six bytes, so one read takes a reply whole.
 constexpr std::size_t kReadChunk = 256;
+// How long a close waits for written output to leave; a meter that takes no more bytes must
+// not keep the close (and the thread that asked for it) waiting for ever.
+constexpr std::chrono::milliseconds kCloseDrainLimit{500};
+constexpr std::chrono::milliseconds kCloseDrainStep{10};
+
+void drainOutput(int fd) {
+  const auto deadline = std::chrono::steady_clock::now() + kCloseDrainLimit;
+  int pending = 0;
+  while (::ioctl(fd, TIOCOUTQ, &pending) == 0 && pending > 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(kCloseDrainStep);
+}
 }  // namespace
 
 usbSerialDriver::usbSerialDriver() : usbSerialDriver(Timing{}) {}
@@ -136,7 +148,7 @@ void usbSerialDriver::closeUsbSerial() {
   {
     std::lock_guard fdLock(_fdLock);
     if (fFileDescriptor) {
-      ::tcdrain(fFileDescriptor.get());
+      drainOutput(fFileDescriptor.get());
       ::tcsetattr(fFileDescriptor.get(), TCSANOW, &fSavedSerialPortState);
       fFileDescriptor.reset();
     }

@@ -78,6 +78,30 @@ TEST(HidLink, IdentifiesEveryModelAndReadsTheRadioFields) {
   }
 }
 
+TEST(HidLink, AModelCodeOutsideTheTableLeavesTheMeterUnidentified) {
+  auto rig = openHidRig(13);
+  ASSERT_TRUE(rig->open());
+  auto s = rig->meter.state();
+  s.identification["G00000"] = "0021";
+  rig->meter.setState(s);
+  std::string code;
+  EXPECT_TRUE(rig->stream.getMeterID(code));  // no failure here: the caller decides
+  EXPECT_EQ(code, "0021");
+  EXPECT_EQ(rig->stream.meterID(), -1);
+
+  // On the radio path the second model code decides the fields after the date.
+  s.identification["G00000"] = "0013";
+  rig->meter.setState(s);
+  ASSERT_TRUE(rig->stream.getMeterID(code));
+  s.identification["G00000"] = "0015";
+  rig->meter.setState(s);
+  std::string version;
+  ASSERT_TRUE(rig->stream.getVersion(version));
+  EXPECT_EQ(rig->stream.meterID(), -1);
+  EXPECT_EQ(version.substr(0, 4), "0015");
+  EXPECT_EQ(version.substr(20), std::string(32, '0'));
+}
+
 TEST(HidLink, WaitsForABusyMeterAndForTheRadioState) {
   auto rig = openHidRig(11);
   ASSERT_TRUE(rig->open());
