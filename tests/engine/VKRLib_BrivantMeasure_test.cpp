@@ -123,7 +123,7 @@ TEST(CalcPatch, ShotCurveStartsWithThePatchMeasuredLast)
     }
 }
 
-TEST(CalcPatch, TheWorkedExampleBoxesGiveTheirPointCounts)
+TEST(CalcPatch, AnUprightBoxGivesEachTypesPointCount)
 {
     vkr_test::TempDir dir;
     for (int type : {1, 2, 3, 6}) {
@@ -245,6 +245,25 @@ TEST(CalcPatch, FailuresAddNothing)
     profile.GetElement(0)->GetPatchIdentifier(&element);
     EXPECT_EQ(element.GetILShutterSpeed(), 50);
     EXPECT_EQ(element.GetRLShutterSpeed(), 50);
+}
+
+TEST(Brivant, FacadeReadAndLifecycle)
+{
+    EXPECT_EQ(VKRLib_Brivant::Init(0), 0);
+    vkr_test::TempDir dir;
+    vkr_test::RgbImage pic = vkr_test::RenderTarget(Target(1, {30, 60, 90, 120, 150, 180, 210}).scene);
+    const auto path = dir / "read.tif";
+    ASSERT_TRUE(vkr_test::writeTiff(path, pic.view(), vkr_test::ExifSpec{}));
+    // Always with planes; any failure of the image reads as -1.
+    VKRLib_Image image;
+    ASSERT_EQ(VKRLib_Brivant::Read(&image, path.wstring(), 0, 1, 0, 0, 0, nullptr), 0);
+    unsigned char** planes = nullptr;
+    EXPECT_EQ(image.GetPixels(planes), 0);
+    EXPECT_EQ(VKRLib_Brivant::Read(&image, (dir / "none.tif").wstring(), 0, 0, 0, 0, 0, nullptr), -1);
+    EXPECT_EQ(VKRLib_Brivant::Read(nullptr, path.wstring(), 0, 0, 0, 0, 0, nullptr), -1);
+    VKRLib_Brivant facade;
+    EXPECT_EQ(facade.SetImageManager(nullptr), 0);
+    EXPECT_EQ(VKRLib_Brivant::End(), 0);
 }
 
 namespace {

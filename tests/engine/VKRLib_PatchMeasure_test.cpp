@@ -1,6 +1,7 @@
 #include "VKRLib_PatchMeasure.h"
 
 #include "VKRLib_Brivant.h"
+#include "VKRLib_DistortionCnv.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,30 @@ TEST(PatchMeasure, TiltFollowsTheUpperEdge)
     // the lower-right one lies above the upper-left.
     VKRLib_Point turned[4] = {{500, 250}, {100, 250}, {100, 100}, {500, 100}};
     EXPECT_DOUBLE_EQ(VKRLib_PatchMeasure::Tilt(turned), -540.0);
+
+    // Two marks on one spot have no tilt; it reads -0.0.
+    double angle = 1;
+    EXPECT_EQ(VKRLib_DistortionCnv().CalcRotateAngH(&angle, {7, 7}, {7, 7}), 0);
+    EXPECT_EQ(angle, 0.0);
+    EXPECT_TRUE(std::signbit(angle));
+}
+
+TEST(PatchMeasure, TiltsUpToTwoDegreesAreMeasuredInThePhotographsAxes)
+{
+    // A target 355 pixels wide between its marks and 300 high: in the photograph's axes
+    // its tilted box is wide enough, turned level it is narrower than 360.
+    struct Case {
+        int rise, status;
+    } cases[] = {{12, 0}, {13, -1}}; // 1.91 and 2.07 degrees
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rise);
+        const auto box = Box(100, 100, 454, 100 + c.rise, 300);
+        vkr_test::TargetScene scene = SceneAt(1, box, 640, 480);
+        VKRLib_Point corners[4];
+        ToPoints(box, corners);
+        EXPECT_EQ(std::fabs(VKRLib_PatchMeasure::Tilt(corners)) <= 2.0, c.status == 0);
+        EXPECT_EQ(MeasureScene(scene, corners, 1).status, c.status);
+    }
 }
 
 TEST(PatchMeasure, GetRadianReducesIntoHalfTurns)
