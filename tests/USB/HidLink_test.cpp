@@ -405,3 +405,10 @@ TEST(HidLink, EnumeratesHidrawFromASysfsFolder) {
   EXPECT_TRUE(paths[0].starts_with("USB_2f5a_7004_"));
   EXPECT_TRUE(paths[1].starts_with("USB_2f5a_7002_"));
 }
+
+TEST(HidLink, TheSystemManagerStartsAndStopsItsMonitor) {
+  // Whatever this machine has attached: listing, the udev monitor and its end must not hang.
+  platform::HidrawManager manager;
+  HIDDriver driver(manager, fastHid());
+  for (const auto& path : driver.listedPaths()) EXPECT_TRUE(path.starts_with("USB_2f5a_")) << path;
+}
