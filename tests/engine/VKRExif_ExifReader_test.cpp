@@ -1,6 +1,7 @@
 #include "VKRExif_ExifReader.h"
 
 #include "TempDir.h"
+#include "PhotoTestFiles.h"
 #include "TestPhotos.h"
 
 #include <gtest/gtest.h>
@@ -14,9 +15,8 @@ using vkr_test::ExifSpec;
 
 namespace {
 
-enum class Container { Jpeg, Tiff };
-
-const char* name(Container c) { return c == Container::Jpeg ? "JPEG" : "TIFF"; }
+using photo_test::Container;
+using photo_test::name;
 const char* name(ByteOrder o) { return o == ByteOrder::BigEndian ? "MM" : "II"; }
 
 class ExifReaderTest : public ::testing::Test {
@@ -24,10 +24,8 @@ protected:
     std::string write(const ExifSpec& spec, Container container, const std::string& file = "photo")
     {
         const vkr_test::RgbImage picture = vkr_test::quarters(16, 8);
-        const auto path = dir / (file + (container == Container::Jpeg ? ".jpg" : ".tif"));
-        const bool ok = container == Container::Jpeg ? vkr_test::writeJpeg(path, picture.view(), spec)
-                                                     : vkr_test::writeTiff(path, picture.view(), spec);
-        EXPECT_TRUE(ok);
+        std::filesystem::path path;
+        EXPECT_TRUE(photo_test::write(dir.path(), file, picture, spec, container, &path));
         return path.string();
     }
 

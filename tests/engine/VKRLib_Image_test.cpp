@@ -3,6 +3,7 @@
 #include "VKRLib_Brivant.h"
 #include "VKRLib_WideString.h"
 #include "TempDir.h"
+#include "PhotoTestFiles.h"
 #include "TestPhotos.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +18,8 @@ using vkr_test::ExifSpec;
 
 namespace {
 
-enum class Container { Jpeg, Tiff };
-const char* name(Container c) { return c == Container::Jpeg ? "JPEG" : "TIFF"; }
+using photo_test::Container;
+using photo_test::name;
 
 std::wstring wide(const std::filesystem::path& path)
 {
@@ -30,10 +31,8 @@ protected:
     std::filesystem::path write(const vkr_test::RgbImage& picture, const ExifSpec& spec, Container container,
                                 const std::string& file = "photo")
     {
-        const auto path = dir / (file + (container == Container::Jpeg ? ".jpg" : ".tif"));
-        const bool ok = container == Container::Jpeg ? vkr_test::writeJpeg(path, picture.view(), spec)
-                                                     : vkr_test::writeTiff(path, picture.view(), spec);
-        EXPECT_TRUE(ok);
+        std::filesystem::path path;
+        EXPECT_TRUE(photo_test::write(dir.path(), file, picture, spec, container, &path));
         return path;
     }
 
