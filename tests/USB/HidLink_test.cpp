@@ -412,3 +412,32 @@ TEST(HidLink, TheSystemManagerStartsAndStopsItsMonitor) {
   HIDDriver driver(manager, fastHid());
   for (const auto& path : driver.listedPaths()) EXPECT_TRUE(path.starts_with("USB_2f5a_")) << path;
 }
+
+TEST(HidLink, ReadsReportDescriptorsThatAreCutShortOrUnusual) {
+  using D = std::vector<std::uint8_t>;
+  const struct {
+    const char* what;
+    D descriptor;
+    std::uint32_t page, usage, inputSize;
+  } cases[] = {
+      {"empty", {}, 0, 0, 0},
+      {"cut inside an item", {0x06, 0x00}, 0, 0, 0},
+      {"long item skipped", {0xFE, 0x02, 0x10, 0xAA, 0xBB, 0x05, 0x0C, 0x09, 0x01, 0xA1, 0x01, 0xC0}, 0x0C, 1, 0},
+      {"long item cut", {0xFE, 0x40, 0x10}, 0, 0, 0},
+      {"four-byte usage carries its page",
+       {0x0B, 0x02, 0x00, 0x0D, 0x00, 0xA1, 0x01, 0x75, 0x08, 0x95, 0x03, 0x81, 0x02, 0xC0}, 0x0D, 2, 3},
+      {"push and pop keep the report size",
+       {0x05, 0x01, 0x09, 0x02, 0xA1, 0x01, 0x75, 0x08, 0x95, 0x02, 0xA4, 0x75, 0x01, 0xB4, 0x81, 0x02, 0xC0},
+       1, 2, 2},
+      {"two report IDs: the longer one", {0x05, 0x01, 0x09, 0x02, 0xA1, 0x01, 0x85, 0x01, 0x75, 0x08, 0x95, 0x02,
+                                          0x81, 0x02, 0x85, 0x02, 0x95, 0x07, 0x81, 0x02, 0xC0},
+       1, 2, 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto summary = platform::HidrawManager::parseReportDescriptor(c.descriptor);
+    EXPECT_EQ(summary.usagePage, c.page);
+    EXPECT_EQ(summary.usage, c.usage);
+    EXPECT_EQ(summary.maxInputReportSize, c.inputSize);
+  }
+}
