@@ -177,7 +177,7 @@ void mediaData::setStructC_cameraInfo(int slot, const std::string& name) {
 }
 
 void mediaData::copyVersionInformation(const mediaData& other) {
-  connectionMeterID = other.connectionMeterID;
+  connectionMeterID = other.connectionMeterID.load();
   firmWareVersion = other.firmWareVersion;
   bootVersion = other.bootVersion;
   romMakeYmd = other.romMakeYmd;
@@ -189,8 +189,8 @@ void mediaData::copyVersionInformation(const mediaData& other) {
   rfModuleLoaderClass = other.rfModuleLoaderClass;
   rfModuleLoaderRelease = other.rfModuleLoaderRelease;
   rfModuleSyubetu = other.rfModuleSyubetu;
-  rfModuleUmu = other.rfModuleUmu;
-  rfModuleSyuBT = other.rfModuleSyuBT;
+  rfModuleUmu = other.rfModuleUmu.load();
+  rfModuleSyuBT = other.rfModuleSyuBT.load();
 }
 
 const std::optional<mediaData::Bytes>& mediaData::slotData(int slot) const {

@@ -219,7 +219,8 @@ class mediaData : public deviceMeterImage {
   std::array<std::optional<Bytes>, kSlotCount> structC_cameraData;
   std::optional<Bytes> structB_customSettingData;
   std::optional<Bytes> userSettingData;
-  int connectionMeterID = -1;
+  // Read by the windows while a worker identifies the meter.
+  std::atomic<int> connectionMeterID{-1};
   std::optional<std::string> firmWareVersion;
   std::optional<std::string> bootVersion;
   std::optional<std::string> romMakeYmd;
@@ -231,9 +232,9 @@ class mediaData : public deviceMeterImage {
   std::optional<std::string> rfModuleLoaderClass;
   std::optional<std::string> rfModuleLoaderRelease;
   std::optional<std::string> rfModuleSyubetu;
-  int rfModuleUmu = 0;
-  int rfModuleSyuBT = 0;
-  std::uint64_t connectUnitCnt = 0;
+  std::atomic<int> rfModuleUmu{0};
+  std::atomic<int> rfModuleSyuBT{0};
+  std::atomic<std::uint64_t> connectUnitCnt{0};
   std::mutex _lock;
   std::chrono::milliseconds _unknownModelDuration = kUnknownModelMinimumDuration;
 };

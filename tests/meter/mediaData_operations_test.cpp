@@ -457,6 +457,27 @@ TEST_P(MeterOperations, UnplugMidTransferEndsInTheReadAlert) {
   EXPECT_FALSE(rig.image.getFirmWareVersion());
 }
 
+namespace {
+
+// Waits until the meter has seen n commands of a running transfer; false when the transfer
+// ended before that (or only a hang would keep it going).
+bool transferReaches(MeterRig& rig, std::future<bool>& transfer, std::size_t n) {
+  const auto limit = std::chrono::steady_clock::now() + kGenerous;
+  while (std::chrono::steady_clock::now() < limit) {
+    if (rig.meter.waitForTranscript(n, 0.02s)) return true;
+    if (transfer.wait_for(0s) == std::future_status::ready) return rig.meter.transcript().size() >= n;
+  }
+  return false;
+}
+
+std::string alertsText(const MeterRig& rig) {
+  std::string out = "alerts:";
+  for (const auto& m : rig.alert.messages()) out += " " + m;
+  return out;
+}
+
+}  // namespace
+
 TEST_P(MeterOperations, CloseFromAnotherThreadStopsReadAndWriteOfAllSlots) {
   ASSERT_TRUE(rig.automaticRead());
   mediaData& image = rig.image;
@@ -465,18 +486,22 @@ TEST_P(MeterOperations, CloseFromAnotherThreadStopsReadAndWriteOfAllSlots) {
   // Slow replies give the other thread time to close while the slot bytes move.
   rig.meter.setReplyDelay(0.0005s);
   auto worker = std::async(std::launch::async, [&] { return image.allDataLoad(); });
-  ASSERT_TRUE(rig.meter.waitForTranscript(rig.hidLink() ? 400 : 120, kGenerous));
+  ASSERT_TRUE(transferReaches(rig, worker, rig.hidLink() ? 400 : 120)) << alertsText(rig);
   image.driverClose();
   ASSERT_EQ(worker.wait_for(kGenerous), std::future_status::ready);
   EXPECT_FALSE(worker.get());
   EXPECT_EQ(rig.alert.messages(), std::vector<std::string>{"20005"});
   EXPECT_EQ(image.getAllCameraData(), slotsBefore);
 
+  // The reply to the exchange the close cut off may still arrive after a reopen; a read
+  // with its single retry comes first, as the automatic read does after a wake.
+  ASSERT_TRUE(image.loadCameraNames());
+
   // The same for a write of all slots; nothing is committed.
   const int commits = rig.meter.state().commitCount;
   rig.meter.clearTranscript();
   auto writer = std::async(std::launch::async, [&] { return image.allDataSave(true); });
-  ASSERT_TRUE(rig.meter.waitForTranscript(rig.hidLink() ? 400 : 120, kGenerous));
+  ASSERT_TRUE(transferReaches(rig, writer, rig.hidLink() ? 400 : 120)) << alertsText(rig);
   image.driverClose();
   ASSERT_EQ(writer.wait_for(kGenerous), std::future_status::ready);
   EXPECT_FALSE(writer.get());
@@ -525,14 +550,14 @@ TEST_P(MeterOperations, FailedNameReadOfSlot2KeepsTheNamesReadBefore) {
 TEST_P(MeterOperations, PartialWritesSendOnlyWhatTheyShould) {
   ASSERT_TRUE(rig.automaticRead());
   mediaData& image = rig.image;
-  for (int slot = 1; slot <= 10; ++slot) image.setStructC_cameraInfo(slot, "Part " + std::to_string(slot));
+  for (int slot = 1; slot <= 10; ++slot) image.setStructC_cameraInfo(slot, "Sent " + std::to_string(slot));
   image.setStructB_cameraInfo("Not sent");
   const auto before = rig.meter.state();
   rig.meter.clearTranscript();
   ASSERT_TRUE(image.allDataSave(false));
   auto s = rig.meter.state();
   EXPECT_EQ(s.settingNameText(), before.settingNameText());
-  EXPECT_EQ(s.slotNameText(3), "Part 3");
+  EXPECT_EQ(s.slotNameText(3), "Sent 3");
   EXPECT_EQ(s.slotNameText(4), before.slotNameText(4));
   if (rig.hidLink()) {
     const auto t = rig.meter.transcript();
