@@ -6,6 +6,8 @@
 #include "MeterNumberText.h"
 #include "mediaData.h"
 
+#include <array>
+#include <optional>
 #include <string>
 
 namespace metertest {
@@ -44,6 +46,24 @@ inline void fillSampleImage(mediaData& image, int meterID, unsigned seed = 0) {
       image.setCM_Section(slot, s, list);
     }
   }
+}
+
+// Everything a read of a backup file may change in an image.
+struct ImageSnapshot {
+  int meterID = -1;
+  std::optional<std::string> setting;
+  std::array<std::optional<std::string>, mediaData::kSlotCount> names;
+  std::array<std::optional<mediaData::Bytes>, mediaData::kSlotCount> bytes;
+  bool operator==(const ImageSnapshot&) const = default;
+};
+
+inline ImageSnapshot snapshotOf(const mediaData& m) {
+  ImageSnapshot s{m.getConnectionMeterID(), m.getStructB_cameraInfo(), {}, {}};
+  for (int slot = 1; slot <= mediaData::kSlotCount; ++slot) {
+    s.names[slot - 1] = m.getStructC_cameraInfo(slot);
+    s.bytes[slot - 1] = m.slotData(slot);
+  }
+  return s;
 }
 
 }  // namespace metertest

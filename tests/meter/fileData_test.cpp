@@ -126,24 +126,6 @@ std::string joinLines(const std::vector<std::string>& lines, const std::string& 
   return text;
 }
 
-// Everything a read may change in the image.
-struct Snapshot {
-  int meterID;
-  std::optional<std::string> setting;
-  std::array<std::optional<std::string>, 10> names;
-  std::array<std::optional<mediaData::Bytes>, 10> bytes;
-  bool operator==(const Snapshot&) const = default;
-};
-
-Snapshot snapshot(const mediaData& m) {
-  Snapshot s{m.getConnectionMeterID(), m.getStructB_cameraInfo(), {}, {}};
-  for (int slot = 1; slot <= 10; ++slot) {
-    s.names[slot - 1] = m.getStructC_cameraInfo(slot);
-    s.bytes[slot - 1] = m.slotData(slot);
-  }
-  return s;
-}
-
 // The first count blocks of a slot's four sections.
 std::vector<List> sectionsOf(const mediaData& m, int slot, std::size_t count) {
   std::vector<List> out;
@@ -436,7 +418,7 @@ TEST_F(FileDataTest, AWriteThroughALinkReplacesTheFileItNames) {
 TEST_F(FileDataTest, AMalformedFileIsRefusedWithItsMessageAndLeavesTheImageAlone) {
   metertest::fillSampleImage(image, 13, 5);
   image.setStructB_cameraInfo("BEFORE");
-  const Snapshot before = snapshot(image);
+  const metertest::ImageSnapshot before = metertest::snapshotOf(image);
   const std::string good = contentsOf(sampleBackup(10, "good.csv"));
   const auto lines = linesOf(good);
   auto with = [&](std::size_t line, const std::string& text) {
@@ -484,13 +466,13 @@ TEST_F(FileDataTest, AMalformedFileIsRefusedWithItsMessageAndLeavesTheImageAlone
     ASSERT_GT(alerts.requests().size(), before_count);
     EXPECT_EQ(alerts.requests().back().messageId, c.message);
     EXPECT_EQ(alerts.requests().back().titleId, "20000");
-    EXPECT_TRUE(snapshot(image) == before);
+    EXPECT_TRUE(metertest::snapshotOf(image) == before);
   }
   for (const std::string& path : {(dir / "missing.csv").string(), dir.path().string(), std::string("/dev/zero")}) {
     SCOPED_TRACE(path);
     EXPECT_FALSE(files.loadCVSFile(path, true));
     EXPECT_EQ(messages().back(), "20009");
-    EXPECT_TRUE(snapshot(image) == before);
+    EXPECT_TRUE(metertest::snapshotOf(image) == before);
   }
 }
 
@@ -498,12 +480,12 @@ TEST_F(FileDataTest, AnyLineEndReadsAsCRLF) {
   const std::string path = sampleBackup(20);
   const auto lines = linesOf(contentsOf(path));
   ASSERT_TRUE(files.loadCVSFile(path, false));
-  const Snapshot crlf = snapshot(image);
+  const metertest::ImageSnapshot crlf = metertest::snapshotOf(image);
   for (const char* end : {"\n", "\r"}) {
     SCOPED_TRACE(end[0] == '\n' ? "LF" : "CR");
     image.createAllData(mediaData::defaultValueTexts());
     ASSERT_TRUE(files.loadCVSFile(writeText("backup.csv", joinLines(lines, end)), false));
-    EXPECT_TRUE(snapshot(image) == crlf);
+    EXPECT_TRUE(metertest::snapshotOf(image) == crlf);
   }
 }
 
