@@ -630,6 +630,17 @@ TEST(MeterOperationsHID, VersionOfAQ612AfterAQ314ClearsTheRadioFields) {
   EXPECT_TRUE(rig.image.loadBasicData());
 }
 
+TEST(MeterOperationsHID, TwoAttachedMetersAreCountedAndTheHIDOneIsUsed) {
+  MeterRig rig(20, metersim::Link::Hid);
+  metersim::Meter second(metersim::makeMeterState(2));
+  metersim::SerialPort port(second, rig.folder / "cu.BRIVANT_Lightmeter-2");
+  ASSERT_TRUE(rig.image.driverCheck());
+  EXPECT_EQ(rig.image.getConnectionMeterCount(), 2u);
+  ASSERT_TRUE(rig.image.checkConnection());
+  EXPECT_EQ(rig.image.getConnectionMeterID(), 20);
+  rig.image.driverClose();
+}
+
 TEST(MeterOperationsSerial, ResetIsRefusedOverTheSerialLink) {
   MeterRig rig(2, metersim::Link::Serial);
   ASSERT_TRUE(rig.automaticRead());
