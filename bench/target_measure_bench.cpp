@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "TargetRenderer.h"
@@ -24,26 +25,29 @@ struct Photo {
     vkr_test::TempDir dir{"velmora-bench"};
     std::filesystem::path level;  // the target square to the picture
     std::filesystem::path tilted; // turned by 4.3 degrees: the windows are mapped back
-    std::array<VKRLib_Point, 4> levelCorners{}, tiltedCorners{};
+    std::filesystem::path chart;  // the passport chart, found by its uniform frame
+    std::array<VKRLib_Point, 4> levelCorners{}, tiltedCorners{}, chartCorners{};  // where the marks are
 
     Photo()
     {
-        level = write("level.jpg", 0.0, &levelCorners);
-        tilted = write("tilted.jpg", 4.2892, &tiltedCorners);
+        level = write("level.jpg", 2, 0.0, &levelCorners);
+        tilted = write("tilted.jpg", 2, 4.2892, &tiltedCorners);
+        chart = write("chart.jpg", 4, 0.0, &chartCorners);
     }
 
-    std::filesystem::path write(const char* name, double degrees, std::array<VKRLib_Point, 4>* corners)
+    std::filesystem::path write(const char* name, int patchType, double degrees, std::array<VKRLib_Point, 4>* corners)
     {
         vkr_test::TargetScene scene;
-        scene.patchType = 2;
+        scene.patchType = patchType;
         scene.width = kWidth;
         scene.height = kHeight;
-        scene.corners = vkr_test::TargetCorners(2, kWidth / 2.0, kHeight / 2.0, 4000, degrees, 0.01);
-        for (int k = 0; k < 25; ++k)
+        scene.corners = vkr_test::TargetCorners(patchType, kWidth / 2.0, kHeight / 2.0, patchType == 4 ? 3600 : 4000,
+                                                degrees, patchType == 4 ? 0.0 : 0.01);
+        for (int k = 0; k < vkr_test::TargetLevelCount(patchType); ++k)
             scene.levels.push_back(240 - k * 9);
         scene.background = vkr_test::Background::Cluttered;
         scene.noise = 2;
-        const auto c = vkr_test::RoundedCorners(scene.corners);
+        const auto c = patchType == 4 ? vkr_test::ExpectedSearchCorners(scene) : vkr_test::RoundedCorners(scene.corners);
         for (int i = 0; i < 4; ++i)
             (*corners)[i] = {c[i][0], c[i][1]};
         const auto path = dir / name;
@@ -132,26 +136,35 @@ private:
     int m_saved = -1;
 };
 
-void BM_CornerSearch(benchmark::State& state)
+void CornerSearch(benchmark::State& state, const std::filesystem::path& path, int patchType,
+                  const std::array<VKRLib_Point, 4>* expected)
 {
-    const auto image = Decode(ThePhoto().level, VKRLIB_IMAGE_READ_PLANES);
+    const auto image = Decode(path, VKRLIB_IMAGE_READ_PLANES);
     if (!image) {
         state.SkipWithError("no photograph");
         return;
     }
-    const auto& expected = ThePhoto().levelCorners;
     VKRLib_Point c[4];
     QuietStdout quiet;
     for (auto _ : state) {
-        if (VKRLib_Brivant::AutoPositionAlignment(image.get(), 2, &c[0], &c[1], &c[2], &c[3]) != 1)
+        if (VKRLib_Brivant::AutoPositionAlignment(image.get(), patchType, &c[0], &c[1], &c[2], &c[3]) != 1)
             state.SkipWithError("corners not found");
         benchmark::DoNotOptimize(c);
     }
-    for (int i = 0; i < 4; ++i)
-        if (c[i].x != expected[i].x || c[i].y != expected[i].y)
+    for (int i = 0; i < 4 && expected; ++i)
+        if (c[i].x != (*expected)[i].x || c[i].y != (*expected)[i].y)
             state.SkipWithError("corners found in the wrong place");
 }
-BENCHMARK(BM_CornerSearch)->Unit(benchmark::kMillisecond);
+
+// Cross marks of the step target.
+void BM_CornerSearchMarks(benchmark::State& state) { CornerSearch(state, ThePhoto().level, 2, &ThePhoto().levelCorners); }
+BENCHMARK(BM_CornerSearchMarks)->Unit(benchmark::kMillisecond);
+
+// The uniform frame of the passport chart. JPEG's colour blocks smear the frame's edge
+// into the background, so a corner is found somewhere along the frame's first clean row,
+// not always at its end: only the time is of interest here.
+void BM_CornerSearchFrame(benchmark::State& state) { CornerSearch(state, ThePhoto().chart, 4, nullptr); }
+BENCHMARK(BM_CornerSearchFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

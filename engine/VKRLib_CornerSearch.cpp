@@ -51,11 +51,11 @@ public:
     {
     }
 
-    // Uniform windows: the first anchor of the quarter whose window holds a corner, in
-    // scan order; writes the corner found.
-    bool Find(const Quarter& q, VKRLib_Point* corner)
+    // The first anchor of the quarter whose window is uniform, in scan order; writes the
+    // corner found. Anchors whose window would leave the planes are skipped, so a quarter
+    // of a picture smaller than the window finds nothing.
+    bool FindUniformCorner(const Quarter& q, VKRLib_Point* corner)
     {
-        // Anchors whose window would leave the planes are skipped.
         const std::int64_t reach = m_n - 1;
         const std::int64_t lowX = q.sx > 0 ? 0 : reach;
         const std::int64_t highX = q.sx > 0 ? std::int64_t(m_width) - 1 - reach : std::int64_t(m_width) - 1;
@@ -113,34 +113,64 @@ private:
         return true;
     }
 
-    // Uniform windows: each anchor is tested in place, stopping at the first pixel that
+    // Uniform windows. A row of anchors is first screened on green at once: the window's
+    // three other corners and its centre must lie within the tolerance of the anchor
+    // pixel. The anchors left are tested in place, stopping at the first pixel that
     // differs, before the window is copied.
     bool FindUniform(const Quarter& q, VKRLib_Point* corner)
     {
         const int tol = VKRLib_CornerSearch::kUniformTolerance;
+        const std::int64_t far = m_n - 1, mid = m_n / 2;
+        // Windows by their left column; the anchor is the window's corner towards the
+        // picture's corner.
+        const std::int64_t lFirst = std::min(q.startX, q.endX) - (q.sx > 0 ? 0 : far);
+        const std::size_t count = static_cast<std::size_t>((q.endX - q.startX) * q.sx + 1);
+        std::vector<std::uint8_t> screened(count);
+        const unsigned char* g = m_planes[1];
         for (std::int64_t y0 = q.startY;; y0 += q.sy) {
-            for (std::int64_t x0 = q.startX;; x0 += q.sx) {
-                const int r0 = Pixel(0, x0, y0), g0 = Pixel(1, x0, y0), b0 = Pixel(2, x0, y0);
-                bool uniform = true;
-                for (int i = 0; i < m_n && uniform; ++i) {
-                    const std::size_t row = static_cast<std::size_t>(y0 + q.sy * i) * m_width;
-                    for (int j = 0; j < m_n; ++j) {
-                        const std::size_t k = row + static_cast<std::size_t>(x0 + q.sx * j);
-                        if (std::abs(m_planes[0][k] - r0) > tol || std::abs(m_planes[1][k] - g0) > tol ||
-                            std::abs(m_planes[2][k] - b0) > tol) {
-                            uniform = false;
-                            break;
-                        }
-                    }
-                }
-                if (uniform && Confirm(q, x0, y0, corner))
+            const unsigned char* near = g + static_cast<std::size_t>(y0) * m_width + lFirst;
+            const unsigned char* across = g + static_cast<std::size_t>(y0 + q.sy * far) * m_width + lFirst;
+            const unsigned char* centre = g + static_cast<std::size_t>(y0 + q.sy * mid) * m_width + lFirst;
+            // Columns of the anchor and of the window's far side, from its left column.
+            const std::int64_t a = q.sx > 0 ? 0 : far, f = far - a;
+            std::uint8_t* __restrict out = screened.data();
+            unsigned any = 0;
+            for (std::size_t l = 0; l < count; ++l) {
+                const int g0 = near[l + a];
+                const unsigned pass = unsigned(std::abs(near[l + f] - g0) <= tol) &
+                                      unsigned(std::abs(across[l + a] - g0) <= tol) &
+                                      unsigned(std::abs(across[l + f] - g0) <= tol) &
+                                      unsigned(std::abs(centre[l + mid] - g0) <= tol);
+                out[l] = static_cast<std::uint8_t>(pass);
+                any |= pass;
+            }
+            for (std::size_t k = 0; any && k < count; ++k) {
+                // k counts anchors in scan order.
+                const std::size_t l = q.sx > 0 ? k : count - 1 - k;
+                if (!out[l])
+                    continue;
+                const std::int64_t x0 = lFirst + static_cast<std::int64_t>(l) + a;
+                if (UniformInPlace(q, x0, y0, tol) && Confirm(q, x0, y0, corner))
                     return true;
-                if (x0 == q.endX)
-                    break;
             }
             if (y0 == q.endY)
                 return false;
         }
+    }
+
+    bool UniformInPlace(const Quarter& q, std::int64_t x0, std::int64_t y0, int tol) const
+    {
+        const int r0 = Pixel(0, x0, y0), g0 = Pixel(1, x0, y0), b0 = Pixel(2, x0, y0);
+        for (int i = 0; i < m_n; ++i) {
+            const std::size_t row = static_cast<std::size_t>(y0 + q.sy * i) * m_width;
+            for (int j = 0; j < m_n; ++j) {
+                const std::size_t k = row + static_cast<std::size_t>(x0 + q.sx * j);
+                if (std::abs(m_planes[0][k] - r0) > tol || std::abs(m_planes[1][k] - g0) > tol ||
+                    std::abs(m_planes[2][k] - b0) > tol)
+                    return false;
+            }
+        }
+        return true;
     }
 
 public:
@@ -413,14 +443,8 @@ int VKRLib_CornerSearch::Search(const unsigned char* const planes[3], std::uint3
     {
         Scanner scanner(planes, width, height, patchType);
         if (IsUniformType(patchType)) {
-            for (int k = 0; k < 4; ++k) {
-                const Quarter& q = quarters[k];
-                // An empty range of anchors (a picture too small for the window) finds nothing.
-                const bool emptyX = q.sx > 0 ? q.startX > q.endX : q.startX < q.endX;
-                const bool emptyY = q.sy > 0 ? q.startY > q.endY : q.startY < q.endY;
-                if (!emptyX && !emptyY)
-                    found[k] = scanner.Find(q, corners[k]);
-            }
+            for (int k = 0; k < 4; ++k)
+                found[k] = scanner.FindUniformCorner(quarters[k], corners[k]);
         } else {
             scanner.SweepCross(true, upperLeft, upperRight, &found[0], &found[1]);
             scanner.SweepCross(false, lowerLeft, lowerRight, &found[3], &found[2]);
