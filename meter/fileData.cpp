@@ -399,8 +399,8 @@ std::string fileData::valueText(const std::string& value) {
 
 // ----- reader -----
 
-std::optional<std::string> fileData::derivedSettingName(const std::string& path,
-                                                        const std::string& contents) const {
+std::string fileData::derivedSettingName(const std::string& path,
+                                         const std::string& contents) const {
   static constexpr const char* kDefaultNames[3] = {"Q612_DEFAULT", "Q314_DEFAULT",
                                                    "Q905_DEFAULT"};
   for (int type = 1; type <= 3; ++type) {
@@ -428,7 +428,7 @@ bool fileData::loadCVSFile(const std::string& path, bool convert) {
   }
   const std::string text = cnvertUNIXRtnCode(*contents);
 
-  std::string settingName = *derivedSettingName(path, *contents);
+  std::string settingName = derivedSettingName(path, *contents);
   if (!isPlainName(settingName)) {
     showAlert("20007");
     settingName.clear();

@@ -112,8 +112,7 @@ class fileData {
   static std::string valueText(const std::string& value);
 
  private:
-  std::optional<std::string> derivedSettingName(const std::string& path,
-                                                const std::string& contents) const;
+  std::string derivedSettingName(const std::string& path, const std::string& contents) const;
   std::optional<std::string> buildText(std::string& why) const;
 
   mediaData* _mediaData = nullptr;
