@@ -17,6 +17,69 @@ bool IsUniformType(int patchType)
     return patchType != 1 && patchType != 2 && patchType != 3 && patchType != 6;
 }
 
+// The row loops of the mark search, built also for wider vector units and chosen when the
+// processor has them.
+#define VKRLIB_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+
+using BandSum = std::int16_t;
+constexpr int kCrossHalf = VKRLib_CornerSearch::kWindowCross / 2;
+// Every quadrant mean must differ from the centre by at least the lowest threshold.
+constexpr int kLowestThreshold = 70;
+
+// The bands move one row on: each loses the row it leaves and gains the one it reaches.
+VKRLIB_VECTOR_CLONES void RollBands(BandSum* __restrict top, BandSum* __restrict bottom,
+                                    const unsigned char* inTop, const unsigned char* outTop,
+                                    const unsigned char* inBottom, const unsigned char* outBottom, std::size_t n)
+{
+    for (std::size_t x = 0; x < n; ++x) {
+        top[x] = static_cast<BandSum>(top[x] + inTop[x] - outTop[x]);
+        bottom[x] = static_cast<BandSum>(bottom[x] + inBottom[x] - outBottom[x]);
+    }
+}
+
+// Sums of kCrossHalf neighbouring columns of a band: the quadrants' sums.
+VKRLIB_VECTOR_CLONES void QuadrantSums(const BandSum* __restrict band, BandSum* __restrict out, std::size_t n)
+{
+    for (std::size_t x = 0; x + kCrossHalf <= n; ++x) {
+        BandSum sum = 0;
+        for (int j = 0; j < kCrossHalf; ++j)
+            sum = static_cast<BandSum>(sum + band[x + j]);
+        out[x] = sum;
+    }
+}
+
+// Marks the windows whose four quadrants differ enough from the centre pixel; trunc(s / k)
+// compared with the centre becomes s compared with multiples of k, without a division.
+// Answers whether any window is marked.
+VKRLIB_VECTOR_CLONES unsigned ScreenQuadrants(const unsigned char* __restrict centre,
+                                              const BandSum* __restrict top, const BandSum* __restrict bottom,
+                                              std::uint8_t* __restrict marked, std::size_t windows)
+{
+    constexpr int c = kCrossHalf;
+    unsigned any = 0;
+    for (std::size_t l = 0; l < windows; ++l) {
+        const BandSum gc = centre[l + c];
+        const BandSum low = static_cast<BandSum>((c * c) * (gc - kLowestThreshold + 1));
+        const BandSum high = static_cast<BandSum>((c * c) * (gc + kLowestThreshold));
+        const BandSum q1 = top[l], q2 = top[l + c + 1], q3 = bottom[l + c + 1], q4 = bottom[l];
+        const unsigned pass = (unsigned(q1 < low) | unsigned(q1 >= high)) & (unsigned(q2 < low) | unsigned(q2 >= high)) &
+                              (unsigned(q3 < low) | unsigned(q3 >= high)) & (unsigned(q4 < low) | unsigned(q4 >= high));
+        marked[l] = static_cast<std::uint8_t>(pass);
+        any |= pass;
+    }
+    return any;
+}
+
+// The contrast a mark needs around its centre: a dark mark more than a bright one.
+int MarkThreshold(int r, int g, int b)
+{
+    if (r < 100 || g < 100 || b < 100)
+        return 100;
+    if (r < 180 || g < 180 || b < 180)
+        return 120;
+    return 70;
+}
+
 // The three channels of a window copy.
 struct Matrices {
     explicit Matrices(int n)
@@ -184,8 +247,7 @@ public:
                     bool* rightFound)
     {
         constexpr int n = VKRLib_CornerSearch::kWindowCross;
-        constexpr int c = n / 2;
-        constexpr int lowestThreshold = 70;
+        constexpr int c = kCrossHalf;
         const std::int64_t w = m_width, h = m_height;
         if (w < n || h < n)
             return;
@@ -208,9 +270,9 @@ public:
         const std::size_t windows = cols - (n - 1);
         // Ten rows or columns of bytes sum to at most 2550, a quadrant to 25500 and the
         // cross to 10455: 16 bits hold every sum and every bound compared with it.
-        using Sum = std::int16_t;
+        using Sum = BandSum;
         std::vector<Sum> bandTop(cols, 0), bandBottom(cols, 0);
-        std::vector<Sum> boxTop(cols, 0);
+        std::vector<Sum> boxTop(cols, 0), boxBottom(cols, 0);
         std::vector<std::uint8_t> candidate(windows, 0);
 
         for (std::int64_t t = tFirst;; t += step) {
@@ -224,7 +286,6 @@ public:
                         band[x] = static_cast<Sum>(band[x] + r[x]);
                 }
             } else {
-                // One row on: each band loses the row it leaves and gains the one it reaches.
                 const std::int64_t prev = t - step;
                 const unsigned char *inT, *outT, *inB, *outB;
                 if (upper) {
@@ -232,50 +293,35 @@ public:
                 } else {
                     inT = row(t), outT = row(prev + c - 1), inB = row(t + c + 1), outB = row(prev + n - 1);
                 }
-                for (std::size_t x = 0; x < cols; ++x) {
-                    bandTop[x] = static_cast<Sum>(bandTop[x] + inT[x] - outT[x]);
-                    bandBottom[x] = static_cast<Sum>(bandBottom[x] + inB[x] - outB[x]);
-                }
+                RollBands(bandTop.data(), bandBottom.data(), inT, outT, inB, outB, cols);
             }
             const unsigned char* centre = row(t + c);
             const Sum* __restrict bt = bandTop.data();
             const Sum* __restrict bb = bandBottom.data();
-            // The two upper quadrants first, from sums of c neighbouring columns of the
-            // top band: they rule out nearly every window. trunc(s / k) compared with gc
-            // becomes s compared with multiples of k, without a division.
-            Sum* __restrict qt = boxTop.data();
-            for (std::size_t x = 0; x + c <= cols; ++x) {
-                Sum sum = 0;
-                for (int j = 0; j < c; ++j)
-                    sum = static_cast<Sum>(sum + bt[x + j]);
-                qt[x] = sum;
-            }
-            std::uint8_t* __restrict cand = candidate.data();
-            unsigned any = 0;
-            for (std::size_t l = 0; l < windows; ++l) {
-                const Sum gc = centre[l + c];
-                const Sum lowQ = static_cast<Sum>((c * c) * (gc - lowestThreshold + 1));
-                const Sum highQ = static_cast<Sum>((c * c) * (gc + lowestThreshold));
-                const Sum q1 = qt[l], q2 = qt[l + c + 1];
-                const unsigned pass = (unsigned(q1 < lowQ) | unsigned(q1 >= highQ)) &
-                                      (unsigned(q2 < lowQ) | unsigned(q2 >= highQ));
-                cand[l] = static_cast<std::uint8_t>(pass);
-                any |= pass;
-            }
-            // The rest of the green test for the windows left: lower quadrants and cross.
+            // The quadrants first: they rule out nearly every window.
+            QuadrantSums(bt, boxTop.data(), cols);
+            QuadrantSums(bb, boxBottom.data(), cols);
+            std::uint8_t* cand = candidate.data();
+            const unsigned any = ScreenQuadrants(centre, boxTop.data(), boxBottom.data(), cand, windows);
+            // The rest of the green test for the windows left: the cross, and the
+            // quadrants again at the threshold the centre pixel's colour sets.
+            const std::size_t centreRow = static_cast<std::size_t>(t + c) * m_width;
             auto greenPasses = [&](std::int64_t l) {
                 const int gc = centre[l + c];
-                int q3 = 0, q4 = 0, arms = 0;
-                for (int j = 0; j < c; ++j) {
-                    q4 += bb[l + j];
-                    q3 += bb[l + c + 1 + j];
+                int arms = 0;
+                for (int j = 0; j < c; ++j)
                     arms += centre[l + j] + centre[l + c + 1 + j];
-                }
                 const int cross = arms + gc + bt[l + c] + bb[l + c];
-                const int lowQ = (c * c) * (gc - lowestThreshold + 1), highQ = (c * c) * (gc + lowestThreshold);
-                return cross >= (2 * n - 1) * (gc - VKRLib_CornerSearch::kCrossTolerance + 1) &&
-                       cross < (2 * n - 1) * (gc + VKRLib_CornerSearch::kCrossTolerance) &&
-                       (q3 < lowQ || q3 >= highQ) && (q4 < lowQ || q4 >= highQ);
+                if (cross < (2 * n - 1) * (gc - VKRLib_CornerSearch::kCrossTolerance + 1) ||
+                    cross >= (2 * n - 1) * (gc + VKRLib_CornerSearch::kCrossTolerance))
+                    return false;
+                const std::size_t k = centreRow + static_cast<std::size_t>(l + c);
+                const int threshold = MarkThreshold(m_planes[0][k], gc, m_planes[2][k]);
+                const int low = (c * c) * (gc - threshold + 1), high = (c * c) * (gc + threshold);
+                for (int q : {int(boxTop[l]), int(boxTop[l + c + 1]), int(boxBottom[l + c + 1]), int(boxBottom[l])})
+                    if (q >= low && q < high)
+                        return false;
+                return true;
             };
             if (any) {
                 const std::int64_t y0 = upper ? t : t + n - 1;
@@ -355,12 +401,7 @@ bool CrossMark(unsigned char** ch[3], VKRLib_Point* found)
     for (int k = 0; k < 3; ++k)
         if (std::abs(centre[k] - cross[k]) >= VKRLib_CornerSearch::kCrossTolerance)
             return false;
-    // A dark mark needs more contrast than a bright one.
-    int threshold = 70;
-    if (centre[0] < 100 || centre[1] < 100 || centre[2] < 100)
-        threshold = 100;
-    else if (centre[0] < 180 || centre[1] < 180 || centre[2] < 180)
-        threshold = 120;
+    const int threshold = MarkThreshold(centre[0], centre[1], centre[2]);
     for (int qd = 0; qd < 4; ++qd)
         for (int k = 0; k < 3; ++k)
             if (std::abs(centre[k] - quad[k][qd]) < threshold)
