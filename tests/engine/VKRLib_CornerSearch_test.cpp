@@ -340,6 +340,18 @@ TEST(CornerSearch, TinyPicturesFindNothingAndStayInside)
             EXPECT_EQ(r.output, Lines("Failed...", "Failed...", "Failed...", "Failed..."));
         }
     }
+    // Pictures of every small size with random content: the planes are exactly as large
+    // as the picture, so any read past them is seen.
+    std::mt19937 rng(7);
+    for (int w = 1; w <= 48; w += 3)
+        for (int h = 1; h <= 48; h += 5) {
+            Planes p(w, h);
+            for (auto& c : p.ch)
+                for (auto& v : c)
+                    v = static_cast<std::uint8_t>(rng() % 2 ? 255 : rng() % 256);
+            for (int type : {1, 4, 6})
+                Search(p, type);
+        }
     // A mark whose window just fits is found from every corner.
     Planes fit(21, 21);
     fit.cross(10, 10);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -293,6 +294,38 @@ TEST(PatchMeasure, WindowsReachingOutsideThePhotographFail)
         ToPoints(c.corners, corners);
         EXPECT_EQ(MeasureScene(scene, corners, 1).status, -1);
     }
+}
+
+TEST(PatchMeasure, AnyCornersReadOnlyInsideThePicture)
+{
+    // Corners anywhere, near and far, turned any way: the measurement either fails or
+    // reads pixels of the picture only (the source reports any other read).
+    vkr_test::TargetScene scene;
+    scene.patchType = 2;
+    scene.width = 520;
+    scene.height = 400;
+    scene.corners = vkr_test::TargetCorners(2, 260, 200, 440, 0);
+    scene.levels.assign(25, 100);
+    const vkr_test::RgbImage pic = vkr_test::RenderTarget(scene);
+    const PictureSource src(pic);
+    std::mt19937 rng(42);
+    int measured = 0;
+    for (int k = 0; k < 3000; ++k) {
+        const int spread = k % 3 == 0 ? 2000000000 : k % 3 == 1 ? 1000 : 600;
+        std::uniform_int_distribution<int> coordinate(-spread / 2, spread);
+        VKRLib_Point corners[4];
+        for (auto& c : corners)
+            c = {coordinate(rng), coordinate(rng)};
+        VKRLib_PatchMeasure::Levels levels{};
+        int count = 0;
+        const int type = 1 + k % 6;
+        if (VKRLib_PatchMeasure::Measure(src, corners, type, &levels, &count) == 0) {
+            ++measured;
+            EXPECT_GT(count, 0);
+        }
+    }
+    // Some of them are measured, so the reads were really made.
+    EXPECT_GT(measured, 0);
 }
 
 TEST(PatchMeasure, UnknownPatchTypesAreRefused)
