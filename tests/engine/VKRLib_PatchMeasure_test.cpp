@@ -216,6 +216,9 @@ TEST(PatchMeasure, MeasuresEveryTargetTypeUnderRotationPerspectiveAndNoise)
         {6, 0, 0, 0},       {1, 3.5, 0.02, 6}, {2, -4.2892, 0.01, 4}, {2, 1.4321, 0.0, 4},
         {3, 10, 0.02, 5},   {6, -8, 0.03, 5}, {4, 25, 0.0, 3},  {5, -30, 0.01, 3}, {2, 180, 0.0, 2},
         {6, 175, 0.02, 2},
+        // Turned by more than 45 degrees, even on its side: the windows are turned back all
+        // the same.
+        {1, -60, 0.01, 3},  {6, 88, 0.0, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " at " << c.degrees << " degrees, keystone "
