@@ -123,6 +123,39 @@ TEST(CalcPatch, ShotCurveStartsWithThePatchMeasuredLast)
     }
 }
 
+TEST(CalcPatch, TiltedPhotographsOfTheSmallestBoxes)
+{
+    // Boxes about 400 x 150 pixels at -1.4321 degrees (measured in the photograph's axes)
+    // and at -4.2892 and +4.2892 degrees (windows turned back into the photograph). Their
+    // outer windows reach a pixel or two past their patch, so the levels follow a gentle
+    // response and the margin paper is a grey among them.
+    const std::array<VKRLib_Point, 4> boxes[] = {
+        {{{100, 100}, {500, 110}, {496, 260}, {96, 250}}},
+        {{{100, 100}, {500, 130}, {489, 280}, {89, 250}}},
+        {{{100, 130}, {500, 100}, {511, 250}, {111, 280}}},
+    };
+    vkr_test::TempDir dir;
+    const std::vector<int> reading{100, 112, 124, 136, 148, 160, 172};
+    for (const auto& c : boxes) {
+        SCOPED_TRACE(testing::Message() << "upper-right at " << c[1].x << "," << c[1].y);
+        Photo p;
+        p.scene.patchType = 1;
+        p.scene.width = 640;
+        p.scene.height = 420;
+        for (int i = 0; i < 4; ++i)
+            p.scene.corners[i] = {double(c[i].x), double(c[i].y)};
+        p.scene.levels = reading;
+        p.scene.paperLevel = 136;
+        p.scene.markHalf = 0;
+        p.corners = c;
+        const auto path = dir / "tilted.jpg";
+        ASSERT_TRUE(vkr_test::WriteTargetPhoto(path, p.scene, vkr_test::ExifSpec{}, vkr_test::PhotoFormat::Jpeg));
+        VKRLib_BrivantPatchParameter profile;
+        ASSERT_EQ(Calc(path, p, 1, StillIdentifier(1), Exposure(51), &profile), 0);
+        ExpectNear(ShotLevels(profile, 0, 0), {172, 160, 148, 136, 124, 112, 100});
+    }
+}
+
 TEST(CalcPatch, AnUprightBoxGivesEachTypesPointCount)
 {
     vkr_test::TempDir dir;
