@@ -213,17 +213,8 @@ constexpr VKRLib_StepRangeList<VKRLIB_APERTURE_STEP_COUNT> avList()
 
 int matchRange(const VKRLib_StepRangeRecord* list, double value)
 {
-    for (const VKRLib_StepRangeRecord* r = list; r->step != -1; ++r) {
-        int v = 0;
-        int lo = 0;
-        int hi = 0;
-        if (!RoundNumber(value, r->decimals, &v) || !RoundNumber(r->lower, r->decimals, &lo) ||
-            !RoundNumber(r->upper, r->decimals, &hi))
-            return -1;
-        if (lo <= v && v < hi)
-            return r->step;
-    }
-    return -1;
+    int step = -1;
+    return VKRLib_MatchStepRange(list, value, false, &step) ? step : -1;
 }
 
 bool inShutterRange(int step)
@@ -261,6 +252,25 @@ int putNumber(VKRLib_String* out, int value)
 }
 
 } // namespace
+
+bool VKRLib_MatchStepRange(const VKRLib_StepRangeRecord* list, double value, bool lastWins, int* step)
+{
+    *step = -1;
+    for (const VKRLib_StepRangeRecord* row = list; row->step != -1; ++row) {
+        int v = 0;
+        int lower = 0;
+        int upper = 0;
+        if (!RoundNumber(value, row->decimals, &v) || !RoundNumber(row->lower, row->decimals, &lower) ||
+            !RoundNumber(row->upper, row->decimals, &upper))
+            return false;
+        if (lower <= v && v < upper) {
+            *step = row->step;
+            if (!lastWins)
+                return true;
+        }
+    }
+    return true;
+}
 
 // Constant-initialised: the lists hold their values before any engine code runs.
 constinit const VKRLib_StepRangeList<VKRLIB_SHUTTER_STEP_COUNT> G_tExporsureTimeRangeListBuffer = fromRows(kShutterRows);

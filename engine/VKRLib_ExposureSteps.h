@@ -42,6 +42,11 @@ extern const VKRLib_StepRangeList<VKRLIB_APERTURE_STEP_COUNT> G_tFNumberRangeLis
 extern const VKRLib_StepRangeList<VKRLIB_APERTURE_STEP_COUNT> G_tApertureValueRangeListBuffer;
 extern const std::array<VKRLib_IsoSpeedRecord, VKRLIB_ISO_SPEED_COUNT + 1> G_tIsoSpeedRangeListBuffer;
 
+// Walks a range list for the step whose rounded bounds hold the rounded value: the first
+// that does, or with lastWins the last. false when a rounding fails; *step is -1 without
+// a match.
+bool VKRLib_MatchStepRange(const VKRLib_StepRangeRecord* list, double value, bool lastWins, int* step);
+
 // Times shorter than 0.9 of the shortest step (1/64000 s) still count as that step.
 inline constexpr double VKRLIB_SHORTEST_EXPOSURE_TIME = 1.40625e-5;
 

@@ -67,27 +67,6 @@ int orientationOf(const std::vector<VKRExif_ExifValue>& values)
     return orientation >= 1 && orientation <= 8 ? orientation : 1;
 }
 
-// Walks a range list: the step whose rounded bounds hold the rounded value (the first or
-// the last match). false when a rounding fails; *step is -1 without a match.
-bool matchRange(const VKRLib_StepRangeRecord* list, double value, bool lastWins, int* step)
-{
-    *step = -1;
-    for (const VKRLib_StepRangeRecord* row = list; row->step != -1; ++row) {
-        int v = 0;
-        int lower = 0;
-        int upper = 0;
-        if (!RoundNumber(value, row->decimals, &v) || !RoundNumber(row->lower, row->decimals, &lower) ||
-            !RoundNumber(row->upper, row->decimals, &upper))
-            return false;
-        if (lower <= v && v < upper) {
-            *step = row->step;
-            if (!lastWins)
-                return true;
-        }
-    }
-    return true;
-}
-
 std::string fixedText(double value)
 {
     return VKRExif_DataUtility::dtoa(value, "%f");
@@ -282,7 +261,7 @@ void VKRLib_ImageReader_Mac::readExposureData(const std::vector<VKRExif_ExifValu
 int VKRLib_ImageReader_Mac::ConvTv2ExporsureTime(double tv, double* seconds)
 {
     int step = -1;
-    if (!seconds || !matchRange(G_tShutterSpeedRangeListBuffer.data(), tv, true, &step))
+    if (!seconds || !VKRLib_MatchStepRange(G_tShutterSpeedRangeListBuffer.data(), tv, true, &step))
         return 0;
     if (step < 0) {
         *seconds = 0.0;
@@ -295,7 +274,7 @@ int VKRLib_ImageReader_Mac::ConvTv2ExporsureTime(double tv, double* seconds)
 int VKRLib_ImageReader_Mac::ConvAv2FNumber(double av, double* fNumber)
 {
     int step = -1;
-    if (!fNumber || !matchRange(G_tApertureValueRangeListBuffer.data(), av, false, &step))
+    if (!fNumber || !VKRLib_MatchStepRange(G_tApertureValueRangeListBuffer.data(), av, false, &step))
         return 0;
     if (step < 0) {
         *fNumber = 0.0;
