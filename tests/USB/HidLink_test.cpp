@@ -252,7 +252,7 @@ TEST(HidLink, ReadsAndWritesTheUserSettings) {
     EXPECT_EQ(static_cast<std::uint16_t>(item[33] | (item[34] << 8)), before.userPage2[i].word);
   }
 
-  // The worked example: flag 0 and the value bytes 45 23 01 00.
+  // A value item: flag 0 and the value bytes 45 23 01 00.
   const std::uint8_t example[5] = {0, 0x45, 0x23, 0x01, 0x00};
   std::copy(example, example + 5, user.begin());
   user[200] = 1;

@@ -209,7 +209,7 @@ void writeDirectory(Bytes& out, const std::vector<ExifEntry>& entries, std::uint
         }
 }
 
-// The TIFF structure: header, IFD0 (the spec's entries and extra ones, with the
+// The TIFF structure: header, IFD0 (the ExifSpec's entries and extra ones, with the
 // pointers), Exif and GPS directories; dataOffset receives where data appended after
 // the structure starts.
 std::vector<std::uint8_t> buildStructure(const ExifSpec& spec, std::vector<ExifEntry> ifd0,
@@ -519,7 +519,7 @@ std::vector<std::uint8_t> encodeTiff(RgbView stored, const ExifSpec& spec)
         ExifEntry::Long(0x0117, {width * height * 3}),
         ExifEntry::Short(0x011C, {1}),
     };
-    // The spec's entries win over the image's own (a test may state another size).
+    // The ExifSpec's entries win over the image's own (a test may state another size).
     for (const ExifEntry& entry : image)
         if (!hasTag(spec.ifd0, entry.tag))
             ifd0.push_back(entry);

@@ -141,7 +141,7 @@ struct JpegOptions {
 // A JPEG of the picture as stored (no turning); exifBlock goes into the APP1 segment.
 std::vector<std::uint8_t> encodeJpeg(RgbView stored, const std::vector<std::uint8_t>* exifBlock,
                                      const JpegOptions& options = {});
-// An uncompressed 8-bit RGB TIFF of the picture as stored, one strip, with the spec's
+// An uncompressed 8-bit RGB TIFF of the picture as stored, one strip, with the ExifSpec's
 // entries in its IFD0 beside the image's own tags.
 std::vector<std::uint8_t> encodeTiff(RgbView stored, const ExifSpec& spec);
 
@@ -150,7 +150,7 @@ RgbImage storedFromDisplay(RgbView display, int orientation);
 
 // Write the file beside its target and rename it over it; false on any failure.
 bool writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
-// The picture, given as it is meant to be seen, stored under the spec's orientation.
+// The picture, given as it is meant to be seen, stored under the ExifSpec's orientation.
 bool writeJpeg(const std::filesystem::path& path, RgbView display, const ExifSpec& spec,
                const JpegOptions& options = {});
 bool writeTiff(const std::filesystem::path& path, RgbView display, const ExifSpec& spec);
