@@ -100,6 +100,47 @@ void SyncFolder(const std::string& folder) {
     }
 }
 
+// The new content is written by `write` to a file of its own beside the target and renamed
+// over the target only once it is complete and on the disk: a failed write (a full disk, a
+// form that cannot be written) leaves the existing file exactly as it was.
+template <typename Write>
+int ReplaceFile(const char* path, Write&& write) {
+    static std::atomic<unsigned> s_nextNumber{0};
+    const std::string target = ReplacedFile(path);
+    const std::string folder = FolderOf(target);
+    std::string temporary;
+    std::unique_ptr<VKRLib_StorageFile> file;
+    for (int attempt = 0; attempt < kTemporaryNameTries && !file; ++attempt) {
+        temporary = folder + "/.vkr-" + std::to_string(getpid()) + "-" + std::to_string(s_nextNumber++) + ".tmp";
+        std::unique_ptr<VKRLib_StorageFile> candidate(VKRLib_Brivant::CreateStorageFile(temporary.c_str(), 0));
+        const int created = candidate->Create(VKRLIB_OPENPERM_WRITE);
+        if (created == 0) {
+            file = std::move(candidate);
+        } else if (created != VKRLIB_SF_ERR_EXISTS) {
+            return -1;
+        }
+    }
+    if (!file) return -1;
+
+    // A replaced file keeps its owner (where this process may give it) and permissions.
+    struct stat old {};
+    if (stat(target.c_str(), &old) == 0) {
+        (void)chown(temporary.c_str(), old.st_uid, old.st_gid);
+        (void)chmod(temporary.c_str(), old.st_mode & 07777);
+    }
+
+    int result = write(file.get());
+    if (result == 0 && file->Sync() != 0) result = -1;
+    if (file->Close() != 0) result = -1;
+    if (result == 0 && std::rename(temporary.c_str(), target.c_str()) != 0) result = -1;
+    if (result != 0) {
+        file->Delete();
+        return -1;
+    }
+    SyncFolder(folder);
+    return 0;
+}
+
 }  // namespace
 
 VKRLib_StorageFile* VKRLib_Brivant::CreateStorageFile(const void* utf8Path, unsigned char /*flag*/) {
@@ -123,50 +164,14 @@ int VKRLib_Brivant::ReadPatchParamFile(VKRLib_PathSpecA* path, VKRLib_BrivantPat
     return result == 0 ? 0 : -1;
 }
 
-// The new content is written to a file of its own beside the target and renamed over the
-// target only once it is complete and on the disk: a failed write (a full disk, a form
-// that cannot be written) leaves the existing file exactly as it was.
 int VKRLib_Brivant::WritePatchParamFile(VKRLib_PathSpecA* path, VKRLib_BrivantPatchParameter* profile) {
     if (path == nullptr || profile == nullptr || path->m_strFilePath.m_buff == nullptr ||
         path->m_strFilePath.m_buff[0] == '\0') {
         return -1;
     }
     if (!IsWritableForm(profile->version, profile->profileClass)) return -1;
-
-    static std::atomic<unsigned> s_nextNumber{0};
-    const std::string target = ReplacedFile(path->m_strFilePath.m_buff);
-    const std::string folder = FolderOf(target);
-    std::string temporary;
-    std::unique_ptr<VKRLib_StorageFile> file;
-    for (int attempt = 0; attempt < kTemporaryNameTries && !file; ++attempt) {
-        temporary = folder + "/.vkr-" + std::to_string(getpid()) + "-" + std::to_string(s_nextNumber++) + ".tmp";
-        std::unique_ptr<VKRLib_StorageFile> candidate(CreateStorageFile(temporary.c_str(), 0));
-        const int created = candidate->Create(VKRLIB_OPENPERM_WRITE);
-        if (created == 0) {
-            file = std::move(candidate);
-        } else if (created != VKRLIB_SF_ERR_EXISTS) {
-            return -1;
-        }
-    }
-    if (!file) return -1;
-
-    // A replaced profile keeps its owner (where this process may give it) and permissions.
-    struct stat old {};
-    if (stat(target.c_str(), &old) == 0) {
-        (void)chown(temporary.c_str(), old.st_uid, old.st_gid);
-        (void)chmod(temporary.c_str(), old.st_mode & 07777);
-    }
-
-    int result = profile->Serialize(file.get());
-    if (result == 0 && file->Sync() != 0) result = -1;
-    if (file->Close() != 0) result = -1;
-    if (result == 0 && std::rename(temporary.c_str(), target.c_str()) != 0) result = -1;
-    if (result != 0) {
-        file->Delete();
-        return -1;
-    }
-    SyncFolder(folder);
-    return 0;
+    return ReplaceFile(path->m_strFilePath.m_buff,
+                       [profile](VKRLib_StorageFile* file) { return profile->Serialize(file); });
 }
 
 int VKRLib_BrivantExifIdentifier::Serialize(VKRLib_StorageFile* file) const {

@@ -2,6 +2,7 @@
 
 #include "MeterNumberText.h"
 #include "platform/Alert.h"
+#include "platform/AtomicFile.h"
 #include "platform/OwnedFd.h"
 #include "platform/Strings.h"
 
@@ -10,7 +11,6 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -165,65 +165,12 @@ std::optional<std::string> readWholeFile(const std::string& path, std::string& w
   return contents;
 }
 
-bool writeAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-// The file that a write replaces: a link is followed, so that the link stays and the file
-// it names gets the new content.
-std::string replacedFile(const std::string& path) {
-  struct stat st {};
-  char resolved[PATH_MAX];
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
-      ::realpath(path.c_str(), resolved) != nullptr)
-    return resolved;
-  return path;
-}
-
-// Writes beside the target and renames over it only once the new file is complete and on
-// the disk, so the target holds either its old content or the whole new one.
+// A replaced backup keeps its permissions; a new one is readable by others, as the user's
+// documents are.
 bool replaceFile(const std::string& path, std::string_view data, std::string& why) {
-  const std::string target = replacedFile(path);
-  const std::size_t slash = target.rfind('/');
-  const std::string folder =
-      slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-  std::string temporary = folder + "/." + baseName(target) + ".XXXXXX";
-  platform::OwnedFd fd(::mkstemp(temporary.data()));
-  if (fd.get() < 0) {
-    why = errnoText(errno);
-    return false;
-  }
-  // A replaced backup keeps its permissions; a new one is readable by others, as the
-  // user's documents are.
-  struct stat old {};
-  const mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-  bool ok = ::fchmod(fd.get(), mode) == 0 && writeAll(fd.get(), data) && ::fsync(fd.get()) == 0;
-  int error = errno;
-  if (::close(fd.release()) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
-  if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
-    ok = false;
-    error = errno;
-  }
-  if (!ok) {
-    ::unlink(temporary.c_str());
-    why = errnoText(error);
-    return false;
-  }
-  platform::OwnedFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  // The rename has happened; a folder that cannot be synced only loses durability.
-  if (dir.get() >= 0) (void)::fsync(dir.get());
-  return true;
+  const platform::AtomicFileResult written = platform::writeFileAtomically(path, data);
+  if (!written) why = written.message();
+  return written.ok();
 }
 
 // The text of a heading ID as it may stand in a file: the interface language's when the

@@ -1,5 +1,6 @@
 #include "platform/Preferences.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/OwnedFd.h"
 
 #include <algorithm>
@@ -213,41 +214,13 @@ ReadResult readDomainFile(const fs::path& path, Dictionary& values) {
   return ReadResult::Read;
 }
 
-bool syncFolder(const fs::path& folder) {
-  OwnedFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  return fd.get() >= 0 && ::fsync(fd.get()) == 0;
-}
+// Domain files are private to the user, whatever a replaced one had.
+constexpr AtomicFileOptions kDomainFileOptions{0600, false};
 
-bool writeAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// Writes beside the target and renames over it, so the target always holds either the old
-// or the new domain in full.
 bool replaceFile(const fs::path& path, const std::string& text) {
-  std::string temp = path.string() + ".XXXXXX";
-  OwnedFd fd(::mkstemp(temp.data()));
-  if (fd.get() < 0) {
-    consoleLine(path, "cannot be written (" + errnoText(errno) + ")");
-    return false;
-  }
-  const bool written = ::fchmod(fd.get(), 0600) == 0 && writeAll(fd.get(), text) && ::fsync(fd.get()) == 0;
-  const int error = errno;
-  const bool closed = ::close(fd.release()) == 0;
-  if (!written || !closed || ::rename(temp.c_str(), path.c_str()) != 0) {
-    consoleLine(path, "cannot be written (" + errnoText(written && closed ? errno : error) + ")");
-    ::unlink(temp.c_str());
-    return false;
-  }
-  syncFolder(path.parent_path());
-  return true;
+  const AtomicFileResult written = writeFileAtomically(path, text, kDomainFileOptions);
+  if (!written) consoleLine(path, "cannot be written (" + written.message() + ")");
+  return written.ok();
 }
 
 // Keeps a bad domain file under a free name beside it.

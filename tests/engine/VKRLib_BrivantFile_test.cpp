@@ -1,14 +1,13 @@
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "FullDisk.h"
 #include "ProfileFileBytes.h"
 #include "StorageTestFolder.h"
 #include "VKRLib_Brivant.h"
@@ -422,27 +421,6 @@ TEST_F(ExistingProfile, RefusedFormsLeaveTheOldFileAsItWas) {
     EXPECT_EQ(StorageTestFolder::ReadAll(path), before);
 }
 
-// A file-size limit makes the disk look full to this process: writing past it fails
-// with EFBIG (the signal it would raise is ignored meanwhile).
-class FullDisk {
-public:
-    explicit FullDisk(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FullDisk() {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_handler);
-    }
-
-private:
-    rlimit m_saved{};
-    void (*m_handler)(int) = nullptr;
-};
-
 TEST_F(ExistingProfile, AFullDiskLeavesTheOldFileAsItWas) {
 
     // A large profile fails while it is written; a small one (still larger than the
@@ -461,7 +439,7 @@ TEST_F(ExistingProfile, AFullDiskLeavesTheOldFileAsItWas) {
         ASSERT_EQ(big.AddPatchElement(id, exif, polyline), 0);
         int result = 0;
         {
-            FullDisk full(before.size() + 16);
+            vkr_test::FullDisk full(before.size() + 16);
             result = Write(path, big);
         }
         EXPECT_EQ(result, -1);

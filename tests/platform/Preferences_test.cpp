@@ -1,5 +1,6 @@
 #include "platform/Preferences.h"
 
+#include "FolderFiles.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -23,21 +24,9 @@ using platform::Preferences;
 using Value = Preferences::Value;
 using Data = Preferences::Data;
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-std::set<std::string> folderNames(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
-  return names;
-}
+using vkr_test::folderNames;
+using vkr_test::readFile;
+using vkr_test::writeFile;
 
 class PreferencesTest : public ::testing::Test {
 protected:
