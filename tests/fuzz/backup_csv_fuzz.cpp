@@ -2,7 +2,7 @@
 // leaves the meter image as it was; a file that reads writes again, and that backup reads
 // back with the same names and values.
 #include "../meter/BackupSample.h"
-#include "PhotoFuzzInput.h"
+#include "MemoryFileInput.h"
 #include "fileData.h"
 #include "platform/Alert.h"
 
@@ -33,8 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static QuietAlert quiet;
   static platform::Alert* installed = (platform::Alert::install(&quiet), &quiet);
   (void)installed;
-  // The in-memory file of the photograph readers serves any input that is read by path.
-  static PhotoFuzzInput input;
+  static MemoryFileInput input;
   static const std::string again = OutputFolder() + "/again.csv";
   const std::string path = input.fill(data, size);
 

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the EXIF reader as the content of a file. Whatever the
 // status, the records are well formed and every lookup answers.
-#include "PhotoFuzzInput.h"
+#include "MemoryFileInput.h"
 #include "VKRExif_ExifReader.h"
 
 #include <cstdlib>
@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static PhotoFuzzInput input;
+    static MemoryFileInput input;
     const std::string& path = input.fill(data, size);
     std::vector<VKRExif_ExifValue> values;
     const VKRExif::Status status = VKRExif_ExifReader().ReadExifValues(path, values);

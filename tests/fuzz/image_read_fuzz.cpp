@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the image reader as a photograph file, once at full size with
 // planes and exposure data and once fitted into the thumbnail box. A read that succeeds
 // must give a bitmap of its stated size whose every pixel can be read.
-#include "PhotoFuzzInput.h"
+#include "MemoryFileInput.h"
 #include "VKRLib_Image.h"
 #include "VKRLib_WideString.h"
 
@@ -35,7 +35,7 @@ void check(VKRLib_Image& image, bool planesWanted)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static PhotoFuzzInput input;
+    static MemoryFileInput input;
     const std::string& path = input.fill(data, size);
     std::wstring widePath;
     if (!VKRLib_WideString::stringWithstring(path, &widePath))

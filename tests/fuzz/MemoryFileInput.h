@@ -1,5 +1,5 @@
-// The fuzz input as a file: the EXIF and image readers take paths, so the bytes go into
-// an anonymous in-memory file that is reached by its /proc path.
+// The fuzz input as a file, for readers that take paths: the bytes go into an anonymous
+// in-memory file that is reached by its /proc path.
 #pragma once
 
 #include <cstdint>
@@ -8,15 +8,19 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-class PhotoFuzzInput {
+class MemoryFileInput {
 public:
-    PhotoFuzzInput() : m_fd(memfd_create("photo", MFD_CLOEXEC))
+    MemoryFileInput() : m_fd(memfd_create("fuzz-input", MFD_CLOEXEC))
     {
         if (m_fd < 0)
             std::abort();
         m_path = "/proc/self/fd/" + std::to_string(m_fd);
     }
+    MemoryFileInput(const MemoryFileInput&) = delete;
+    MemoryFileInput& operator=(const MemoryFileInput&) = delete;
+    ~MemoryFileInput() { close(m_fd); }
 
+    // Replaces the content with the bytes; answers the path of the file.
     const std::string& fill(const std::uint8_t* data, std::size_t size)
     {
         if (ftruncate(m_fd, 0) != 0)
@@ -29,6 +33,7 @@ public:
         }
         return m_path;
     }
+    const std::string& path() const { return m_path; }
 
 private:
     int m_fd;
