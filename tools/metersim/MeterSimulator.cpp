@@ -747,8 +747,10 @@ bool HidEndpoint::accept(platform::OwnedFd fd) {
 }
 
 void HidEndpoint::unplugFromServe(Connection* connection) {
-  ::shutdown(connection->fd.get(), SHUT_RDWR);
+  // The meter leaves the device list before its connection ends, so that a host whose link
+  // drops no longer finds the meter in its device check, nor opens it again in between.
   detachFromManager();
+  ::shutdown(connection->fd.get(), SHUT_RDWR);
 }
 
 void HidEndpoint::serve(Connection* c) {
