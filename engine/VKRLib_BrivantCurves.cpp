@@ -58,11 +58,17 @@ constexpr int kMaxDisplayTenths = 50;
 
 } // namespace
 
-double VKRLib_BrivantPatchElement::shotValue(const VKRLib_BrivantPatchCharactElement& shot) const
+bool VKRLib_BrivantPatchElement::shotValue(const VKRLib_BrivantPatchCharactElement& shot, double* value) const
 {
-    if (m_identifier.GetPhotoMode() == BRIVANT_PHOTOMODE_CINE)
-        return shot.Exif().GetExifIdentifierValue_CINE();
-    return shot.Exif().GetExifIdentifierValue();
+    if (m_identifier.GetPhotoMode() != BRIVANT_PHOTOMODE_CINE) {
+        *value = shot.Exif().GetExifIdentifierValue();
+        return true;
+    }
+    double ct = 0.0;
+    if (!VKRLib_CineTimeValue(shot.Exif().GetExifFrameRate(), shot.Exif().GetExifOpenAngle(), &ct))
+        return false;
+    *value = shot.Exif().GetExifIdentifierValue_CINE();
+    return true;
 }
 
 int VKRLib_BrivantPatchElement::CalcCorrectValue(_BRIVANT_MEASUREMENT_METHOD method, int* patchType, int* refShot,
@@ -140,8 +146,12 @@ int VKRLib_BrivantPatchElement::CalcElemStartX(double* startX, int shot, int ref
     const int count = GetShotCount();
     if (!startX || shot < 0 || shot >= count || refShot < 0 || refShot >= count)
         return -1;
-    *startX = shotValue(*m_shots[static_cast<std::size_t>(refShot)]) - shotValue(*m_shots[static_cast<std::size_t>(shot)]) -
-              span - correction;
+    double refValue = 0.0;
+    double value = 0.0;
+    if (!shotValue(*m_shots[static_cast<std::size_t>(refShot)], &refValue) ||
+        !shotValue(*m_shots[static_cast<std::size_t>(shot)], &value))
+        return -1;
+    *startX = refValue - value - span - correction;
     return 0;
 }
 
@@ -158,6 +168,12 @@ int VKRLib_BrivantPatchElement::GetPatchCharactComponent(_BRIVANT_MEASUREMENT_ME
     if (!CalcCorrectValue(method, &type, &refShot, &refPatch, &correction))
         return -1;
     const int shots = GetShotCount();
+    // Every shot placed on the EV axis needs an exposure, or its curve would stand at a
+    // made-up place.
+    double value = 0.0;
+    for (const auto& shot : m_shots)
+        if (type != BRIVANT_PATCHTYPE_NONE && !shotValue(*shot, &value))
+            return -1;
     if (!curves->NewFunc(shots, 1))
         return -1;
     if (type == BRIVANT_PATCHTYPE_NONE) {

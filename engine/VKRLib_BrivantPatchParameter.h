@@ -131,7 +131,9 @@ public:
 
 private:
     VKRLib_BrivantExpMeterValue* valueSet(VKRLib_BrivantTypeDefine::_BRIVANT_MEASUREMENT_METHOD method);
-    double shotValue(const VKRLib_BrivantPatchCharactElement& shot) const;
+    // The shot's exposure on the element's scale; false for a cine shot without a usable
+    // frame rate and open angle, which has no place on the curves.
+    bool shotValue(const VKRLib_BrivantPatchCharactElement& shot, double* value) const;
 
     VKRLib_BrivantPatchIdentifier m_identifier;
     std::vector<std::unique_ptr<VKRLib_BrivantPatchCharactElement>> m_shots;

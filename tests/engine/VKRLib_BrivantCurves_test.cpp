@@ -318,6 +318,42 @@ TEST(BrivantCurves, CineCorrectionStoresTheLightQuantityOfTheMethod)
     }
 }
 
+TEST(BrivantCurves, CineCurvesNeedAFrameRateAndOpenAngleOfEveryShot)
+{
+    struct Case {
+        double frameRate;
+        double openAngle;
+        int result;
+    };
+    const Case cases[] = {{30, 180, 0}, {0, 180, -1}, {30, 0, -1}, {-24, 180, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frameRate << " fps, " << c.openAngle << " degrees");
+        VKRLib_BrivantPatchParameter p;
+        VKRLib_BrivantPatchIdentifier id = key(100, BRIVANT_PATCHTYPE_STEP7);
+        id.SetPhotoMode(BRIVANT_PHOTOMODE_CINE);
+        VKRLib_BrivantExifIdentifier good = shot(1);
+        good.SetExifFrameRate(24);
+        good.SetExifOpenAngle(180);
+        VKRLib_BrivantExifIdentifier other = shot(0);
+        other.SetExifFrameRate(c.frameRate);
+        other.SetExifOpenAngle(c.openAngle);
+        p.AddPatchElement(id, good, levels(kRamp7));
+        p.AddPatchElement(id, other, levels(kRamp7));
+        setCenterLevel(p, id, 118);
+        const VKRLib_BrivantPatchElement* e = p.SearchPatchElement(id, nullptr);
+        double x = 0;
+        EXPECT_EQ(e->CalcElemStartX(&x, 1, 0, 0.0, 0.0), c.result);
+        VKRLib_CurveSet curves;
+        VKRLib_CurveSet trimmed;
+        EXPECT_EQ(p.GetComponent(id, 0, &curves, &trimmed), c.result);
+        if (c.result == 0) {
+            // Shot values AV + CT - QuantLight: 0 + 5.6 + 1 at 24 fps, 0 + 5.9 - 0 at 30 fps.
+            ASSERT_EQ(curves.m_nCount, 2);
+            EXPECT_NEAR(curves.m_pArray[1].m_pPoints[0].x - curves.m_pArray[0].m_pPoints[0].x, 6.6 - 5.9, 1e-9);
+        }
+    }
+}
+
 TEST(BrivantCurves, MinMaxXOfACurveSet)
 {
     VKRLib_CurveSet set;
