@@ -108,8 +108,14 @@ std::optional<std::vector<std::uint8_t>> decodeBase64(const std::string& text) {
 
 bool isDataTag(const Value& v) { return v.is_object() && v.size() == 1 && v.contains(kDataTag); }
 
-// Whether a value can be stored and read back as the same type.
-bool storable(const Value& v, std::string& why) {
+// Whether a value can be stored and read back as the same type. depth is the nesting level
+// the value takes in the file if it is an array, a dictionary or data (the domain is level 1).
+bool storable(const Value& v, std::string& why, int depth) {
+  if ((v.is_structured() || v.is_binary()) && depth > Preferences::kMaxNestingDepth) {
+    why = "a value nested deeper than " + std::to_string(Preferences::kMaxNestingDepth) +
+          " levels cannot be stored";
+    return false;
+  }
   switch (v.type()) {
     case Value::value_t::string:
     case Value::value_t::boolean:
@@ -122,13 +128,13 @@ bool storable(const Value& v, std::string& why) {
       why = "a real that is not finite cannot be stored";
       return false;
     case Value::value_t::array:
-      return std::all_of(v.begin(), v.end(), [&](const Value& e) { return storable(e, why); });
+      return std::all_of(v.begin(), v.end(), [&](const Value& e) { return storable(e, why, depth + 1); });
     case Value::value_t::object:
       if (isDataTag(v)) {
         why = std::string("a dictionary holding only the key \"") + kDataTag + "\" cannot be stored";
         return false;
       }
-      return std::all_of(v.begin(), v.end(), [&](const Value& e) { return storable(e, why); });
+      return std::all_of(v.begin(), v.end(), [&](const Value& e) { return storable(e, why, depth + 1); });
     default:
       why = "a value without a type cannot be stored";
       return false;
@@ -170,6 +176,29 @@ bool fromDisk(Value& v) {
 
 // ----- the domain file -----
 
+// Whether the JSON text nests arrays and dictionaries deeper than a domain may. Checked
+// before parsing: reading, checking and writing values walk them recursively, and a file
+// nested many thousands of levels deep would exhaust the stack.
+bool nestedTooDeep(std::string_view text) {
+  int depth = 0;
+  bool inString = false;
+  bool escaped = false;
+  for (const char c : text) {
+    if (inString) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > Preferences::kMaxNestingDepth) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
+
 enum class ReadResult { Missing, Read, Bad };
 
 ReadResult readDomainFile(const fs::path& path, Dictionary& values) {
@@ -201,6 +230,10 @@ ReadResult readDomainFile(const fs::path& path, Dictionary& values) {
       consoleLine(path, "is not a preferences file; using an empty domain");
       return ReadResult::Bad;
     }
+  }
+  if (nestedTooDeep(text)) {
+    consoleLine(path, "is nested too deeply; using an empty domain");
+    return ReadResult::Bad;
   }
   Value parsed = Value::parse(text, nullptr, false);
   bool decoded = !parsed.is_discarded() && parsed.is_object();
@@ -303,7 +336,7 @@ bool modifyDomain(const fs::path& path, const std::function<void(Dictionary&)>& 
   change(values);
   for (const auto& [key, value] : values) {
     std::string why = "a null value cannot be stored";
-    if (value.is_null() || !storable(value, why)) {
+    if (value.is_null() || !storable(value, why, 2)) {
       consoleLine(path, "not written: key " + key + ": " + why);
       return false;
     }

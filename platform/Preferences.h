@@ -29,6 +29,12 @@ public:
   using Array = Value::array_t;
   using Data = std::vector<std::uint8_t>;
 
+  // The deepest nesting of arrays and dictionaries a domain file may have, the domain itself
+  // counting as the first level and a data value as one level of its own. Domains nest a few
+  // levels; a deeper file is not one of ours and reads as a bad file, and a value that would
+  // nest deeper is not stored.
+  static constexpr int kMaxNestingDepth = 100;
+
   // The folder of the domain files: "$XDG_CONFIG_HOME/BRIVANT", or "~/.config/BRIVANT" when
   // XDG_CONFIG_HOME is unset or not absolute.
   static std::filesystem::path defaultRoot();

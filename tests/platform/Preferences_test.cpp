@@ -193,6 +193,26 @@ TEST_F(PreferencesTest, AValueThatCannotBeStoredIsRefusedAndTheFileKept) {
   EXPECT_EQ(folderNames(root), (std::set<std::string>{"com.example.velmora.json", "com.example.velmora.json.lock"}));
 }
 
+TEST_F(PreferencesTest, ValuesNestUpToTheLimitThatTheFileCanBeReadWith) {
+  // Arrays nested that many levels below the domain, the innermost holding the leaf.
+  auto nested = [](int levels, Value leaf) {
+    Value v = std::move(leaf);
+    for (int i = 0; i < levels; ++i) v = Value::array({v});
+    return v;
+  };
+  const int deepest = Preferences::kMaxNestingDepth - 1;
+  const Value kept = nested(deepest, 1);
+  ASSERT_TRUE(prefs.setObject("Deep", kept));
+  EXPECT_EQ(Preferences("com.example.velmora", root).objectForKey("Deep"), kept);
+  const std::string before = readFile(file);
+  for (const Value& tooDeep : {nested(deepest + 1, 1), nested(deepest, Value::binary(Data{1}))}) {
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(prefs.setObject("TooDeep", tooDeep));
+    EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(readFile(file), before);
+  }
+}
+
 TEST_F(PreferencesTest, TheDomainFileIsReplacedWholeAndPrivate) {
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(prefs.setObject("Key" + std::to_string(i), i));
   // Nothing is left beside the file: each write went to a temporary name renamed over it.
@@ -211,6 +231,11 @@ TEST_F(PreferencesTest, AWriteIntoAFolderThatCannotBeMadeFailsAndSaysWhy) {
   EXPECT_NE(testing::internal::GetCapturedStderr(), "");
 }
 
+// A domain whose one value is an array nested that many levels deep.
+std::string nestedArrays(int depth) {
+  return "{\"a\": " + std::string(depth, '[') + std::string(depth, ']') + "}";
+}
+
 // Contents that are no preferences domain of ours.
 const struct BadFile {
   const char* what;
@@ -225,6 +250,9 @@ const struct BadFile {
     {"a data value that is not text", "{\"a\": {\"$data\": 5}}"},
     {"text that is not UTF-8", "{\"a\": \"\xff\"}"},
     {"a number beyond any real", "{\"a\": 1e999}"},
+    {"nested deeper than any domain", nestedArrays(Preferences::kMaxNestingDepth)},
+    // Deep enough to exhaust the stack of a reader that walks values recursively.
+    {"nested far too deep", nestedArrays(200000)},
 };
 
 TEST_F(PreferencesTest, ABadFileReadsAsAnEmptyDomainSaysSoAndIsLeftAlone) {
