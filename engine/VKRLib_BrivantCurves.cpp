@@ -60,14 +60,19 @@ constexpr int kMaxDisplayTenths = 50;
 
 bool VKRLib_BrivantPatchElement::shotValue(const VKRLib_BrivantPatchCharactElement& shot, double* value) const
 {
+    const VKRLib_BrivantExifIdentifier& exif = shot.Exif();
     if (m_identifier.GetPhotoMode() != BRIVANT_PHOTOMODE_CINE) {
-        *value = shot.Exif().GetExifIdentifierValue();
+        // Unset steps would put the shot some ten thousand EV away.
+        if (!exif.IsValidExifIdentifierValue())
+            return false;
+        *value = exif.GetExifIdentifierValue();
         return true;
     }
     double ct = 0.0;
-    if (!VKRLib_CineTimeValue(shot.Exif().GetExifFrameRate(), shot.Exif().GetExifOpenAngle(), &ct))
+    if (exif.GetExifApertureValue() < BRIVANT_APERTURE_MIN || exif.GetExifApertureValue() > BRIVANT_APERTURE_MAX ||
+        !VKRLib_CineTimeValue(exif.GetExifFrameRate(), exif.GetExifOpenAngle(), &ct))
         return false;
-    *value = shot.Exif().GetExifIdentifierValue_CINE();
+    *value = exif.GetExifIdentifierValue_CINE();
     return true;
 }
 

@@ -131,8 +131,9 @@ public:
 
 private:
     VKRLib_BrivantExpMeterValue* valueSet(VKRLib_BrivantTypeDefine::_BRIVANT_MEASUREMENT_METHOD method);
-    // The shot's exposure on the element's scale; false for a cine shot without a usable
-    // frame rate and open angle, which has no place on the curves.
+    // The shot's exposure on the element's scale; false for a shot whose steps are unset
+    // or, on a cine element, without a usable frame rate and open angle: such a shot has
+    // no place on the curves.
     bool shotValue(const VKRLib_BrivantPatchCharactElement& shot, double* value) const;
 
     VKRLib_BrivantPatchIdentifier m_identifier;

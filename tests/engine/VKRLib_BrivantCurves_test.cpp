@@ -318,35 +318,48 @@ TEST(BrivantCurves, CineCorrectionStoresTheLightQuantityOfTheMethod)
     }
 }
 
-TEST(BrivantCurves, CineCurvesNeedAFrameRateAndOpenAngleOfEveryShot)
+TEST(BrivantCurves, CurvesNeedAnExposureOfEveryShot)
 {
     struct Case {
+        int photoMode;
+        int shutter;
+        int aperture;
         double frameRate;
         double openAngle;
         int result;
     };
-    const Case cases[] = {{30, 180, 0}, {0, 180, -1}, {30, 0, -1}, {-24, 180, -1}};
+    const Case cases[] = {
+        {BRIVANT_PHOTOMODE_PHOTO, 33, 6, 0, 0, 0},       {BRIVANT_PHOTOMODE_PHOTO, -1, 6, 0, 0, -1},
+        {BRIVANT_PHOTOMODE_PHOTO, 33, -1, 0, 0, -1},     {BRIVANT_PHOTOMODE_PHOTO, 82, 6, 0, 0, -1},
+        {BRIVANT_PHOTOMODE_CINE, -1, 6, 30, 180, 0},     {BRIVANT_PHOTOMODE_CINE, -1, 6, 0, 180, -1},
+        {BRIVANT_PHOTOMODE_CINE, -1, 6, 30, 0, -1},      {BRIVANT_PHOTOMODE_CINE, -1, 6, -24, 180, -1},
+        {BRIVANT_PHOTOMODE_CINE, -1, -1, 30, 180, -1},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.frameRate << " fps, " << c.openAngle << " degrees");
+        SCOPED_TRACE(testing::Message() << "mode " << c.photoMode << ", steps " << c.shutter << "/" << c.aperture
+                                        << ", " << c.frameRate << " fps, " << c.openAngle << " degrees");
         VKRLib_BrivantPatchParameter p;
         VKRLib_BrivantPatchIdentifier id = key(100, BRIVANT_PATCHTYPE_STEP7);
-        id.SetPhotoMode(BRIVANT_PHOTOMODE_CINE);
+        id.SetPhotoMode(c.photoMode);
         VKRLib_BrivantExifIdentifier good = shot(1);
         good.SetExifFrameRate(24);
         good.SetExifOpenAngle(180);
         VKRLib_BrivantExifIdentifier other = shot(0);
+        other.SetExifShutterSpeed(c.shutter);
+        other.SetExifApertureValue(c.aperture);
         other.SetExifFrameRate(c.frameRate);
         other.SetExifOpenAngle(c.openAngle);
         p.AddPatchElement(id, good, levels(kRamp7));
         p.AddPatchElement(id, other, levels(kRamp7));
         setCenterLevel(p, id, 118);
         const VKRLib_BrivantPatchElement* e = p.SearchPatchElement(id, nullptr);
+        ASSERT_EQ(e->GetShot(1)->Exif().GetExifShutterSpeed(), c.shutter);
         double x = 0;
         EXPECT_EQ(e->CalcElemStartX(&x, 1, 0, 0.0, 0.0), c.result);
         VKRLib_CurveSet curves;
         VKRLib_CurveSet trimmed;
         EXPECT_EQ(p.GetComponent(id, 0, &curves, &trimmed), c.result);
-        if (c.result == 0) {
+        if (c.result == 0 && c.photoMode == BRIVANT_PHOTOMODE_CINE) {
             // Shot values AV + CT - QuantLight: 0 + 5.6 + 1 at 24 fps, 0 + 5.9 - 0 at 30 fps.
             ASSERT_EQ(curves.m_nCount, 2);
             EXPECT_NEAR(curves.m_pArray[1].m_pPoints[0].x - curves.m_pArray[0].m_pPoints[0].x, 6.6 - 5.9, 1e-9);
