@@ -203,7 +203,9 @@ enum class ReadResult { Missing, Read, Bad };
 
 ReadResult readDomainFile(const fs::path& path, Dictionary& values) {
   values.clear();
-  OwnedFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Without O_NONBLOCK a pipe in place of the file would hold the reader until some writer
+  // came; opened at once, it fails the regular-file check below.
+  OwnedFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) {
     if (errno == ENOENT) return ReadResult::Missing;
     consoleLine(path, "cannot be read (" + errnoText(errno) + "); using an empty domain");

@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <limits>
 #include <set>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -306,6 +309,28 @@ TEST_F(PreferencesTest, AnUnreadableFileIsAnEmptyDomainAndKeptAsideOnWrite) {
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(readFile(root / "com.example.velmora.json.bad" / "inside"), "kept");
   EXPECT_EQ(prefs.stringForKey("k"), "v");
+}
+
+TEST_F(PreferencesTest, APipeInPlaceOfTheFileIsReadWithoutWaitingForAWriter) {
+  fs::create_directories(root);
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  testing::internal::CaptureStderr();
+  auto read = std::async(std::launch::async, [&] { return prefs.persistentDomainForName("com.example.velmora"); });
+  if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    // Release the reader that waits for a writer, so that the test can end.
+    const int writer = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);
+    read.wait();
+    if (writer >= 0) ::close(writer);
+    testing::internal::GetCapturedStderr();
+    FAIL() << "reading the domain waited for a writer of the pipe";
+  }
+  EXPECT_TRUE(read.get().empty());
+  EXPECT_TRUE(prefs.setObject("k", 1));
+  testing::internal::GetCapturedStderr();
+  struct stat st {};
+  ASSERT_EQ(::lstat((root / "com.example.velmora.json.bad").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(prefs.integerForKey("k"), 1);
 }
 
 TEST(Preferences, DefaultRootFollowsTheConfigurationHome) {
