@@ -1,5 +1,7 @@
 #include "VKRUtilities.h"
 
+#include "FolderFiles.h"
+#include "FullDisk.h"
 #include "TempDir.h"
 #include "cppstring_additions.h"
 
@@ -8,14 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
-
-#include <sys/resource.h>
 
 namespace {
 
@@ -44,16 +42,8 @@ void makeProfile(VKRLib_BrivantPatchParameter& profile) {
   profile.profileClass = 0;
 }
 
-std::string bytesOf(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder) {
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(entry.path());
-  return files;
-}
+using vkr_test::folderNames;
+using vkr_test::readFile;
 
 class ProfileInfoTest : public ::testing::Test {
 protected:
@@ -112,12 +102,12 @@ TEST_F(ProfileInfoTest, RewritesVersionAndClassKeepingTheProfile) {
     original.version = read.version;
     original.profileClass = read.profileClass;
     EXPECT_TRUE(read == original);
-    EXPECT_EQ(filesIn(_dir.path()).size(), 1u);  // nothing left beside the profile
+    EXPECT_EQ(folderNames(_dir.path()).size(), 1u);  // nothing left beside the profile
   }
 }
 
 TEST_F(ProfileInfoTest, RefusesOtherVersionsAndClassesWithoutTouchingTheFile) {
-  const std::string before = bytesOf(_dir / "Camera A.PPF");
+  const std::string before = readFile(_dir / "Camera A.PPF");
   const std::pair<std::int16_t, std::int16_t> cases[] = {{4, 0}, {1, 0}, {-1, 0}, {0, 0},
                                                          {3, 2}, {3, -1}, {2, -1}, {3, 0x7FFF}};
   for (const auto& [version, profileClass] : cases) {
@@ -127,54 +117,30 @@ TEST_F(ProfileInfoTest, RefusesOtherVersionsAndClassesWithoutTouchingTheFile) {
                                               profileClass),
               VKRUtilities::kInvalidProfileInfo);
   }
-  EXPECT_EQ(bytesOf(_dir / "Camera A.PPF"), before);
-  EXPECT_EQ(filesIn(_dir.path()).size(), 1u);
+  EXPECT_EQ(readFile(_dir / "Camera A.PPF"), before);
+  EXPECT_EQ(folderNames(_dir.path()).size(), 1u);
 }
 
 TEST_F(ProfileInfoTest, FailedReadLeavesTheFileAsItWas) {
   std::ofstream(_dir / "damaged.PPF", std::ios::binary) << "PPPM\x03";
   const QString damaged = QString::fromStdString((_dir / "damaged.PPF").string());
   EXPECT_EQ(VKRUtilities::setPpfProfileInfo(damaged, 3, 1), -1);
-  EXPECT_EQ(bytesOf(_dir / "damaged.PPF"), std::string("PPPM\x03"));
+  EXPECT_EQ(readFile(_dir / "damaged.PPF"), std::string("PPPM\x03"));
   EXPECT_EQ(VKRUtilities::setPpfProfileInfo(QString::fromStdString((_dir / "missing.PPF").string()), 3, 1), -1);
   EXPECT_FALSE(std::filesystem::exists(_dir / "missing.PPF"));
 }
 
-// The process may write files of a few bytes only while it lives; a longer write fails as
-// on a full disk.
-class FileSizeLimit {
-public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    _formerHandler = std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &_former);
-    rlimit limit = _former;
-    limit.rlim_cur = bytes;
-    _set = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &_former);
-    std::signal(SIGXFSZ, _formerHandler);
-  }
-  bool isSet() const { return _set; }
-
-private:
-  rlimit _former{};
-  void (*_formerHandler)(int) = nullptr;
-  bool _set = false;
-};
-
 TEST_F(ProfileInfoTest, FailedWriteLeavesTheProfileAsItWas) {
-  const std::string before = bytesOf(_dir / "Camera A.PPF");
+  const std::string before = readFile(_dir / "Camera A.PPF");
   ASSERT_GT(before.size(), 200u);
   int status = 0;
   {
-    FileSizeLimit limit(100);
-    ASSERT_TRUE(limit.isSet());
+    vkr_test::FullDisk full(100);
     status = VKRUtilities::setPpfProfileInfo(path(), 3, 1);
   }
   EXPECT_EQ(status, -1);
-  EXPECT_EQ(bytesOf(_dir / "Camera A.PPF"), before);
-  EXPECT_EQ(filesIn(_dir.path()).size(), 1u);
+  EXPECT_EQ(readFile(_dir / "Camera A.PPF"), before);
+  EXPECT_EQ(folderNames(_dir.path()).size(), 1u);
   std::int16_t version = 0, profileClass = 0;
   EXPECT_EQ(VKRUtilities::getPpfProfileInfo(path(), &version, &profileClass), 0);
   EXPECT_EQ(profileClass, 0);
@@ -183,12 +149,12 @@ TEST_F(ProfileInfoTest, FailedWriteLeavesTheProfileAsItWas) {
 TEST_F(ProfileInfoTest, PathHoldingNulIsRefusedRatherThanCutShort) {
   // Cut at the NUL, the path would name the profile in the folder.
   const QString cut = path() + QChar(u'\0') + QStringLiteral(".bak");
-  const std::string before = bytesOf(_dir / "Camera A.PPF");
+  const std::string before = readFile(_dir / "Camera A.PPF");
   std::int16_t version = 0, profileClass = 0;
   EXPECT_EQ(VKRUtilities::getPpfProfileInfo(cut, &version, &profileClass), -1);
   EXPECT_EQ(version, -1);
   EXPECT_EQ(VKRUtilities::setPpfProfileInfo(cut, 3, 1), -1);
-  EXPECT_EQ(bytesOf(_dir / "Camera A.PPF"), before);
+  EXPECT_EQ(readFile(_dir / "Camera A.PPF"), before);
 }
 
 TEST_F(ProfileInfoTest, NonAsciiPathsReachTheEngineAsUtf8) {
