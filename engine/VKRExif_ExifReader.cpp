@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -323,6 +325,23 @@ constexpr TagTitle kGpsTagTitles[] = {
 
 } // namespace
 
+std::FILE* OpenRegularFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat info {};
+    const int flags = fcntl(fd, F_GETFL);
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* file = fdopen(fd, "rb");
+    if (!file)
+        ::close(fd);
+    return file;
+}
+
 std::string GetTagName(unsigned long tag)
 {
     for (const TagTitle& row : kTagTitles)
@@ -387,11 +406,11 @@ bool VKRExif_Stream::Open(const std::string& path)
 {
     if (m_file)
         return false;
-    m_file = std::fopen(path.c_str(), "rb");
+    m_file = VKRExif::OpenRegularFile(path);
     if (!m_file)
         return false;
     struct stat info {};
-    if (fstat(fileno(m_file), &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (fstat(fileno(m_file), &info) != 0) {
         Close();
         return false;
     }

@@ -68,6 +68,11 @@ inline constexpr std::size_t kMaxExifRecordsPerRead = 8192;
 // Deepest chain of sub-directories followed below IFD0.
 inline constexpr int kMaxExifDirectoryDepth = 4;
 
+// Opens the file at path for reading when it is a regular file; null for anything else.
+// A pipe or a device under a photograph's name would block the open or never end, so the
+// open does not wait and the file's kind is checked before anything is read.
+std::FILE* OpenRegularFile(const std::string& path);
+
 // The title of a tag from the built-in table, or the empty text.
 std::string GetTagName(unsigned long tag);
 // "BYTE" .. "DFLOAT" for types 1 to 12, "---" for any other.

@@ -591,7 +591,7 @@ private:
 
 std::unique_ptr<VKRLib_ImageDecoder> VKRLib_ImageDecoder::Open(const std::string& utf8Path)
 {
-    File file(std::fopen(utf8Path.c_str(), "rb"));
+    File file(VKRExif::OpenRegularFile(utf8Path));
     if (!file)
         return nullptr;
     unsigned char head[4] = {};

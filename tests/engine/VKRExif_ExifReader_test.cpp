@@ -214,6 +214,9 @@ TEST_F(ExifReaderTest, AnswersTheStatusOfEachKindOfFile)
     }
     EXPECT_EQ(read((dir / "missing.jpg").string()), VKRExif::Status::FileOpenError);
     EXPECT_EQ(read(dir.path().string()), VKRExif::Status::FileOpenError);
+    // A pipe under a photograph's name: refused at once, not waited on for a writer.
+    const std::string pipe = (dir / "pipe.jpg").string();
+    EXPECT_EQ(photo_test::readFromFifo(pipe, [&] { return read(pipe); }), VKRExif::Status::FileOpenError);
 }
 
 TEST_F(ExifReaderTest, HostileDirectoriesEndTheirWalkAndKeepWhatWasRead)

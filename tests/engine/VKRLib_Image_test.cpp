@@ -525,6 +525,11 @@ TEST_F(ImageTest, BadFilesGiveTheLoadErrorAndLeaveNothing)
     VKRLib_Image image;
     image.Init();
     EXPECT_EQ(image.Read(wide(dir / "missing.jpg"), 0, 0, 0, nullptr, nullptr), VKRLIB_IMAGE_LOAD_ERROR);
+    // A pipe named like a photograph gives the load error at once instead of waiting for
+    // a writer.
+    const auto pipe = dir / "pipe.tif";
+    EXPECT_EQ(photo_test::readFromFifo(pipe, [&] { return image.Read(wide(pipe), VKRLIB_IMAGE_READ_EXIF, 0, 0, nullptr, nullptr); }),
+              VKRLIB_IMAGE_LOAD_ERROR);
     // A wide path holding no Unicode character cannot be opened.
     EXPECT_EQ(image.Read(std::wstring(L"/tmp/") + static_cast<wchar_t>(0xD800), 0, 0, 0, nullptr, nullptr),
               VKRLIB_IMAGE_LOAD_ERROR);
