@@ -199,7 +199,18 @@ bool nestedTooDeep(std::string_view text) {
   return false;
 }
 
-enum class ReadResult { Missing, Read, Bad };
+// Missing: there is no file. Bad: the file is not a domain of ours (or never readable by
+// us); a write keeps it aside. Unavailable: the file could not be read this time (out of
+// descriptors or memory, a failing disk); nothing is concluded about it and nothing written.
+enum class ReadResult { Missing, Read, Bad, Unavailable };
+
+// The read of a file that failed with the error.
+ReadResult readFailure(const fs::path& path, int error) {
+  const bool passing = error == EMFILE || error == ENFILE || error == ENOMEM || error == ENOBUFS ||
+                       error == EAGAIN || error == EINTR || error == EIO;
+  consoleLine(path, "cannot be read (" + errnoText(error) + "); using an empty domain");
+  return passing ? ReadResult::Unavailable : ReadResult::Bad;
+}
 
 ReadResult readDomainFile(const fs::path& path, Dictionary& values) {
   values.clear();
@@ -208,12 +219,11 @@ ReadResult readDomainFile(const fs::path& path, Dictionary& values) {
   OwnedFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) {
     if (errno == ENOENT) return ReadResult::Missing;
-    consoleLine(path, "cannot be read (" + errnoText(errno) + "); using an empty domain");
-    return ReadResult::Bad;
+    return readFailure(path, errno);
   }
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-      static_cast<std::uintmax_t>(st.st_size) > kMaxDomainFileSize) {
+  if (::fstat(fd.get(), &st) != 0) return readFailure(path, errno);
+  if (!S_ISREG(st.st_mode) || static_cast<std::uintmax_t>(st.st_size) > kMaxDomainFileSize) {
     consoleLine(path, "is not a preferences file; using an empty domain");
     return ReadResult::Bad;
   }
@@ -222,10 +232,7 @@ ReadResult readDomainFile(const fs::path& path, Dictionary& values) {
   for (;;) {
     const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      consoleLine(path, "cannot be read (" + errnoText(errno) + "); using an empty domain");
-      return ReadResult::Bad;
-    }
+    if (n < 0) return readFailure(path, errno);
     if (n == 0) break;
     text.append(buffer, static_cast<std::size_t>(n));
     if (text.size() > kMaxDomainFileSize) {
@@ -325,6 +332,11 @@ bool modifyDomain(const fs::path& path, const std::function<void(Dictionary&)>& 
   if (!lock.held()) return false;
   Dictionary values;
   const ReadResult read = readDomainFile(path, values);
+  if (read == ReadResult::Unavailable) {
+    // Its keys are unknown: a write now would drop them.
+    consoleLine(path, "not changed, as it could not be read");
+    return false;
+  }
   if (remove) {
     if (read == ReadResult::Missing) return true;
     if (read == ReadResult::Bad) return setAside(path);
@@ -412,7 +424,8 @@ const Dictionary& Preferences::ownDomain() const {
   const bool same = _cache.valid && _cache.device == now.device && _cache.inode == now.inode &&
                     _cache.size == now.size && _cache.modifiedNs == now.modifiedNs;
   if (!same) {
-    if (now.inode != 0) readDomainFile(path, now.values);
+    // A file that could not be read this time is read again at the next look-up.
+    if (now.inode != 0 && readDomainFile(path, now.values) == ReadResult::Unavailable) now.valid = false;
     _cache = std::move(now);
   }
   return _cache.values;

@@ -16,6 +16,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -331,6 +332,54 @@ TEST_F(PreferencesTest, APipeInPlaceOfTheFileIsReadWithoutWaitingForAWriter) {
   ASSERT_EQ(::lstat((root / "com.example.velmora.json.bad").c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
   EXPECT_EQ(prefs.integerForKey("k"), 1);
+}
+
+// For the length of a scope the process may open only that many more descriptors.
+class FreeDescriptors {
+public:
+  explicit FreeDescriptors(int count) {
+    ::getrlimit(RLIMIT_NOFILE, &_saved);
+    // Descriptors are handed out lowest first: count free numbers from the bottom.
+    rlim_t limit = 0;
+    for (int free = 0; free < count || ::fcntl(static_cast<int>(limit), F_GETFD) != -1; ++limit) {
+      if (::fcntl(static_cast<int>(limit), F_GETFD) == -1) ++free;
+    }
+    rlimit lowered = _saved;
+    lowered.rlim_cur = limit;
+    _set = ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+  }
+  ~FreeDescriptors() { ::setrlimit(RLIMIT_NOFILE, &_saved); }
+  FreeDescriptors(const FreeDescriptors&) = delete;
+  FreeDescriptors& operator=(const FreeDescriptors&) = delete;
+  bool isSet() const { return _set; }
+
+private:
+  rlimit _saved{};
+  bool _set = false;
+};
+
+TEST_F(PreferencesTest, AFileThatCannotBeOpenedJustNowIsNeitherKeptAsideNorForgotten) {
+  ASSERT_TRUE(prefs.setObject("Kept", 1));
+  const std::string before = readFile(file);
+  Preferences reader("com.example.velmora", root);
+  testing::internal::CaptureStderr();
+  {
+    FreeDescriptors none(0);
+    ASSERT_TRUE(none.isSet());
+    EXPECT_EQ(reader.objectForKey("Kept"), std::nullopt);
+  }
+  {
+    // Enough for the lock, not for the domain file.
+    FreeDescriptors one(1);
+    ASSERT_TRUE(one.isSet());
+    EXPECT_FALSE(prefs.setObject("New", 2));
+    EXPECT_FALSE(prefs.removeObjectForKey("Kept"));
+  }
+  EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(readFile(file), before);
+  EXPECT_EQ(folderNames(root), (std::set<std::string>{"com.example.velmora.json", "com.example.velmora.json.lock"}));
+  // Once the file can be opened again it is read again.
+  EXPECT_EQ(reader.integerForKey("Kept"), 1);
 }
 
 TEST(Preferences, DefaultRootFollowsTheConfigurationHome) {
