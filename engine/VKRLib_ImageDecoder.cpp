@@ -134,47 +134,43 @@ private:
 
 // Separable resampling of interleaved RGB with a triangle filter whose support widens
 // with the reduction, so a reduction averages every source pixel it covers (no
-// aliasing) and an enlargement interpolates linearly.
+// aliasing) and an enlargement interpolates linearly. Each target row is made from the
+// source rows it covers and handed on at once, so besides source and target only one
+// row is ever held, whatever the scale.
 class Resampler {
 public:
-    static bool resample(const std::uint8_t* src, std::uint32_t sw, std::uint32_t sh, std::uint8_t* dst,
-                         std::uint32_t dw, std::uint32_t dh)
+    template <typename Out>
+    static bool resample(const std::uint8_t* src, std::uint32_t sw, std::uint32_t sh, std::uint32_t dw,
+                         std::uint32_t dh, Out out)
     {
         try {
             const std::vector<Taps> across = taps(sw, dw);
             const std::vector<Taps> down = taps(sh, dh);
-            std::vector<float> middle(static_cast<std::size_t>(dw) * sh * 3);
-            for (std::uint32_t y = 0; y < sh; ++y) {
-                const std::uint8_t* in = src + static_cast<std::size_t>(y) * sw * 3;
-                float* out = middle.data() + static_cast<std::size_t>(y) * dw * 3;
-                for (std::uint32_t x = 0; x < dw; ++x) {
-                    const Taps& t = across[x];
-                    float sum[3] = {0, 0, 0};
-                    for (std::size_t k = 0; k < t.weights.size(); ++k) {
-                        const std::uint8_t* p = in + (t.first + k) * 3;
-                        sum[0] += t.weights[k] * p[0];
-                        sum[1] += t.weights[k] * p[1];
-                        sum[2] += t.weights[k] * p[2];
-                    }
-                    out[x * 3] = sum[0];
-                    out[x * 3 + 1] = sum[1];
-                    out[x * 3 + 2] = sum[2];
-                }
-            }
-            const std::size_t rowLength = static_cast<std::size_t>(dw) * 3;
-            std::vector<float> sum(rowLength);
+            const std::size_t sourceRow = static_cast<std::size_t>(sw) * 3;
+            std::vector<float> column(sourceRow);
+            std::vector<std::uint8_t> row(static_cast<std::size_t>(dw) * 3);
             for (std::uint32_t y = 0; y < dh; ++y) {
                 const Taps& t = down[y];
-                std::fill(sum.begin(), sum.end(), 0.0f);
+                std::fill(column.begin(), column.end(), 0.0f);
                 for (std::size_t k = 0; k < t.weights.size(); ++k) {
-                    const float* in = middle.data() + (t.first + k) * rowLength;
+                    const std::uint8_t* in = src + (t.first + k) * sourceRow;
                     const float weight = t.weights[k];
-                    for (std::size_t i = 0; i < rowLength; ++i)
-                        sum[i] += weight * in[i];
+                    for (std::size_t i = 0; i < sourceRow; ++i)
+                        column[i] += weight * in[i];
                 }
-                std::uint8_t* out = dst + static_cast<std::size_t>(y) * rowLength;
-                for (std::size_t i = 0; i < rowLength; ++i)
-                    out[i] = static_cast<std::uint8_t>(std::clamp(std::lround(sum[i]), 0L, 255L));
+                for (std::uint32_t x = 0; x < dw; ++x) {
+                    const Taps& h = across[x];
+                    float sum[3] = {0, 0, 0};
+                    for (std::size_t k = 0; k < h.weights.size(); ++k) {
+                        const float* p = column.data() + (h.first + k) * 3;
+                        sum[0] += h.weights[k] * p[0];
+                        sum[1] += h.weights[k] * p[1];
+                        sum[2] += h.weights[k] * p[2];
+                    }
+                    for (int c = 0; c < 3; ++c)
+                        row[x * 3 + c] = static_cast<std::uint8_t>(std::clamp(std::lround(sum[c]), 0L, 255L));
+                }
+                out(y, row.data());
             }
         } catch (const std::bad_alloc&) {
             return false;
@@ -266,21 +262,14 @@ public:
     {
         if (m_direct)
             return std::move(m_bitmap);
-        std::vector<std::uint8_t> resized;
-        try {
-            resized.resize(static_cast<std::size_t>(m_tw) * m_th * 3);
-        } catch (const std::bad_alloc&) {
-            return nullptr;
-        }
-        if (!Resampler::resample(m_stored.data(), m_sw, m_sh, resized.data(), m_tw, m_th))
-            return nullptr;
-        m_stored = {};
         auto bitmap = newBitmap(m_width, m_height);
         if (!bitmap)
             return nullptr;
         const OrientedPlaneWriter writer(*bitmap, m_orientation, m_tw, m_th);
-        for (std::uint32_t y = 0; y < m_th; ++y)
-            writer.row(y, resized.data() + static_cast<std::size_t>(y) * m_tw * 3);
+        if (!Resampler::resample(m_stored.data(), m_sw, m_sh, m_tw, m_th,
+                                 [&writer](std::uint32_t y, const std::uint8_t* rgb) { writer.row(y, rgb); }))
+            return nullptr;
+        m_stored = {};
         return bitmap;
     }
 

@@ -365,8 +365,9 @@ TEST_F(ImageTest, AppliesTheOrientationToSizeAndPixels)
             image.GetHeight(&height);
             EXPECT_EQ(width, 32u);
             EXPECT_EQ(height, 24u);
-            expectColour(pixel(image, 5, 5), {255, 0, 0}, kJpegSlack);
-            expectColour(pixel(image, 26, 18), {0, 0, 255}, kJpegSlack);
+            // Away from the quarters' edges the resampled TIFF keeps their colours exactly.
+            expectColour(pixel(image, 5, 5), {255, 0, 0}, slack);
+            expectColour(pixel(image, 26, 18), {0, 0, 255}, slack);
         }
 }
 
