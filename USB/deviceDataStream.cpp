@@ -144,14 +144,6 @@ std::uint8_t deviceDataStream::getEndian() const { return _endianStream; }
 
 // ---------------------------------------------------------------- the exchange
 
-bool deviceDataStream::transportOpen() const {
-  switch (_interfaceType.load()) {
-    case kInterfaceHID: return olHIDDriver.getOpenStauts();
-    case kInterfaceSerial: return olSerial.getOpenStauts();
-    default: return false;
-  }
-}
-
 bool deviceDataStream::transportSend(const std::string& command) {
   switch (_interfaceType.load()) {
     case kInterfaceHID: return olHIDDriver.deviceDataSend(command);
@@ -167,9 +159,12 @@ std::optional<std::vector<std::uint8_t>> deviceDataStream::transportReceive(std:
     case kInterfaceSerial: reply = olSerial.serialReciveData(static_cast<std::int32_t>(n)); break;
     default: return std::nullopt;
   }
-  // The meter may still answer after the time-out; remember it, so that the next command
-  // does not take that late reply for its own.
-  if (!reply && transportOpen())
+  // The meter may still answer after the time-out, and also after a close from another
+  // thread cut the exchange short: a serial port keeps what the meter sends for the next
+  // open, and the reply can come after that open has emptied the receive buffer. Either
+  // way remember it, so that the next command, on this link or the next one opened, waits
+  // the reply out and does not take it for its own.
+  if (!reply)
     _lateReplyUntil = std::chrono::steady_clock::now() +
                       std::chrono::duration_cast<std::chrono::steady_clock::duration>(_options.timing.lateReplyGrace);
   return reply;

@@ -45,7 +45,8 @@ public:
     std::chrono::duration<double> radioUnknownLimit{5.0};
     // A commit the meter never finishes ends with NO after this long.
     std::chrono::duration<double> commitPollLimit{30.0};
-    // After a reply did not come in time, the next command first waits this long for the
+    // After a reply did not come in time, or a close cut its exchange short, the next
+    // command (also the first after a reopen) first waits up to this long from then for the
     // late reply and drops it, so that it is never taken as the answer to that command.
     std::chrono::duration<double> lateReplyGrace{1.0};
   };
@@ -200,7 +201,6 @@ private:
   static std::string wordSelect(std::uint16_t address);
   static void setMeterIDFromCode(const std::string& code, std::atomic<std::int32_t>& meterID);
   bool askField(const std::string& command, std::string& field);
-  bool transportOpen() const;
   // One upper-case hexadecimal digit of a nibble.
   static char hexDigit(unsigned nibble);
   // The byte that reply characters at, at + 1 spell in hexadecimal.
@@ -222,7 +222,8 @@ private:
   std::atomic<double> _progressMaximum{static_cast<double>(kDeviceMaxAccessDataSize)};
   std::atomic<std::int64_t> _progressValue{0};
 
-  // Set when a reply did not come in time: until then a late reply may still arrive.
+  // Set when a reply did not come, in time or before a close: until then a late reply may
+  // still arrive. Written and read by the operation's thread; operations run one at a time.
   std::optional<std::chrono::steady_clock::time_point> _lateReplyUntil;
 
   deviceMeterImage* _mediaData = nullptr;

@@ -154,6 +154,32 @@ TEST_P(LinkFaults, ACloseFromAnotherThreadEndsTheExchange) {
   EXPECT_EQ(name, rig->meter.state().slotNameText(2));
 }
 
+TEST_P(LinkFaults, AReplyCutOffByACloseIsNeverTakenAfterTheReopen) {
+  auto rig = makeRig();
+  ASSERT_TRUE(rig->open());
+  const auto before = rig->meter.transcript().size();
+  // A reply that would have come within the time-out, had the close not cut the exchange.
+  rig->meter.injectFault(Fault::SlowReply, 0, kReceiveTimeout * 0.5);
+  auto worker = std::async(std::launch::async, [&] {
+    deviceDataStream::deviceReply reply{};
+    return rig->stream.devideSendReciveDat("G00001", reply);
+  });
+  ASSERT_TRUE(rig->meter.waitForTranscript(before + 1, kPrompt));
+  rig->stream.deviseClose();
+  ASSERT_EQ(worker.wait_for(kPrompt), std::future_status::ready);
+  EXPECT_FALSE(worker.get());
+
+  // The meter answers the cut command only after the reopen has cleared the receive buffer;
+  // the link probe and the next command must each get their own answer, not that one.
+  rig->meter.setReplyDelay(kReceiveTimeout * 0.25);
+  ASSERT_TRUE(rig->stream.deviseOpen());
+  deviceDataStream::deviceReply reply{};
+  ASSERT_TRUE(rig->stream.devideSendReciveDat("G00004", reply));
+  EXPECT_EQ(std::string(reply.begin(), reply.end()), "G00102");
+  ASSERT_TRUE(rig->stream.devideSendReciveDat("G00001", reply));
+  EXPECT_EQ(std::string(reply.begin(), reply.end()), "G00017");
+}
+
 TEST_P(LinkFaults, TheCommitPollEnds) {
   auto rig = makeRig();
   ASSERT_TRUE(rig->open());

@@ -95,7 +95,7 @@ deviceDataStream::Options streamOptions(const std::filesystem::path& folder) {
   o.timing.radioSettledLimit = 0.02s;
   o.timing.radioUnknownLimit = 0.5s;
   o.timing.commitPollLimit = 5.0s;
-  o.timing.lateReplyGrace = 0.05s;
+  o.timing.lateReplyGrace = 0.25s;
   return o;
 }
 
@@ -493,9 +493,15 @@ TEST_P(MeterOperations, CloseFromAnotherThreadStopsReadAndWriteOfAllSlots) {
   EXPECT_EQ(rig.alert.messages(), std::vector<std::string>{"20005"});
   EXPECT_EQ(image.getAllCameraData(), slotsBefore);
 
-  // The reply to the exchange the close cut off may still arrive after a reopen; a read
-  // with its single retry comes first, as the automatic read does after a wake.
+  // The reply to the exchange the close cut off may still arrive after the reopen; it is
+  // waited out and dropped, so the read gets its own answers without its retry (a retry
+  // would open the serial link a second time).
+  rig.meter.clearTranscript();
   ASSERT_TRUE(image.loadCameraNames());
+  if (!rig.hidLink()) {
+    const auto sent = rig.meter.transcript();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "["), 1);
+  }
 
   // The same for a write of all slots; nothing is committed.
   const int commits = rig.meter.state().commitCount;
