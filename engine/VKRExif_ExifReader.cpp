@@ -574,6 +574,7 @@ Status VKRExif_ExifReaderImpl::ReadExifValues(VKRExif_Stream& stream, std::vecto
 {
     m_directories.clear();
     m_valueBytesRead = 0;
+    m_textBytes = 0;
     unsigned char header[8];
     if (stream.Read(header, sizeof header) != sizeof header)
         return Status::FileFormatError;
@@ -613,13 +614,13 @@ Status VKRExif_ExifReaderImpl::readDirectory(VKRExif_Stream& stream, std::vector
         VKRExif_ExifValue value;
         if (ReadDirectoryEntry(stream, value) != Status::Normal)
             return Status::FileFormatError;
-        values.push_back(value);
         const std::uint64_t tag = value.GetTag();
+        const std::uint64_t offset = static_cast<std::uint32_t>(value.GetInt32Value());
+        values.push_back(std::move(value));
         if (tag != VKRExif::kTagExifIFDPointer && tag != VKRExif::kTagGPSIFDPointer)
             continue;
         // Offset 0 is the TIFF header and never a directory; a directory read already in
         // this walk would lead round in a loop.
-        const std::uint64_t offset = static_cast<std::uint32_t>(value.GetInt32Value());
         if (offset == 0 || depth + 1 > VKRExif::kMaxExifDirectoryDepth || !m_directories.insert(offset).second)
             continue;
         const std::uint64_t resume = stream.GetPos();
@@ -692,7 +693,14 @@ void VKRExif_ExifReaderImpl::GetValue(const unsigned char* raw, VKRExif_ExifValu
     const std::uint64_t count = value.GetCount();
     const bool isSigned = isSignedType(type);
     std::string text;
-    auto append = [&text](const std::string& element) {
+    const std::uint64_t room = VKRExif::kMaxExifTextBytesPerRead - std::min(m_textBytes, VKRExif::kMaxExifTextBytesPerRead);
+    bool full = false;
+    auto append = [&](const std::string& element) {
+        const std::size_t more = element.size() + (text.empty() ? 0 : 2);
+        if (full || text.size() + more > room) {
+            full = true;
+            return;
+        }
         if (!text.empty())
             text += ", ";
         text += element;
@@ -719,13 +727,14 @@ void VKRExif_ExifReaderImpl::GetValue(const unsigned char* raw, VKRExif_ExifValu
             }
             value.SetValue(element);
             value.SetDenominator(0);
-            append(formatInteger(element));
+            if (!full)
+                append(formatInteger(element));
         }
         break;
     }
     case ValueType::ASCII: {
         const std::size_t length = strnlen(reinterpret_cast<const char*>(raw), count);
-        text.assign(reinterpret_cast<const char*>(raw), length);
+        text.assign(reinterpret_cast<const char*>(raw), std::min<std::uint64_t>(length, room));
         break;
     }
     case ValueType::RATIONAL:
@@ -749,16 +758,19 @@ void VKRExif_ExifReaderImpl::GetValue(const unsigned char* raw, VKRExif_ExifValu
         text = formatHex16(VKRExif_ExifUtility::GetInt16(raw, m_order));
         break;
     case ValueType::FLOAT:
-        for (std::uint64_t i = 0; i < count; ++i)
+        for (std::uint64_t i = 0; i < count && !full; ++i)
             append(formatFixed(VKRExif_ExifUtility::GetFloat(raw + i * 4, m_order)));
         break;
     case ValueType::DFLOAT:
-        for (std::uint64_t i = 0; i < count; ++i)
+        for (std::uint64_t i = 0; i < count && !full; ++i)
             append(formatFixed(VKRExif_ExifUtility::GetDouble(raw + i * 8, m_order)));
         break;
     default:
         return;
     }
+    if (text.size() > room)
+        text.clear();
+    m_textBytes += text.size();
     value.SetText(std::move(text));
 }
 

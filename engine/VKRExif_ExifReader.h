@@ -62,6 +62,10 @@ inline constexpr unsigned long kTagApertureValue = 0x9202;
 // Values beyond it are treated like values past the end of the file: the entry is kept
 // without a decoded value. Real photographs stay far below it.
 inline constexpr std::uint64_t kMaxExifValueBytesPerRead = 16u * 1024u * 1024u;
+// Most bytes of value texts one read makes: the text of a list of reals is up to forty
+// times as long as its bytes. A text that would go beyond it ends after its last whole
+// element (an ASCII text is cut); the values are still decoded.
+inline constexpr std::uint64_t kMaxExifTextBytesPerRead = 16u * 1024u * 1024u;
 // Most records one read returns; a directory whose entries would go beyond it is
 // malformed. A camera file holds a few hundred at most.
 inline constexpr std::size_t kMaxExifRecordsPerRead = 8192;
@@ -212,6 +216,7 @@ private:
     // them would repeat without end.
     std::set<std::uint64_t> m_directories;
     std::uint64_t m_valueBytesRead = 0;
+    std::uint64_t m_textBytes = 0;
 };
 
 class VKRExif_JpegExifReaderImpl : public VKRExif_ExifReaderImpl {

@@ -243,6 +243,23 @@ TEST_F(ExifReaderTest, HostileDirectoriesEndTheirWalkAndKeepWhatWasRead)
     EXPECT_EQ(VKRExif_ExifAccessor::findExifValue(values, 0x9004)->GetCount(), 0xFFFFFFFFu);
     EXPECT_EQ(VKRExif_ExifAccessor::findExifValue(values, 0x8827)->GetInt16Value(), 1600);
 
+    // Texts stay within their budget: a real's text can be forty times its eight bytes.
+    // A long list's text ends on a whole element; values are decoded beyond the budget.
+    ExifSpec longTexts;
+    longTexts.exif = {ExifEntry::Short(0x8827, {200, 400}), ExifEntry::Double(0x1010, std::vector<double>(70000, -1.7e308)),
+                      ExifEntry::Double(0x1011, std::vector<double>(70000, 1.7e308)), ExifEntry::Short(0x8830, {3})};
+    ASSERT_EQ(read(write(longTexts, Container::Tiff, "texts")), VKRExif::Status::Normal);
+    std::uint64_t textBytes = 0;
+    for (const VKRExif_ExifValue& v : values)
+        textBytes += v.ToString().size();
+    EXPECT_LE(textBytes, VKRExif::kMaxExifTextBytesPerRead);
+    EXPECT_EQ(VKRExif_ExifAccessor::findExifValue(values, 0x8827)->ToString(), "200, 400");
+    const std::string& reals = VKRExif_ExifAccessor::findExifValue(values, 0x1010)->ToString();
+    ASSERT_GT(reals.size(), 1000u);
+    EXPECT_EQ(reals.substr(0, 2), "-1");
+    EXPECT_EQ(reals.substr(reals.size() - 7), ".000000");
+    EXPECT_EQ(VKRExif_ExifAccessor::findExifValue(values, 0x8830)->GetInt16Value(), 3);
+
     // An Exif directory pointer past the end: a failure inside a sub-directory does not
     // fail the read.
     ExifSpec lostExif;
