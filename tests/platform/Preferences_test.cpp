@@ -1,5 +1,6 @@
 #include "platform/Preferences.h"
 
+#include "../meter/DecimalCommaLocale.h"
 #include "FolderFiles.h"
 #include "TempDir.h"
 
@@ -69,6 +70,21 @@ TEST_F(PreferencesTest, EveryTypeReadsBackFromTheFileAsItWasSet) {
     SCOPED_TRACE(n);
     EXPECT_EQ(fresh.dataForKey("Data" + std::to_string(n)), prefs.dataForKey("Data" + std::to_string(n)));
     EXPECT_EQ(fresh.dataForKey("Data" + std::to_string(n))->size(), n);
+  }
+}
+
+TEST_F(PreferencesTest, RealsAreWrittenAndReadAlikeUnderADecimalCommaLocale) {
+  const struct {
+    Value stored;
+    double real;
+    const char* inFile;
+  } cases[] = {{0.25, 0.25, "0.25"}, {-1.5e-7, -1.5e-7, "-1.5e-07"}, {"2.5", 2.5, "\"2.5\""}};
+  metertest::DecimalCommaLocale comma(true);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.inFile);
+    ASSERT_TRUE(prefs.setObject("Key", c.stored));
+    EXPECT_NE(readFile(file).find(std::string("\"Key\": ") + c.inFile), std::string::npos) << readFile(file);
+    EXPECT_EQ(Preferences("com.example.velmora", root).doubleForKey("Key"), c.real);
   }
 }
 
