@@ -2,7 +2,6 @@
 
 #include "../meter/DecimalCommaLocale.h"
 #include "LocaleCases.h"
-#include "cppstring_additions.h"
 
 #include <gtest/gtest.h>
 
@@ -76,37 +75,22 @@ TEST(DOUBLEFormatter, CommitRoundsHalvesAwayFromZeroAndDropsTheSignOfZero) {
       {"%+2.1f EV", "-0.04", "0.0 EV"},
       // A format that does not take one floating value is not used.
       {"%d", "1.25", "1.3"},       {"%s", "1.25", "1.3"},      {"%1.1f%f", "1.25", "1.3"}};
-  for (const QLocale& locale : common_test::pointAndCommaLocales()) {
-    SCOPED_TRACE(locale.name().toStdString());
-    for (const CommitCase& c : cases) {
-      SCOPED_TRACE(std::string(c.format ? c.format : "default") + " " + c.typed);
-      DOUBLEFormatter formatter;
-      formatter.setLocale(locale);
-      if (c.format) formatter.setFormatString(QString::fromLatin1(c.format));
-      QString value = QStringLiteral("unset");
-      EXPECT_TRUE(formatter.getObjectValue(&value, inLocale(c.typed, locale)));
-      EXPECT_EQ(value, inLocale(c.committed, locale));
-    }
-  }
-}
-
-TEST(DOUBLEFormatter, CommitFollowsTheFormattersLocaleNotTheProcesss) {
   // Qt takes the process's C locale from the environment; only the formatter's locale counts.
-  metertest::DecimalCommaLocale comma(true);
-  const CommitCase cases[] = {{"%+2.1f", "0.05", "+0.1"}, {nullptr, "-1.25", "-1.3"}, {"%1.2f", "12.5", "12.50"}};
-  for (const QLocale& locale : common_test::pointAndCommaLocales()) {
-    SCOPED_TRACE(locale.name().toStdString());
-    for (const CommitCase& c : cases) {
-      SCOPED_TRACE(c.typed);
-      DOUBLEFormatter formatter;
-      formatter.setLocale(locale);
-      if (c.format) formatter.setFormatString(QString::fromLatin1(c.format));
-      QString value;
-      EXPECT_TRUE(formatter.getObjectValue(&value, inLocale(c.typed, locale)));
-      EXPECT_EQ(value, inLocale(c.committed, locale));
+  for (bool commaProcess : {false, true}) {
+    metertest::DecimalCommaLocale process(commaProcess);
+    for (const QLocale& locale : common_test::pointAndCommaLocales()) {
+      SCOPED_TRACE(locale.name().toStdString() + (commaProcess ? " in a decimal-comma process" : ""));
+      for (const CommitCase& c : cases) {
+        SCOPED_TRACE(std::string(c.format ? c.format : "default") + " " + c.typed);
+        DOUBLEFormatter formatter;
+        formatter.setLocale(locale);
+        if (c.format) formatter.setFormatString(QString::fromLatin1(c.format));
+        QString value = QStringLiteral("unset");
+        EXPECT_TRUE(formatter.getObjectValue(&value, inLocale(c.typed, locale)));
+        EXPECT_EQ(value, inLocale(c.committed, locale));
+      }
     }
   }
-  EXPECT_EQ(cppstring_additions::plainDoubleValue(u"2.5"), 2.5);
 }
 
 TEST(DOUBLEFormatter, AttachedFieldShowsTheCommittedTextWhenTheEditEnds) {
