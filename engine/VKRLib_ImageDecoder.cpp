@@ -535,8 +535,18 @@ public:
         if (!m_begun || m_used || width == 0 || height == 0)
             return nullptr;
         m_used = true;
+        // Each band ends on a strip or tile boundary: a band that ends inside a compressed
+        // strip makes the next one decode that strip again from its start, so a photograph
+        // stored as one strip would be decoded once per band.
         constexpr std::uint32_t kBandRows = 64;
-        const std::uint32_t bandRows = std::min(kBandRows, m_height);
+        std::uint32_t unit = 0;
+        if (TIFFIsTiled(m_tiff.get()))
+            TIFFGetField(m_tiff.get(), TIFFTAG_TILELENGTH, &unit);
+        else
+            TIFFGetFieldDefaulted(m_tiff.get(), TIFFTAG_ROWSPERSTRIP, &unit);
+        if (unit == 0 || unit > m_height)
+            unit = m_height;
+        const std::uint32_t bandRows = std::min<std::uint64_t>(m_height, (std::uint64_t(kBandRows) + unit - 1) / unit * unit);
         RowCollector collector(orientation, width, height, m_width, m_height);
         std::vector<std::uint32_t> band;
         std::vector<std::uint8_t> rgbRow;

@@ -457,6 +457,38 @@ TEST_F(ImageTest, TiffPixelsAreExactAndOutsidePixelsReadZero)
     EXPECT_EQ(image.GetImageReader()->GetBitmap(), bitmap);
 }
 
+TEST_F(ImageTest, TiffStripsAndTilesOfEveryLayoutReadExactly)
+{
+    // Heights that end neither on a band nor on a strip or tile; every pixel is compared.
+    const vkr_test::RgbImage picture = vkr_test::gradient(90, 150);
+    struct Case {
+        const char* what;
+        vkr_test::TiffLayout layout;
+    };
+    const std::vector<Case> cases = {
+        {"one deflate strip", {8, 0, 0}},
+        {"one uncompressed strip", {1, 0, 0}},
+        {"LZW strips of 7 rows", {5, 7, 0}},
+        {"deflate strips of 100 rows", {8, 100, 0}},
+        {"deflate tiles of 32", {8, 0, 32}},
+        {"uncompressed tiles of 80", {1, 0, 80}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto path = dir / "layout.tif";
+        ASSERT_TRUE(vkr_test::writeTiffLayout(path, picture.view(), c.layout));
+        VKRLib_Image image;
+        image.Init();
+        ASSERT_EQ(image.Read(wide(path), VKRLIB_IMAGE_READ_PLANES, 0, 0, nullptr, nullptr), 0);
+        unsigned char** planes = nullptr;
+        ASSERT_EQ(image.GetPixels(planes), 0);
+        for (int y = 0; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x)
+                for (int ch = 0; ch < 3; ++ch)
+                    ASSERT_EQ(planes[ch][y * picture.width + x], picture.at(x, y)[ch]) << x << "," << y;
+    }
+}
+
 TEST_F(ImageTest, BadFilesGiveTheLoadErrorAndLeaveNothing)
 {
     const vkr_test::RgbImage picture = vkr_test::gradient(256, 128);

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include <jpeglib.h>
+#include <tiffio.h>
 #include <unistd.h>
 
 namespace vkr_test {
@@ -589,6 +590,48 @@ bool writeTiff(const std::filesystem::path& path, RgbView display, const ExifSpe
 {
     const RgbImage stored = storedFromDisplay(display, spec.orientationValue());
     return writeFile(path, encodeTiff(stored.view(), spec));
+}
+
+bool writeTiffLayout(const std::filesystem::path& path, RgbView picture, const TiffLayout& layout)
+{
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    if (!tiff)
+        return false;
+    const std::uint32_t w = picture.width;
+    const std::uint32_t h = picture.height;
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, layout.compression);
+    bool ok = true;
+    const std::size_t rowBytes = static_cast<std::size_t>(w) * 3;
+    if (layout.tileSide > 0) {
+        const std::uint32_t side = layout.tileSide;
+        TIFFSetField(tiff, TIFFTAG_TILEWIDTH, side);
+        TIFFSetField(tiff, TIFFTAG_TILELENGTH, side);
+        std::vector<std::uint8_t> tile(static_cast<std::size_t>(side) * side * 3);
+        for (std::uint32_t ty = 0; ok && ty < h; ty += side)
+            for (std::uint32_t tx = 0; ok && tx < w; tx += side) {
+                std::fill(tile.begin(), tile.end(), 0);
+                for (std::uint32_t y = ty; y < std::min(h, ty + side); ++y)
+                    std::memcpy(tile.data() + (y - ty) * side * 3, picture.rgb + y * rowBytes + tx * 3,
+                                std::min(side, w - tx) * 3);
+                ok = TIFFWriteTile(tiff, tile.data(), tx, ty, 0, 0) >= 0;
+            }
+    } else {
+        const std::uint32_t rows = layout.rowsPerStrip > 0 ? layout.rowsPerStrip : h;
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, rows);
+        for (std::uint32_t first = 0, strip = 0; ok && first < h; first += rows, ++strip) {
+            const std::uint32_t n = std::min(rows, h - first);
+            ok = TIFFWriteEncodedStrip(tiff, strip, const_cast<std::uint8_t*>(picture.rgb + first * rowBytes),
+                                       static_cast<tmsize_t>(n * rowBytes)) >= 0;
+        }
+    }
+    TIFFClose(tiff);
+    return ok;
 }
 
 std::vector<std::uint8_t> readFile(const std::filesystem::path& path)

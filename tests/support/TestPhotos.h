@@ -155,6 +155,15 @@ bool writeJpeg(const std::filesystem::path& path, RgbView display, const ExifSpe
                const JpegOptions& options = {});
 bool writeTiff(const std::filesystem::path& path, RgbView display, const ExifSpec& spec);
 
+// How a TIFF written through libtiff stores its pixels.
+struct TiffLayout {
+    int compression = 1;  // 1 none, 5 LZW, 8 deflate
+    int rowsPerStrip = 0; // 0: the whole picture in one strip
+    int tileSide = 0;     // above 0: square tiles of this side (a multiple of 16), not strips
+};
+// The picture as RGB in the given layout, without EXIF.
+bool writeTiffLayout(const std::filesystem::path& path, RgbView picture, const TiffLayout& layout);
+
 std::vector<std::uint8_t> readFile(const std::filesystem::path& path);
 
 } // namespace vkr_test
