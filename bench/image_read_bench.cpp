@@ -1,6 +1,7 @@
 // Reads of a 24-megapixel JPEG (6000 x 4000) that the benchmark writes itself: the
 // thumbnail read fitted into 120 x 100 (decoded with DCT scaling), the corner-search read
-// fitted into 500 x 300 with planes, and the full-size read with RGB planes.
+// fitted into 500 x 300 with planes, and the full-size read with RGB planes; and the
+// full-size read of the same picture as a TIFF in one deflate strip.
 //
 //   bench_image_read [--photo=PATH] [benchmark options]
 //       runs the benchmarks; the photograph is written to PATH (default in $TMPDIR or
@@ -28,10 +29,11 @@ constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
 
 std::string g_photo;
+std::string g_tiff;
 
 // A picture with the detail of a photograph: smooth shading, edges and fine noise, so the
 // entropy-coded data is of a real photograph's size (several megabytes at quality 90).
-void writePhoto(const std::string& path)
+vkr_test::RgbImage makePicture()
 {
     vkr_test::RgbImage picture(kWidth, kHeight);
     std::uint32_t noise = 12345;
@@ -45,6 +47,11 @@ void writePhoto(const std::string& path)
             p[1] = static_cast<std::uint8_t>(std::clamp(y * 200 / kHeight + grain, 0, 255));
             p[2] = static_cast<std::uint8_t>(std::clamp((x + y) * 128 / (kWidth + kHeight) + grain + (patch ? 0 : 60), 0, 255));
         }
+    return picture;
+}
+
+void writePhoto(const std::string& path, const vkr_test::RgbImage& picture)
+{
     vkr_test::ExifSpec exif;
     exif.iso(400).exposureTime(1, 125).fNumber(56, 10);
     if (!vkr_test::writeJpeg(path, picture.view(), exif)) {
@@ -53,10 +60,10 @@ void writePhoto(const std::string& path)
     }
 }
 
-std::wstring widePath()
+std::wstring widePath(const std::string& path)
 {
     std::wstring wide;
-    if (!VKRLib_WideString::stringWithstring(g_photo, &wide))
+    if (!VKRLib_WideString::stringWithstring(path, &wide))
         std::exit(1);
     return wide;
 }
@@ -82,9 +89,9 @@ int readOnce(const std::wstring& path, const ReadKind& kind, std::uint32_t* widt
     return result;
 }
 
-void run(benchmark::State& state, const ReadKind& kind)
+void run(benchmark::State& state, const ReadKind& kind, const std::string& file = g_photo)
 {
-    const std::wstring path = widePath();
+    const std::wstring path = widePath(file);
     for (auto _ : state) {
         std::uint32_t width = 0;
         if (readOnce(path, kind, &width) != 0) {
@@ -93,16 +100,18 @@ void run(benchmark::State& state, const ReadKind& kind)
         }
         benchmark::DoNotOptimize(width);
     }
-    state.SetLabel(std::to_string(std::filesystem::file_size(g_photo) / 1024) + " kB JPEG");
+    state.SetLabel(std::to_string(std::filesystem::file_size(file) / 1024) + " kB");
 }
 
 void BM_ThumbnailRead120x100(benchmark::State& state) { run(state, kThumbnail); }
 void BM_CornerSearchRead500x300WithPlanes(benchmark::State& state) { run(state, kCorner); }
 void BM_FullSizeReadWithPlanes(benchmark::State& state) { run(state, kFull); }
+void BM_FullSizeReadOfOneStripTiff(benchmark::State& state) { run(state, kFull, g_tiff); }
 
 BENCHMARK(BM_ThumbnailRead120x100)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_CornerSearchRead500x300WithPlanes)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_FullSizeReadWithPlanes)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FullSizeReadOfOneStripTiff)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 } // namespace
 
@@ -113,7 +122,7 @@ int main(int argc, char** argv)
         g_photo = argv[2];
         const ReadKind& read = kind == "fit" ? kThumbnail : kind == "corner" ? kCorner : kFull;
         std::uint32_t width = 0;
-        const int result = readOnce(widePath(), read, &width);
+        const int result = readOnce(widePath(g_photo), read, &width);
         rusage usage {};
         getrusage(RUSAGE_SELF, &usage);
         std::printf("result %d, width %u, peak resident %ld kB\n", result, width, usage.ru_maxrss);
@@ -124,8 +133,17 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--photo=", 8) == 0)
             g_photo = argv[i] + 8;
-    if (!std::filesystem::exists(g_photo))
-        writePhoto(g_photo);
+    g_tiff = g_photo + ".strip.tif";
+    if (!std::filesystem::exists(g_photo) || !std::filesystem::exists(g_tiff)) {
+        const vkr_test::RgbImage picture = makePicture();
+        writePhoto(g_photo, picture);
+        vkr_test::TiffLayout oneStrip;
+        oneStrip.compression = 8;
+        if (!vkr_test::writeTiffLayout(g_tiff, picture.view(), oneStrip)) {
+            std::fprintf(stderr, "cannot write %s\n", g_tiff.c_str());
+            return 1;
+        }
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
