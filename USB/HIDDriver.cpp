@@ -200,7 +200,8 @@ bool HIDDriver::openDevice() {
 void HIDDriver::hidReadThread(HIDDeviceInfo* info) {
   const bool lost =
       descriptorIO::readUntilStopped(
-          info->_fd.get(), info->_stopEvent.get(), std::max<std::size_t>(info->_maxInputReportSize, 64),
+          info->_fd.get(), info->_stopEvent.get(),
+          std::clamp<std::size_t>(info->_maxInputReportSize, kMinInputBufferSize, kMaxInputBufferSize),
           [info] { return info->_isThreadLoop.load(); },
           [this](const std::uint8_t* report, std::size_t n) { deviceInputValueResult(report, n); }) ==
       descriptorIO::ReaderEnd::DeviceGone;

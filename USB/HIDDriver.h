@@ -25,6 +25,11 @@ public:
     std::chrono::duration<double> openSettle{1.0};
   };
   static constexpr std::size_t kTextBufferSize = 256;
+  // The reader's input buffer: the device's announced input report size, but at least one
+  // reply report and at most the largest report a hidraw node hands out, whatever size the
+  // device's descriptor claims.
+  static constexpr std::size_t kMinInputBufferSize = 64;
+  static constexpr std::size_t kMaxInputBufferSize = 16384;
 
   explicit HIDDriver(platform::HidManager& manager);
   HIDDriver(platform::HidManager& manager, Timing timing);

@@ -309,6 +309,17 @@ TEST(HidLink, NeverWritesPastTheOutputReport) {
   EXPECT_EQ(rig->meter.transcript().back(), line);
 }
 
+TEST(HidLink, AnAbsurdInputReportSizeDoesNotSizeTheReader) {
+  // The report size comes from the device's own descriptor; a device that claims reports of
+  // 4 GB still gets a reader with a buffer of sensible size, and replies still arrive.
+  Rig rig(11);
+  auto p = metersim::HidEndpoint::meterProperties();
+  p.maxInputReportSize = 0xFFFFFFFFu;
+  rig.plugHid(p);
+  ASSERT_TRUE(rig.open());
+  EXPECT_EQ(rig.stream.meterID(), 11);
+}
+
 TEST(HidLink, AnOpenThatOpensNothingAnswersNo) {
   auto rig = openHidRig(11);
   rig->endpoint->setRefuseOpen(true);
