@@ -133,6 +133,13 @@ int main(int argc, char** argv)
         put("image_read", "huge_size.tif", encodeTiff(picture.view(), hugeTiff));
         const std::vector<std::uint8_t> tiff = encodeTiff(picture.view(), ExifSpec());
         put("image_read", "cut_short.tif", std::vector<std::uint8_t>(tiff.begin(), tiff.begin() + tiff.size() / 2));
+        // Compressed strips and tiles, written through libtiff.
+        for (const auto& [name, layout] : {std::pair{"one_strip_deflate.tif", TiffLayout{8, 0, 0}},
+                                           std::pair{"tiles_lzw.tif", TiffLayout{5, 0, 16}}})
+            if (!writeTiffLayout(g_root / "image_read" / name, picture.view(), layout)) {
+                std::fprintf(stderr, "cannot write image_read/%s\n", name);
+                ++g_failures;
+            }
     }
     return g_failures == 0 ? 0 : 1;
 }
