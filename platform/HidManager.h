@@ -42,9 +42,11 @@ public:
 
   // Matching is called once for every device already attached (before this returns) and for
   // every device attached later; removal for every device that goes. Calls come one at a
-  // time, on the manager's own thread or on the thread that plugs an in-process device, and
-  // never while the manager holds a lock of its own. Passing empty callbacks unregisters
-  // them; after that returns, no callback runs any more.
+  // time, on the manager's own thread or on the thread that plugs an in-process device. They
+  // run under the manager's callback lock (that is what keeps them one at a time and makes
+  // unregistering final), so a callback may list and open devices but must not register
+  // callbacks. Passing empty callbacks unregisters them; after that returns, no callback
+  // runs any more.
   void setCallbacks(DeviceCallback matching, DeviceCallback removal);
 
   // The currently attached devices, in order of arrival.
