@@ -301,10 +301,11 @@ void HidrawManager::rescan() {
     it = _known.erase(it);
     removeDevice(handle);
   }
-  for (auto& [key, p] : present) {
+  for (auto& entry : present) {
+    const std::string& key = entry.first;
     bool known = std::any_of(_known.begin(), _known.end(), [&](auto& k) { return k.first == key; });
     if (known) continue;
-    _known.emplace_back(key, addDevice(p));
+    _known.emplace_back(key, addDevice(entry.second));
   }
 }
 
