@@ -1,4 +1,5 @@
 // Settings transfers: the custom settings (both links) and the user settings (HID only).
+#include <algorithm>
 #include <charconv>
 #include <functional>
 
@@ -154,6 +155,11 @@ bool deviceDataStream::setCustomSetting(const std::vector<std::uint8_t>& data) {
       const auto codes = customSettingItemCodes();
       // One byte per item: a shorter buffer would leave items without a value.
       if (data.size() < codes.size()) return false;
+      // A value the meter cannot take refuses the whole write before anything is sent: the
+      // items before it would otherwise wait uncommitted for the next operation's commit.
+      if (std::any_of(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(codes.size()),
+                      [](std::uint8_t v) { return v > kMaxCustomValue; }))
+        return false;
       deviceReply reply{};
       if (!sendChecked("W00001", reply, 1, "00000")) return false;
       for (std::size_t k = 0; k < codes.size(); ++k)

@@ -222,8 +222,14 @@ TEST(HidLink, CustomSettingsFollowModelRadioAndFirmware) {
       }
     }
 
-    values[3] = 6;  // above 5: refused when its item comes up
+    // A value above 5 refuses the whole write before anything is sent, so that no earlier
+    // item waits uncommitted in the meter for the next operation's commit.
+    rig->meter.clearTranscript();
+    const auto before = rig->meter.workingState();
+    values[3] = 6;
     EXPECT_FALSE(rig->stream.setCustomSetting(values));
+    EXPECT_TRUE(rig->meter.transcript().empty());
+    EXPECT_EQ(rig->meter.workingState().customItems, before.customItems);
     EXPECT_FALSE(rig->stream.setCustomSetting(std::vector<std::uint8_t>(c.items - 1)));
   }
 }
