@@ -1,6 +1,6 @@
 #include "DOUBLEFormatter.h"
 
-#include "../meter/DecimalCommaLocale.h"
+#include "DecimalCommaLocale.h"
 #include "LocaleCases.h"
 
 #include <gtest/gtest.h>

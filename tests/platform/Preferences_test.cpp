@@ -1,6 +1,6 @@
 #include "platform/Preferences.h"
 
-#include "../meter/DecimalCommaLocale.h"
+#include "DecimalCommaLocale.h"
 #include "FolderFiles.h"
 #include "TempDir.h"
 
