@@ -9,7 +9,6 @@
 #include "descriptorIO.h"
 #include "meterProtocol.h"
 
-
 HIDDriver::HIDDriver(platform::HidManager& manager) : HIDDriver(manager, Timing{}) {}
 
 HIDDriver::HIDDriver(platform::HidManager& manager, Timing timing)
@@ -17,7 +16,9 @@ HIDDriver::HIDDriver(platform::HidManager& manager, Timing timing)
   initHID();
 }
 
-HIDDriver::~HIDDriver() { termHID(); }
+HIDDriver::~HIDDriver() {
+  termHID();
+}
 
 int HIDDriver::initHID() {
   if (_initialised) return -1;
@@ -32,7 +33,9 @@ int HIDDriver::initHID() {
   }
   _manager.setCallbacks(
       [this](const platform::HidDeviceProperties& d) { deviceMatchingResult(0, nullptr, d); },
-      [this](const platform::HidDeviceProperties& d) { deviceRemovalResult(0, nullptr, d.handle); });
+      [this](const platform::HidDeviceProperties& d) {
+        deviceRemovalResult(0, nullptr, d.handle);
+      });
   return -1;
 }
 
@@ -110,7 +113,8 @@ void HIDDriver::deviceGet(int result, void* sender) {
 
 bool HIDDriver::driverCheck(const std::string& path) const {
   std::lock_guard lock(lockDeviceList);
-  return std::any_of(deviceList.begin(), deviceList.end(), [&](auto& r) { return r->_path == path; });
+  return std::any_of(deviceList.begin(), deviceList.end(),
+                     [&](auto& r) { return r->_path == path; });
 }
 
 bool HIDDriver::deviceCheck() const {
@@ -143,7 +147,9 @@ std::vector<std::string> HIDDriver::listedPaths() const {
   return paths;
 }
 
-std::size_t HIDDriver::runningReaders() const { return _runningReaders.load(); }
+std::size_t HIDDriver::runningReaders() const {
+  return _runningReaders.load();
+}
 
 bool HIDDriver::openDevice() {
   std::string path;
@@ -166,7 +172,8 @@ bool HIDDriver::openDevice() {
     if (!stop) return false;
 
     std::lock_guard lock(lockDeviceList);
-    auto it = std::find_if(deviceList.begin(), deviceList.end(), [&](auto& r) { return r->_path == path; });
+    auto it = std::find_if(deviceList.begin(), deviceList.end(),
+                           [&](auto& r) { return r->_path == path; });
     if (it == deviceList.end()) return false;  // unplugged meanwhile
     HIDDeviceInfo& record = **it;
     if (record._isConnection) closeRecord(record);  // a reader that lost its device
@@ -198,13 +205,14 @@ bool HIDDriver::openDevice() {
 }
 
 void HIDDriver::hidReadThread(HIDDeviceInfo* info) {
-  const bool lost =
-      descriptorIO::readUntilStopped(
-          info->_fd.get(), info->_stopEvent.get(),
-          std::clamp<std::size_t>(info->_maxInputReportSize, kMinInputBufferSize, kMaxInputBufferSize),
-          [info] { return info->_isThreadLoop.load(); },
-          [this](const std::uint8_t* report, std::size_t n) { deviceInputValueResult(report, n); }) ==
-      descriptorIO::ReaderEnd::DeviceGone;
+  const bool lost = descriptorIO::readUntilStopped(
+                        info->_fd.get(), info->_stopEvent.get(),
+                        std::clamp<std::size_t>(info->_maxInputReportSize, kMinInputBufferSize,
+                                                kMaxInputBufferSize),
+                        [info] { return info->_isThreadLoop.load(); },
+                        [this](const std::uint8_t* report, std::size_t n) {
+                          deviceInputValueResult(report, n);
+                        }) == descriptorIO::ReaderEnd::DeviceGone;
   if (lost) {
     // Close the link here: the descriptor goes, and waiting receives end at once.
     info->_linkLost = true;

@@ -9,7 +9,8 @@
 
 namespace descriptorIO {
 
-ReaderEnd readUntilStopped(int fd, int stop, std::size_t chunkSize, const std::function<bool()>& keepGoing,
+ReaderEnd readUntilStopped(int fd, int stop, std::size_t chunkSize,
+                           const std::function<bool()>& keepGoing,
                            const std::function<void(const std::uint8_t*, std::size_t)>& onData) {
   std::vector<std::uint8_t> chunk(chunkSize);
   while (keepGoing()) {
@@ -47,7 +48,8 @@ bool writeBounded(int fd, const std::uint8_t* data, std::size_t length,
     }
     if (n < 0 && errno == EINTR) continue;
     if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     pollfd p{fd, POLLOUT, 0};
     if (::poll(&p, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) return false;
@@ -56,7 +58,9 @@ bool writeBounded(int fd, const std::uint8_t* data, std::size_t length,
   return true;
 }
 
-platform::OwnedFd makeStopEvent() { return platform::OwnedFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)); }
+platform::OwnedFd makeStopEvent() {
+  return platform::OwnedFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+}
 
 void signalStop(const platform::OwnedFd& event) {
   if (!event) return;

@@ -15,7 +15,8 @@ enum class ReaderEnd { Stopped, DeviceGone };
 
 // Reads until the stop signal fires or keepGoing answers false (Stopped), or until the device
 // ends: end of file, an I/O error or a hang-up (DeviceGone). Every chunk read goes to onData.
-ReaderEnd readUntilStopped(int fd, int stop, std::size_t chunkSize, const std::function<bool()>& keepGoing,
+ReaderEnd readUntilStopped(int fd, int stop, std::size_t chunkSize,
+                           const std::function<bool()>& keepGoing,
                            const std::function<void(const std::uint8_t*, std::size_t)>& onData);
 
 // Writes the bytes, waiting at most `limit` for room. With wholeOnly a short write fails

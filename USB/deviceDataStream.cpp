@@ -17,19 +17,29 @@ deviceDataStream::deviceDataStream(usbSerialDriver& serial, HIDDriver& hid, Opti
 
 deviceDataStream::~deviceDataStream() = default;
 
-void deviceDataStream::setMediaData(deviceMeterImage* mediaData) { _mediaData = mediaData; }
+void deviceDataStream::setMediaData(deviceMeterImage* mediaData) {
+  _mediaData = mediaData;
+}
 void deviceDataStream::setProgressInstances(deviceProgressIndicator* progress) {
   olProgressInstances = progress;
 }
 
-std::int32_t deviceDataStream::interfaceType() const { return _interfaceType.load(); }
+std::int32_t deviceDataStream::interfaceType() const {
+  return _interfaceType.load();
+}
 std::optional<std::string> deviceDataStream::driverName() const {
   std::lock_guard lock(_nameLock);
   return _driverName;
 }
-std::int32_t deviceDataStream::meterID() const { return _meterID.load(); }
-std::int64_t deviceDataStream::accsessLoadDataSize() const { return _accsessLoadDataSize.load(); }
-std::int64_t deviceDataStream::accsessSaveDataSize() const { return _accsessSaveDataSize.load(); }
+std::int32_t deviceDataStream::meterID() const {
+  return _meterID.load();
+}
+std::int64_t deviceDataStream::accsessLoadDataSize() const {
+  return _accsessLoadDataSize.load();
+}
+std::int64_t deviceDataStream::accsessSaveDataSize() const {
+  return _accsessSaveDataSize.load();
+}
 
 // ---------------------------------------------------------------- device choice
 
@@ -82,7 +92,8 @@ std::vector<std::string> deviceDataStream::getSerialDeviceArray() const {
   std::vector<std::string> relative;
   std::error_code ec;
   const auto& folder = _options.deviceFolder;
-  for (auto it = fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied, ec);
+  for (auto it = fs::recursive_directory_iterator(
+           folder, fs::directory_options::skip_permission_denied, ec);
        !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
     std::string rel = it->path().lexically_relative(folder).string();
     if (rel.starts_with(meterProtocol::kSerialDevicePrefix)) relative.push_back(std::move(rel));
@@ -101,9 +112,14 @@ bool deviceDataStream::deviseOpen() {
   bool opened = false;
   const auto name = driverName();
   switch (_interfaceType.load()) {
-    case kInterfaceSerial: opened = name && olSerial.openUsbSerial(*name); break;
-    case kInterfaceHID: opened = olHIDDriver.openDevice(); break;
-    default: return false;
+    case kInterfaceSerial:
+      opened = name && olSerial.openUsbSerial(*name);
+      break;
+    case kInterfaceHID:
+      opened = olHIDDriver.openDevice();
+      break;
+    default:
+      return false;
   }
   if (!opened) return false;
   if (!connection()) {
@@ -116,48 +132,69 @@ bool deviceDataStream::deviseOpen() {
 
 bool deviceDataStream::connection() {
   switch (_interfaceType.load()) {
-    case kInterfaceHID: return true;
+    case kInterfaceHID:
+      return true;
     case kInterfaceSerial: {
       dropLateReply();
       olSerial.discardReceived();
       if (!olSerial.serialSend(std::string(1, meterProtocol::kSerialProbe))) return false;
       return olSerial.serialReciveData(1).has_value();
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 
 void deviceDataStream::deviseClose() {
   switch (_interfaceType.load()) {
-    case kInterfaceHID: olHIDDriver.closeDevice(); break;
-    case kInterfaceSerial: olSerial.closeUsbSerial(); break;
-    default: break;
+    case kInterfaceHID:
+      olHIDDriver.closeDevice();
+      break;
+    case kInterfaceSerial:
+      olSerial.closeUsbSerial();
+      break;
+    default:
+      break;
   }
   _accsessLoadDataSize = 0;
   _accsessSaveDataSize = 0;
 }
 
-void deviceDataStream::deviseClose314() { olHIDDriver.deviceGet(0, nullptr); }
+void deviceDataStream::deviseClose314() {
+  olHIDDriver.deviceGet(0, nullptr);
+}
 
-void deviceDataStream::setEndian(std::uint8_t endian) { _endianStream = endian; }
-std::uint8_t deviceDataStream::getEndian() const { return _endianStream; }
+void deviceDataStream::setEndian(std::uint8_t endian) {
+  _endianStream = endian;
+}
+std::uint8_t deviceDataStream::getEndian() const {
+  return _endianStream;
+}
 
 // ---------------------------------------------------------------- the exchange
 
 bool deviceDataStream::transportSend(const std::string& command) {
   switch (_interfaceType.load()) {
-    case kInterfaceHID: return olHIDDriver.deviceDataSend(command);
-    case kInterfaceSerial: return olSerial.serialSend(command);
-    default: return false;
+    case kInterfaceHID:
+      return olHIDDriver.deviceDataSend(command);
+    case kInterfaceSerial:
+      return olSerial.serialSend(command);
+    default:
+      return false;
   }
 }
 
 std::optional<std::vector<std::uint8_t>> deviceDataStream::transportReceive(std::size_t n) {
   std::optional<std::vector<std::uint8_t>> reply;
   switch (_interfaceType.load()) {
-    case kInterfaceHID: reply = olHIDDriver.deviceDataRecieve(n); break;
-    case kInterfaceSerial: reply = olSerial.serialReciveData(static_cast<std::int32_t>(n)); break;
-    default: return std::nullopt;
+    case kInterfaceHID:
+      reply = olHIDDriver.deviceDataRecieve(n);
+      break;
+    case kInterfaceSerial:
+      reply = olSerial.serialReciveData(static_cast<std::int32_t>(n));
+      break;
+    default:
+      return std::nullopt;
   }
   // The meter may still answer after the time-out, and also after a close from another
   // thread cut the exchange short: a serial port keeps what the meter sends for the next
@@ -166,7 +203,8 @@ std::optional<std::vector<std::uint8_t>> deviceDataStream::transportReceive(std:
   // the reply out and does not take it for its own.
   if (!reply)
     _lateReplyUntil = std::chrono::steady_clock::now() +
-                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(_options.timing.lateReplyGrace);
+                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                          _options.timing.lateReplyGrace);
   return reply;
 }
 
@@ -176,20 +214,28 @@ void deviceDataStream::dropLateReply() {
     _lateReplyUntil.reset();
     if (left > std::chrono::steady_clock::duration::zero()) {
       switch (_interfaceType.load()) {
-        case kInterfaceHID: olHIDDriver.deviceDataRecieve(meterProtocol::kReplyLength, left); break;
+        case kInterfaceHID:
+          olHIDDriver.deviceDataRecieve(meterProtocol::kReplyLength, left);
+          break;
         case kInterfaceSerial:
           olSerial.serialReciveData(static_cast<std::int32_t>(meterProtocol::kReplyLength), left);
           break;
-        default: break;
+        default:
+          break;
       }
     }
   }
   // Commands and replies alternate strictly: whatever came before a command is no answer
   // to it.
   switch (_interfaceType.load()) {
-    case kInterfaceHID: olHIDDriver.discardReceived(); break;
-    case kInterfaceSerial: olSerial.discardReceived(); break;
-    default: break;
+    case kInterfaceHID:
+      olHIDDriver.discardReceived();
+      break;
+    case kInterfaceSerial:
+      olSerial.discardReceived();
+      break;
+    default:
+      break;
   }
 }
 
@@ -244,11 +290,16 @@ bool deviceDataStream::devideSendReciveStr(const std::string& command, std::stri
 std::int32_t deviceDataStream::checkResponse(const std::string& f) {
   if (f.size() < 4 || f.compare(0, 3, "FFF") != 0) return 0;
   switch (f[3]) {
-    case 'C': return -4;
-    case 'D': return -3;
-    case 'E': return -2;
-    case 'F': return -1;
-    default: return 0;
+    case 'C':
+      return -4;
+    case 'D':
+      return -3;
+    case 'E':
+      return -2;
+    case 'F':
+      return -1;
+    default:
+      return 0;
   }
 }
 
@@ -263,18 +314,22 @@ bool deviceDataStream::compareDataBuffer(const std::string& text, const std::uin
                     [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
 }
 
-bool deviceDataStream::compareData(const std::string& text, const deviceReply& target, Range range) {
+bool deviceDataStream::compareData(const std::string& text, const deviceReply& target,
+                                   Range range) {
   return compareDataBuffer(text, target.data(), target.size(), range);
 }
 
-char deviceDataStream::hexDigit(unsigned nibble) { return "0123456789ABCDEF"[nibble & 0xF]; }
+char deviceDataStream::hexDigit(unsigned nibble) {
+  return "0123456789ABCDEF"[nibble & 0xF];
+}
 
 void deviceDataStream::hexToChar(char* out, std::uint8_t src) {
   out[0] = hexDigit(src >> 4);
   out[1] = hexDigit(src);
 }
 
-std::string deviceDataStream::command(std::string_view head, std::string_view middle, std::string_view tail) {
+std::string deviceDataStream::command(std::string_view head, std::string_view middle,
+                                      std::string_view tail) {
   std::string text;
   text.reserve(head.size() + middle.size() + tail.size());
   text.append(head).append(middle).append(tail);
@@ -323,7 +378,8 @@ std::uint8_t deviceDataStream::replyByte(const deviceReply& reply, std::size_t a
   return b;
 }
 
-bool deviceDataStream::replyEquals(const deviceReply& reply, std::size_t from, std::string_view expected) {
+bool deviceDataStream::replyEquals(const deviceReply& reply, std::size_t from,
+                                   std::string_view expected) {
   if (from + expected.size() > reply.size()) return false;
   for (std::size_t i = 0; i < expected.size(); ++i) {
     const int a = std::toupper(static_cast<unsigned char>(reply[from + i]));
@@ -333,8 +389,8 @@ bool deviceDataStream::replyEquals(const deviceReply& reply, std::size_t from, s
   return true;
 }
 
-bool deviceDataStream::sendChecked(const std::string& command, deviceReply& reply, std::size_t replyFrom,
-                                   const std::string& expected) {
+bool deviceDataStream::sendChecked(const std::string& command, deviceReply& reply,
+                                   std::size_t replyFrom, const std::string& expected) {
   return exchange(command, reply) && replyEquals(reply, replyFrom, expected);
 }
 
@@ -345,10 +401,16 @@ void deviceDataStream::postProgressValue(std::int64_t value) {
   if (olProgressInstances) olProgressInstances->progressSetValue(static_cast<double>(value));
 }
 
-void deviceDataStream::countLoadStep() { postProgressValue(++_accsessLoadDataSize); }
-void deviceDataStream::countSaveStep() { postProgressValue(++_accsessSaveDataSize); }
+void deviceDataStream::countLoadStep() {
+  postProgressValue(++_accsessLoadDataSize);
+}
+void deviceDataStream::countSaveStep() {
+  postProgressValue(++_accsessSaveDataSize);
+}
 
-void deviceDataStream::clearProgress() { clearProgress(kDeviceMaxAccessDataSize); }
+void deviceDataStream::clearProgress() {
+  clearProgress(kDeviceMaxAccessDataSize);
+}
 
 void deviceDataStream::clearProgress(std::int64_t maximum) {
   if (maximum < 1) maximum = kDeviceMaxAccessDataSize;
@@ -383,8 +445,12 @@ void deviceDataStream::progressMaxUpdate(double d) {
   if (olProgressInstances) olProgressInstances->progressSetMaximum(maximum);
 }
 
-std::int64_t deviceDataStream::getProgressValue() const { return _progressValue.load(); }
-double deviceDataStream::progressMaximum() const { return _progressMaximum.load(); }
+std::int64_t deviceDataStream::getProgressValue() const {
+  return _progressValue.load();
+}
+double deviceDataStream::progressMaximum() const {
+  return _progressMaximum.load();
+}
 
 void deviceDataStream::sleep(double seconds) {
   if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));

@@ -146,7 +146,8 @@ public:
   bool saveUpdate();
 
   bool sendProfileSettingGetMeterSettingName(const std::string& select, std::uint8_t* reciveData65);
-  bool sendProfileSettingSetMeterSettingName(const std::string& select, const std::uint8_t* setData32);
+  bool sendProfileSettingSetMeterSettingName(const std::string& select,
+                                             const std::uint8_t* setData32);
   bool sendProfileSettingGetProfileName(const std::string& select, std::uint8_t* reciveData65);
   bool sendProfileSettingSetProfileName(const std::string& select, const std::uint8_t* setData32);
   bool sendProfileSettingGetProfileData(const std::string& select, std::uint8_t* reciveData1340);
@@ -156,7 +157,8 @@ public:
                           std::vector<std::uint8_t>& rData);
   bool setDeviceDataRange(std::uint16_t base, std::uint16_t st, std::uint16_t ed,
                           const std::vector<std::uint8_t>& sData);
-  bool setDeviceDataLen(std::uint16_t base, std::uint16_t st, const std::vector<std::uint8_t>& sData);
+  bool setDeviceDataLen(std::uint16_t base, std::uint16_t st,
+                        const std::vector<std::uint8_t>& sData);
   bool getDevice2ByteChar(std::uint16_t address, std::uint8_t* cData2);
   bool setDevice2ByteChar(std::uint16_t address, const std::uint8_t* cData2);
 

@@ -9,18 +9,21 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool isRadioCapable(std::int32_t id) { return (id >= 10 && id <= 13) || id == 20; }
+bool isRadioCapable(std::int32_t id) {
+  return (id >= 10 && id <= 13) || id == 20;
+}
 
 constexpr char kFirmwareThreshold[] = "0017";
 constexpr char kZeroField[] = "0000";
 
 }  // namespace
 
-void deviceDataStream::setMeterIDFromCode(const std::string& code, std::atomic<std::int32_t>& meterID) {
+void deviceDataStream::setMeterIDFromCode(const std::string& code,
+                                          std::atomic<std::int32_t>& meterID) {
   static constexpr struct {
     const char* code;
     std::int32_t id;
-  } kModels[] = {{"0002", 2}, {"0003", 3}, {"0010", 10}, {"0011", 11},
+  } kModels[] = {{"0002", 2},  {"0003", 3},  {"0010", 10}, {"0011", 11},
                  {"0012", 12}, {"0013", 13}, {"0020", 20}};
   for (const auto& m : kModels)
     if (code == m.code) {

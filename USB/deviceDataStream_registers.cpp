@@ -34,7 +34,8 @@ std::string textUpToNul(const std::uint8_t* bytes, std::size_t size) {
 }  // namespace
 
 std::size_t deviceDataStream::hidSlotPartSize() const {
-  return (_mediaData && _mediaData->getConnectionModelType() == 2) ? kPartSizeModelType2 : kPartSizeOther;
+  return (_mediaData && _mediaData->getConnectionModelType() == 2) ? kPartSizeModelType2
+                                                                   : kPartSizeOther;
 }
 
 // ---------------------------------------------------------------- HID texts
@@ -66,7 +67,8 @@ bool deviceDataStream::hidTextPairs(const std::uint8_t* text32) {
   return true;
 }
 
-bool deviceDataStream::hidTextRead(const std::string& select, bool nameSelect, std::uint8_t* buffer65) {
+bool deviceDataStream::hidTextRead(const std::string& select, bool nameSelect,
+                                   std::uint8_t* buffer65) {
   if (select.size() != 6) return false;
   deviceReply reply{};
   const bool selected = nameSelect ? sendChecked(select, reply, 4, select.substr(3, 2))
@@ -77,7 +79,8 @@ bool deviceDataStream::hidTextRead(const std::string& select, bool nameSelect, s
   return true;
 }
 
-bool deviceDataStream::hidTextWrite(const std::string& select, bool nameSelect, const std::uint8_t* text32) {
+bool deviceDataStream::hidTextWrite(const std::string& select, bool nameSelect,
+                                    const std::uint8_t* text32) {
   if (select.size() != 6) return false;
   deviceReply reply{};
   const bool selected = nameSelect ? sendChecked(select, reply, 4, select.substr(3, 2))
@@ -88,22 +91,27 @@ bool deviceDataStream::hidTextWrite(const std::string& select, bool nameSelect, 
   return true;
 }
 
-bool deviceDataStream::sendProfileSettingGetMeterSettingName(const std::string& select, std::uint8_t* r) {
+bool deviceDataStream::sendProfileSettingGetMeterSettingName(const std::string& select,
+                                                             std::uint8_t* r) {
   return hidTextRead(select, true, r);
 }
-bool deviceDataStream::sendProfileSettingSetMeterSettingName(const std::string& select, const std::uint8_t* d) {
+bool deviceDataStream::sendProfileSettingSetMeterSettingName(const std::string& select,
+                                                             const std::uint8_t* d) {
   return hidTextWrite(select, true, d);
 }
-bool deviceDataStream::sendProfileSettingGetProfileName(const std::string& select, std::uint8_t* r) {
+bool deviceDataStream::sendProfileSettingGetProfileName(const std::string& select,
+                                                        std::uint8_t* r) {
   return hidTextRead(select, false, r);
 }
-bool deviceDataStream::sendProfileSettingSetProfileName(const std::string& select, const std::uint8_t* d) {
+bool deviceDataStream::sendProfileSettingSetProfileName(const std::string& select,
+                                                        const std::uint8_t* d) {
   return hidTextWrite(select, false, d);
 }
 
 // ---------------------------------------------------------------- HID slot data
 
-bool deviceDataStream::hidSlotDataTransfer(const std::string& select, std::uint8_t* data, bool write) {
+bool deviceDataStream::hidSlotDataTransfer(const std::string& select, std::uint8_t* data,
+                                           bool write) {
   if (select.size() != 6) return false;
   deviceReply reply{};
   if (!sendChecked(select, reply, 5, select.substr(3, 1))) return false;
@@ -111,9 +119,11 @@ bool deviceDataStream::hidSlotDataTransfer(const std::string& select, std::uint8
   const std::size_t part = hidSlotPartSize();
   std::size_t at = 0;
   for (char h : {'0', '1'}) {
-    if (!sendChecked(deviceDataStream::command("W00", one(h), "13"), reply, 5, std::string(1, h))) return false;
+    if (!sendChecked(deviceDataStream::command("W00", one(h), "13"), reply, 5, std::string(1, h)))
+      return false;
     for (char p : {'0', '1'}) {
-      if (!sendChecked(deviceDataStream::command("W00", one(p), "23"), reply, 5, std::string(1, p)) ||
+      if (!sendChecked(deviceDataStream::command("W00", one(p), "23"), reply, 5,
+                       std::string(1, p)) ||
           !sendChecked("W00033", reply, 4, "00") || !sendChecked("W00043", reply, 5, "0"))
         return false;
       for (std::size_t i = 0; i < part; ++i, ++at) {
@@ -131,10 +141,12 @@ bool deviceDataStream::hidSlotDataTransfer(const std::string& select, std::uint8
   return true;
 }
 
-bool deviceDataStream::sendProfileSettingGetProfileData(const std::string& select, std::uint8_t* r) {
+bool deviceDataStream::sendProfileSettingGetProfileData(const std::string& select,
+                                                        std::uint8_t* r) {
   return hidSlotDataTransfer(select, r, false);
 }
-bool deviceDataStream::sendProfileSettingSetProfileData(const std::string& select, const std::uint8_t* d) {
+bool deviceDataStream::sendProfileSettingSetProfileData(const std::string& select,
+                                                        const std::uint8_t* d) {
   // The transfer only reads the bytes when writing.
   return hidSlotDataTransfer(select, const_cast<std::uint8_t*>(d), true);
 }
@@ -162,7 +174,8 @@ bool deviceDataStream::setDevice2ByteChar(std::uint16_t address, const std::uint
   deviceReply reply{};
   const std::string select = wordSelect(address);
   if (!exchange(select, reply)) return false;
-  const std::string word = _endianStream == 0 ? hex2(in[0]) + hex2(in[1]) : hex2(in[1]) + hex2(in[0]);
+  const std::string word =
+      _endianStream == 0 ? hex2(in[0]) + hex2(in[1]) : hex2(in[1]) + hex2(in[0]);
   if (!exchange(deviceDataStream::command("L", word, "3"), reply)) return false;
   countSaveStep();
   return true;
@@ -197,7 +210,8 @@ bool deviceDataStream::setDeviceDataRange(std::uint16_t base, std::uint16_t st, 
 bool deviceDataStream::setDeviceDataLen(std::uint16_t base, std::uint16_t st,
                                         const std::vector<std::uint8_t>& sData) {
   for (std::size_t j = 0; 2 * j < sData.size(); ++j) {
-    const std::uint8_t two[2] = {sData[2 * j], 2 * j + 1 < sData.size() ? sData[2 * j + 1] : std::uint8_t{0}};
+    const std::uint8_t two[2] = {sData[2 * j],
+                                 2 * j + 1 < sData.size() ? sData[2 * j + 1] : std::uint8_t{0}};
     if (!setDevice2ByteChar(static_cast<std::uint16_t>(base + st + j), two)) return false;
   }
   return true;
@@ -215,7 +229,8 @@ bool deviceDataStream::serialTextRead(std::uint16_t base, std::string& text) {
 }
 
 bool deviceDataStream::serialTextWrite(std::uint16_t base, const std::string& text) {
-  std::vector<std::uint8_t> bytes(text.begin(), text.begin() + std::min<std::size_t>(text.size(), 32));
+  std::vector<std::uint8_t> bytes(text.begin(),
+                                  text.begin() + std::min<std::size_t>(text.size(), 32));
   bytes.resize(32, 0);
   const auto previous = _endianStream;
   _endianStream = 1;
@@ -252,8 +267,10 @@ bool deviceDataStream::getBStruct(std::string& name) {
       name = textUpToNul(buffer, sizeof buffer);
       return true;
     }
-    case kInterfaceSerial: return serialTextRead(kNameBase, name);
-    default: return false;
+    case kInterfaceSerial:
+      return serialTextRead(kNameBase, name);
+    default:
+      return false;
   }
 }
 
@@ -264,8 +281,10 @@ bool deviceDataStream::setBStruct(const std::string& name) {
       std::memcpy(buffer, name.data(), std::min<std::size_t>(name.size(), kTextBufferWrite - 1));
       return sendProfileSettingSetMeterSettingName("W00011", buffer);
     }
-    case kInterfaceSerial: return serialTextWrite(kNameBase, name);
-    default: return false;
+    case kInterfaceSerial:
+      return serialTextWrite(kNameBase, name);
+    default:
+      return false;
   }
 }
 
@@ -283,7 +302,8 @@ bool deviceDataStream::getCStructCameraName(std::string& name, std::int32_t came
       std::uint16_t base;
       return serialSlotBase(cameraNo, base) && serialTextRead(base, name);
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -300,11 +320,13 @@ bool deviceDataStream::setCStructCameraName(const std::string& name, std::int32_
       std::uint16_t base;
       return serialSlotBase(cameraNo, base) && serialTextWrite(base, name);
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 
-bool deviceDataStream::getCStructCameraData(std::vector<std::uint8_t>& data, std::int32_t cameraNo) {
+bool deviceDataStream::getCStructCameraData(std::vector<std::uint8_t>& data,
+                                            std::int32_t cameraNo) {
   switch (_interfaceType.load()) {
     case kInterfaceHID: {
       std::string select;
@@ -316,13 +338,16 @@ bool deviceDataStream::getCStructCameraData(std::vector<std::uint8_t>& data, std
     }
     case kInterfaceSerial: {
       std::uint16_t base;
-      return serialSlotBase(cameraNo, base) && getDeviceDataRange(base, kSlotFirstWord, kSlotLastWord, data);
+      return serialSlotBase(cameraNo, base) &&
+             getDeviceDataRange(base, kSlotFirstWord, kSlotLastWord, data);
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 
-bool deviceDataStream::setCStructCameraData(const std::vector<std::uint8_t>& data, std::int32_t cameraNo) {
+bool deviceDataStream::setCStructCameraData(const std::vector<std::uint8_t>& data,
+                                            std::int32_t cameraNo) {
   switch (_interfaceType.load()) {
     case kInterfaceHID: {
       std::string select;
@@ -333,9 +358,11 @@ bool deviceDataStream::setCStructCameraData(const std::vector<std::uint8_t>& dat
     }
     case kInterfaceSerial: {
       std::uint16_t base;
-      return serialSlotBase(cameraNo, base) && setDeviceDataRange(base, kSlotFirstWord, kSlotLastWord, data);
+      return serialSlotBase(cameraNo, base) &&
+             setDeviceDataRange(base, kSlotFirstWord, kSlotLastWord, data);
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 

@@ -28,8 +28,12 @@ constexpr UserPage kUserPages[] = {
 };
 
 // The meter stores the flag inverted: a meter byte of 0 is a set flag.
-std::uint8_t flagFromMeter(std::uint8_t meterByte) { return meterByte == 0 ? 1 : 0; }
-char flagToMeter(std::uint8_t flag) { return (flag & 0x0F) == 0 ? '1' : '0'; }
+std::uint8_t flagFromMeter(std::uint8_t meterByte) {
+  return meterByte == 0 ? 1 : 0;
+}
+char flagToMeter(std::uint8_t flag) {
+  return (flag & 0x0F) == 0 ? '1' : '0';
+}
 
 }  // namespace
 
@@ -138,7 +142,8 @@ bool deviceDataStream::getCustomSetting(std::vector<std::uint8_t>& data) {
       data = std::move(bytes);
       return true;
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -163,15 +168,16 @@ bool deviceDataStream::setCustomSetting(const std::vector<std::uint8_t>& data) {
       deviceReply reply{};
       if (!sendChecked("W00001", reply, 1, "00000")) return false;
       for (std::size_t k = 0; k < codes.size(); ++k)
-        if (!sendCustomSettingSetValue(deviceDataStream::command("W", codes[k], ""), data[k])) return false;
+        if (!sendCustomSettingSetValue(deviceDataStream::command("W", codes[k], ""), data[k]))
+          return false;
       return true;
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 
 // ---------------------------------------------------------------- user settings
-
 
 bool deviceDataStream::sendUserSettingGetValue(const std::string& command, std::uint8_t* out) {
   deviceReply reply{};
@@ -189,7 +195,8 @@ bool deviceDataStream::sendUserSettingGetValue(const std::string& command, std::
   return true;
 }
 
-bool deviceDataStream::sendUserSettingGetValueAndString(const std::string& command, std::uint8_t* out) {
+bool deviceDataStream::sendUserSettingGetValueAndString(const std::string& command,
+                                                        std::uint8_t* out) {
   deviceReply reply{};
   if (command.size() != 6 || !sendChecked(command, reply, 4, command.substr(3, 2))) return false;
   if (!exchange("W00004", reply)) return false;
@@ -220,7 +227,8 @@ bool deviceDataStream::sendUserSettingSetValue(const std::string& command, const
   return true;
 }
 
-bool deviceDataStream::sendUserSettingSetValueAndString(const std::string& command, const std::uint8_t* in) {
+bool deviceDataStream::sendUserSettingSetValueAndString(const std::string& command,
+                                                        const std::uint8_t* in) {
   deviceReply reply{};
   if (command.size() != 6 || !sendChecked(command, reply, 4, command.substr(3, 2))) return false;
   const char meterFlag = flagToMeter(in[0]);
@@ -239,11 +247,13 @@ namespace {
 // Walks the three pages in order: select each page, then hand every item's select command
 // and its place in the 1250-byte buffer to the item transfer.
 std::string userItemSelect(int item) {
-  return deviceDataStream::command("W00", deviceDataStream::hex2(static_cast<std::uint8_t>(item)), "3");
+  return deviceDataStream::command("W00", deviceDataStream::hex2(static_cast<std::uint8_t>(item)),
+                                   "3");
 }
 
 template <class ItemTransfer>
-bool walkUserPages(ItemTransfer&& transfer, const std::function<bool(const std::string&, const std::string&)>& selectPage) {
+bool walkUserPages(ItemTransfer&& transfer,
+                   const std::function<bool(const std::string&, const std::string&)>& selectPage) {
   std::size_t at = 0;
   for (const auto& page : kUserPages) {
     if (!selectPage(page.select, page.reply)) return false;
@@ -267,7 +277,9 @@ bool deviceDataStream::getUserSetting(std::vector<std::uint8_t>& data) {
         return withText ? sendUserSettingGetValueAndString(select, bytes.data() + at)
                         : sendUserSettingGetValue(select, bytes.data() + at);
       },
-      [&](const std::string& select, const std::string& expected) { return sendChecked(select, reply, 1, expected); });
+      [&](const std::string& select, const std::string& expected) {
+        return sendChecked(select, reply, 1, expected);
+      });
   if (ok) data = std::move(bytes);
   return ok;
 }
@@ -281,5 +293,7 @@ bool deviceDataStream::setUserSetting(const std::vector<std::uint8_t>& data) {
         return withText ? sendUserSettingSetValueAndString(select, data.data() + at)
                         : sendUserSettingSetValue(select, data.data() + at);
       },
-      [&](const std::string& select, const std::string& expected) { return sendChecked(select, reply, 1, expected); });
+      [&](const std::string& select, const std::string& expected) {
+        return sendChecked(select, reply, 1, expected);
+      });
 }

@@ -22,16 +22,21 @@ constexpr std::chrono::milliseconds kCloseDrainStep{10};
 void drainOutput(int fd) {
   const auto deadline = std::chrono::steady_clock::now() + kCloseDrainLimit;
   int pending = 0;
-  while (::ioctl(fd, TIOCOUTQ, &pending) == 0 && pending > 0 && std::chrono::steady_clock::now() < deadline)
+  while (::ioctl(fd, TIOCOUTQ, &pending) == 0 && pending > 0 &&
+         std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(kCloseDrainStep);
 }
 }  // namespace
 
 usbSerialDriver::usbSerialDriver() : usbSerialDriver(Timing{}) {}
 
-usbSerialDriver::usbSerialDriver(Timing timing) : _timing(timing) { awakeFromNib(); }
+usbSerialDriver::usbSerialDriver(Timing timing) : _timing(timing) {
+  awakeFromNib();
+}
 
-usbSerialDriver::~usbSerialDriver() { closeUsbSerial(); }
+usbSerialDriver::~usbSerialDriver() {
+  closeUsbSerial();
+}
 
 void usbSerialDriver::awakeFromNib() {
   reciveLoop = false;
@@ -108,15 +113,14 @@ void usbSerialDriver::deviceReadThread() {
     std::lock_guard fdLock(_fdLock);
     fd = fFileDescriptor.get();
   }
-  const bool lost =
-      descriptorIO::readUntilStopped(
-          fd, _stopEvent.get(), kReadChunk,
-          [this] { return reciveLoop.load() && !bReadThreadEndRequest.load(); },
-          [this](const std::uint8_t* bytes, std::size_t n) {
-            std::lock_guard buf(lockReciveData);
-            sReciveData.insert(sReciveData.end(), bytes, bytes + n);
-            _received.notify_all();
-          }) == descriptorIO::ReaderEnd::DeviceGone;
+  const bool lost = descriptorIO::readUntilStopped(
+                        fd, _stopEvent.get(), kReadChunk,
+                        [this] { return reciveLoop.load() && !bReadThreadEndRequest.load(); },
+                        [this](const std::uint8_t* bytes, std::size_t n) {
+                          std::lock_guard buf(lockReciveData);
+                          sReciveData.insert(sReciveData.end(), bytes, bytes + n);
+                          _received.notify_all();
+                        }) == descriptorIO::ReaderEnd::DeviceGone;
   if (lost) {
     // Close the link here, so the exclusive use ends and waiting receives end at once.
     {
@@ -170,8 +174,9 @@ bool usbSerialDriver::serialSend(const std::string& text) {
     if (c >= 0x80) return false;  // commands are ASCII
   std::lock_guard fdLock(_fdLock);
   if (!fFileDescriptor) return false;
-  if (!descriptorIO::writeBounded(fFileDescriptor.get(), reinterpret_cast<const std::uint8_t*>(text.data()),
-                                  text.size(), _timing.writeTimeout, false))
+  if (!descriptorIO::writeBounded(fFileDescriptor.get(),
+                                  reinterpret_cast<const std::uint8_t*>(text.data()), text.size(),
+                                  _timing.writeTimeout, false))
     return false;
   accsessSaveDataSize += static_cast<std::int64_t>(text.size());
   return true;
@@ -187,7 +192,8 @@ std::optional<std::vector<std::uint8_t>> usbSerialDriver::serialReciveData(
   const std::size_t want = static_cast<std::size_t>(n);
   const auto deadline = std::chrono::steady_clock::now() +
                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(timeout);
-  const auto slice = std::chrono::duration_cast<std::chrono::steady_clock::duration>(_timing.presenceCheckInterval);
+  const auto slice = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      _timing.presenceCheckInterval);
   std::unique_lock buf(lockReciveData);
   if (!_linkOpen && sReciveData.size() < want) return std::nullopt;
   const std::string path = targetDriverName;

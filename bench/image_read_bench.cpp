@@ -33,119 +33,133 @@ std::string g_tiff;
 
 // A picture with the detail of a photograph: smooth shading, edges and fine noise, so the
 // entropy-coded data is of a real photograph's size (several megabytes at quality 90).
-vkr_test::RgbImage makePicture()
-{
-    vkr_test::RgbImage picture(kWidth, kHeight);
-    std::uint32_t noise = 12345;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            noise = noise * 1664525u + 1013904223u;
-            const int grain = static_cast<int>((noise >> 24) & 31) - 16;
-            const bool patch = ((x / 250) + (y / 250)) % 2 == 0;
-            std::uint8_t* p = picture.at(x, y);
-            p[0] = static_cast<std::uint8_t>(std::clamp(x * 200 / kWidth + grain + (patch ? 40 : 0), 0, 255));
-            p[1] = static_cast<std::uint8_t>(std::clamp(y * 200 / kHeight + grain, 0, 255));
-            p[2] = static_cast<std::uint8_t>(std::clamp((x + y) * 128 / (kWidth + kHeight) + grain + (patch ? 0 : 60), 0, 255));
-        }
-    return picture;
-}
-
-void writePhoto(const std::string& path, const vkr_test::RgbImage& picture)
-{
-    vkr_test::ExifSpec exif;
-    exif.iso(400).exposureTime(1, 125).fNumber(56, 10);
-    if (!vkr_test::writeJpeg(path, picture.view(), exif)) {
-        std::fprintf(stderr, "cannot write %s\n", path.c_str());
-        std::exit(1);
+vkr_test::RgbImage makePicture() {
+  vkr_test::RgbImage picture(kWidth, kHeight);
+  std::uint32_t noise = 12345;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      noise = noise * 1664525u + 1013904223u;
+      const int grain = static_cast<int>((noise >> 24) & 31) - 16;
+      const bool patch = ((x / 250) + (y / 250)) % 2 == 0;
+      std::uint8_t* p = picture.at(x, y);
+      p[0] = static_cast<std::uint8_t>(
+          std::clamp(x * 200 / kWidth + grain + (patch ? 40 : 0), 0, 255));
+      p[1] = static_cast<std::uint8_t>(std::clamp(y * 200 / kHeight + grain, 0, 255));
+      p[2] = static_cast<std::uint8_t>(
+          std::clamp((x + y) * 128 / (kWidth + kHeight) + grain + (patch ? 0 : 60), 0, 255));
     }
+  return picture;
 }
 
-std::wstring widePath(const std::string& path)
-{
-    std::wstring wide;
-    if (!VKRLib_WideString::stringWithstring(path, &wide))
-        std::exit(1);
-    return wide;
+void writePhoto(const std::string& path, const vkr_test::RgbImage& picture) {
+  vkr_test::ExifSpec exif;
+  exif.iso(400).exposureTime(1, 125).fNumber(56, 10);
+  if (!vkr_test::writeJpeg(path, picture.view(), exif)) {
+    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    std::exit(1);
+  }
+}
+
+std::wstring widePath(const std::string& path) {
+  std::wstring wide;
+  if (!VKRLib_WideString::stringWithstring(path, &wide)) std::exit(1);
+  return wide;
 }
 
 struct ReadKind {
-    int flags;
-    int boxWidth;
-    int boxHeight;
+  int flags;
+  int boxWidth;
+  int boxHeight;
 };
 
 constexpr ReadKind kThumbnail{VKRLIB_IMAGE_READ_FIT, 120, 100};
 constexpr ReadKind kCorner{VKRLIB_IMAGE_READ_FIT_PLANES, 500, 300};
 constexpr ReadKind kFull{VKRLIB_IMAGE_READ_PLANES, 0, 0};
 
-int readOnce(const std::wstring& path, const ReadKind& kind, std::uint32_t* width)
-{
-    VKRLib_Image image;
-    image.Init();
-    VKRLib_Rect rect;
-    double scale = 0;
-    const int result = image.Read(path, kind.flags, kind.boxWidth, kind.boxHeight, &rect, &scale);
-    image.GetWidth(width);
-    return result;
+int readOnce(const std::wstring& path, const ReadKind& kind, std::uint32_t* width) {
+  VKRLib_Image image;
+  image.Init();
+  VKRLib_Rect rect;
+  double scale = 0;
+  const int result = image.Read(path, kind.flags, kind.boxWidth, kind.boxHeight, &rect, &scale);
+  image.GetWidth(width);
+  return result;
 }
 
-void run(benchmark::State& state, const ReadKind& kind, const std::string& file = g_photo)
-{
-    const std::wstring path = widePath(file);
-    for (auto _ : state) {
-        std::uint32_t width = 0;
-        if (readOnce(path, kind, &width) != 0) {
-            state.SkipWithError("read failed");
-            break;
-        }
-        benchmark::DoNotOptimize(width);
+void run(benchmark::State& state, const ReadKind& kind, const std::string& file = g_photo) {
+  const std::wstring path = widePath(file);
+  for (auto _ : state) {
+    std::uint32_t width = 0;
+    if (readOnce(path, kind, &width) != 0) {
+      state.SkipWithError("read failed");
+      break;
     }
-    state.SetLabel(std::to_string(std::filesystem::file_size(file) / 1024) + " kB");
+    benchmark::DoNotOptimize(width);
+  }
+  state.SetLabel(std::to_string(std::filesystem::file_size(file) / 1024) + " kB");
 }
 
-void BM_ThumbnailRead120x100(benchmark::State& state) { run(state, kThumbnail); }
-void BM_CornerSearchRead500x300WithPlanes(benchmark::State& state) { run(state, kCorner); }
-void BM_FullSizeReadWithPlanes(benchmark::State& state) { run(state, kFull); }
-void BM_FullSizeReadOfOneStripTiff(benchmark::State& state) { run(state, kFull, g_tiff); }
+void BM_ThumbnailRead120x100(benchmark::State& state) {
+  run(state, kThumbnail);
+}
+void BM_CornerSearchRead500x300WithPlanes(benchmark::State& state) {
+  run(state, kCorner);
+}
+void BM_FullSizeReadWithPlanes(benchmark::State& state) {
+  run(state, kFull);
+}
+void BM_FullSizeReadOfOneStripTiff(benchmark::State& state) {
+  run(state, kFull, g_tiff);
+}
 
-BENCHMARK(BM_ThumbnailRead120x100)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_CornerSearchRead500x300WithPlanes)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_FullSizeReadWithPlanes)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_FullSizeReadOfOneStripTiff)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ThumbnailRead120x100)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_CornerSearchRead500x300WithPlanes)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_FullSizeReadWithPlanes)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_FullSizeReadOfOneStripTiff)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
-    if (argc == 3 && std::strncmp(argv[1], "--read-once=", 12) == 0) {
-        const std::string kind = argv[1] + 12;
-        g_photo = argv[2];
-        const ReadKind& read = kind == "fit" ? kThumbnail : kind == "corner" ? kCorner : kFull;
-        std::uint32_t width = 0;
-        const int result = readOnce(widePath(g_photo), read, &width);
-        rusage usage {};
-        getrusage(RUSAGE_SELF, &usage);
-        std::printf("result %d, width %u, peak resident %ld kB\n", result, width, usage.ru_maxrss);
-        return result == 0 ? 0 : 1;
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strncmp(argv[1], "--read-once=", 12) == 0) {
+    const std::string kind = argv[1] + 12;
+    g_photo = argv[2];
+    const ReadKind& read = kind == "fit" ? kThumbnail : kind == "corner" ? kCorner : kFull;
+    std::uint32_t width = 0;
+    const int result = readOnce(widePath(g_photo), read, &width);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("result %d, width %u, peak resident %ld kB\n", result, width, usage.ru_maxrss);
+    return result == 0 ? 0 : 1;
+  }
+  const char* tmp = std::getenv("TMPDIR");
+  g_photo = std::string(tmp && *tmp ? tmp : "/tmp") + "/velmora-bench-24mp.jpg";
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], "--photo=", 8) == 0) g_photo = argv[i] + 8;
+  g_tiff = g_photo + ".strip.tif";
+  if (!std::filesystem::exists(g_photo) || !std::filesystem::exists(g_tiff)) {
+    const vkr_test::RgbImage picture = makePicture();
+    writePhoto(g_photo, picture);
+    vkr_test::TiffLayout oneStrip;
+    oneStrip.compression = 8;
+    if (!vkr_test::writeTiffLayout(g_tiff, picture.view(), oneStrip)) {
+      std::fprintf(stderr, "cannot write %s\n", g_tiff.c_str());
+      return 1;
     }
-    const char* tmp = std::getenv("TMPDIR");
-    g_photo = std::string(tmp && *tmp ? tmp : "/tmp") + "/velmora-bench-24mp.jpg";
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--photo=", 8) == 0)
-            g_photo = argv[i] + 8;
-    g_tiff = g_photo + ".strip.tif";
-    if (!std::filesystem::exists(g_photo) || !std::filesystem::exists(g_tiff)) {
-        const vkr_test::RgbImage picture = makePicture();
-        writePhoto(g_photo, picture);
-        vkr_test::TiffLayout oneStrip;
-        oneStrip.compression = 8;
-        if (!vkr_test::writeTiffLayout(g_tiff, picture.view(), oneStrip)) {
-            std::fprintf(stderr, "cannot write %s\n", g_tiff.c_str());
-            return 1;
-        }
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
 }

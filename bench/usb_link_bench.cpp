@@ -51,7 +51,8 @@ void BM_SerialFullRead(benchmark::State& state) {
       bool ok = stream.getBStruct(name);
       for (int slot = 1; ok && slot <= 3; ++slot) ok = stream.getCStructCameraName(name, slot);
       for (int slot = 1; ok && slot <= 3; ++slot) ok = stream.getCStructCameraData(data, slot);
-      const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      const double elapsed =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       if (!ok) {
         state.SkipWithError("read failed");
         break;
@@ -67,14 +68,21 @@ void BM_SerialFullRead(benchmark::State& state) {
     state.counters["commands"] = static_cast<double>(commands);
     state.counters["overhead_ratio"] = overheadSum / static_cast<double>(state.iterations());
     // The same against the delay the simulator really waited (its sleeps overshoot).
-    state.counters["link_overhead_ratio"] = linkOverheadSum / static_cast<double>(state.iterations());
-    state.counters["us_per_command"] = 1e6 * perCommandSum / static_cast<double>(state.iterations());
+    state.counters["link_overhead_ratio"] =
+        linkOverheadSum / static_cast<double>(state.iterations());
+    state.counters["us_per_command"] =
+        1e6 * perCommandSum / static_cast<double>(state.iterations());
     stream.deviseClose();
   }
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
 }
-BENCHMARK(BM_SerialFullRead)->Arg(0)->Arg(2000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SerialFullRead)
+    ->Arg(0)
+    ->Arg(2000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace
 

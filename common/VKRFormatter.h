@@ -19,7 +19,9 @@ public:
   // The text shown for an object value: the value itself.
   virtual QString stringForObjectValue(const QString& objectValue) const { return objectValue; }
   // The text an edit starts from: the value itself.
-  virtual QString editingStringForObjectValue(const QString& objectValue) const { return objectValue; }
+  virtual QString editingStringForObjectValue(const QString& objectValue) const {
+    return objectValue;
+  }
   // Commit of an edit: stores the object value for the text and answers true.
   virtual bool getObjectValue(QString* objectValue, const QString& string) const;
   // One keystroke: true keeps the edit, false refuses it.
@@ -48,7 +50,8 @@ public:
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                         const QModelIndex& index) const override;
   void setEditorData(QWidget* editor, const QModelIndex& index) const override;
-  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+  void setModelData(QWidget* editor, QAbstractItemModel* model,
+                    const QModelIndex& index) const override;
 
 private:
   QPointer<VKRFormatter> _formatter;

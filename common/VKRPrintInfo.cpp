@@ -18,13 +18,19 @@ namespace {
 // Field names and the names of enumerations in the serialised form; Qt's enumeration values
 // are not stored, so that a later Qt cannot read them differently.
 constexpr std::pair<QPageLayout::Unit, const char*> kUnits[] = {
-    {QPageLayout::Millimeter, "millimeter"}, {QPageLayout::Point, "point"},
-    {QPageLayout::Inch, "inch"},             {QPageLayout::Pica, "pica"},
-    {QPageLayout::Didot, "didot"},           {QPageLayout::Cicero, "cicero"}};
+    {QPageLayout::Millimeter, "millimeter"},
+    {QPageLayout::Point, "point"},
+    {QPageLayout::Inch, "inch"},
+    {QPageLayout::Pica, "pica"},
+    {QPageLayout::Didot, "didot"},
+    {QPageLayout::Cicero, "cicero"}};
 constexpr std::pair<QPageSize::Unit, const char*> kSizeUnits[] = {
-    {QPageSize::Millimeter, "millimeter"}, {QPageSize::Point, "point"},
-    {QPageSize::Inch, "inch"},             {QPageSize::Pica, "pica"},
-    {QPageSize::Didot, "didot"},           {QPageSize::Cicero, "cicero"}};
+    {QPageSize::Millimeter, "millimeter"},
+    {QPageSize::Point, "point"},
+    {QPageSize::Inch, "inch"},
+    {QPageSize::Pica, "pica"},
+    {QPageSize::Didot, "didot"},
+    {QPageSize::Cicero, "cicero"}};
 constexpr std::pair<QPageLayout::Orientation, const char*> kOrientations[] = {
     {QPageLayout::Portrait, "portrait"}, {QPageLayout::Landscape, "landscape"}};
 constexpr std::pair<QPageLayout::Mode, const char*> kModes[] = {
@@ -49,7 +55,9 @@ std::optional<E> valueOf(const std::pair<E, const char*> (&table)[N], const QJso
   return std::nullopt;
 }
 
-QJsonArray marginsToJson(const QMarginsF& m) { return {m.left(), m.top(), m.right(), m.bottom()}; }
+QJsonArray marginsToJson(const QMarginsF& m) {
+  return {m.left(), m.top(), m.right(), m.bottom()};
+}
 
 std::optional<QMarginsF> marginsFromJson(const QJsonValue& value) {
   const QJsonArray a = value.toArray();
@@ -115,7 +123,7 @@ std::optional<QPageSize> pageSizeFromJson(const QJsonValue& value) {
 
 QPageSize defaultPageSize() {
   return QPageSize(QLocale().measurementSystem() == QLocale::ImperialUSSystem ? QPageSize::Letter
-                                                                               : QPageSize::A4);
+                                                                              : QPageSize::A4);
 }
 
 }  // namespace
@@ -183,7 +191,8 @@ std::optional<VKRPrintInfo> VKRPrintInfo::deserialize(const QByteArray& data) {
   // Margins that do not fit the paper are not taken in silence.
   const QRectF full = info.pageLayout.fullRect();
   if (!info.pageLayout.isValid() || info.pageLayout.margins() != *margins ||
-      margins->left() + margins->right() >= full.width() || margins->top() + margins->bottom() >= full.height())
+      margins->left() + margins->right() >= full.width() ||
+      margins->top() + margins->bottom() >= full.height())
     return std::nullopt;
   info.scalingFactor = *scaling;
   info.horizontalPagination = *horizontal;
@@ -207,7 +216,8 @@ bool VKRPrintInfo::applyTo(QPrinter& printer) const {
 
 void VKRPrintInfo::updateFromPrinter(const QPrinter& printer) {
   pageLayout = printer.pageLayout();
-  printerName = printer.outputFormat() == QPrinter::NativeFormat ? printer.printerName() : QString();
+  printerName =
+      printer.outputFormat() == QPrinter::NativeFormat ? printer.printerName() : QString();
   allPages = printer.printRange() != QPrinter::PageRange;
   if (!allPages) {
     firstPage = printer.fromPage();

@@ -20,7 +20,9 @@ constexpr std::int16_t kUnsetProfileInfo = -1;
 constexpr char16_t kProfileNameForbidden[] = u"\\/:*?\"<>|,";
 
 // A NUL cannot stand in a file name; the engine's path would end there and name another file.
-bool holdsNul(const QString& text) { return text.contains(QChar(u'\0')); }
+bool holdsNul(const QString& text) {
+  return text.contains(QChar(u'\0'));
+}
 
 int readProfile(const QString& path, VKRLib_BrivantPatchParameter* profile) {
   if (holdsNul(path)) return -1;
@@ -33,8 +35,10 @@ int readProfile(const QString& path, VKRLib_BrivantPatchParameter* profile) {
 
 std::shared_ptr<VKRPrintInfo> VKRUtilities::vkrPrintInfo() {
   if (const auto data = platform::Preferences::shared().dataForKey(kPrintInfoKey)) {
-    const QByteArray bytes(reinterpret_cast<const char*>(data->data()), static_cast<qsizetype>(data->size()));
-    if (auto info = VKRPrintInfo::deserialize(bytes)) return std::make_shared<VKRPrintInfo>(std::move(*info));
+    const QByteArray bytes(reinterpret_cast<const char*>(data->data()),
+                           static_cast<qsizetype>(data->size()));
+    if (auto info = VKRPrintInfo::deserialize(bytes))
+      return std::make_shared<VKRPrintInfo>(std::move(*info));
   }
   return VKRPrintInfo::sharedPrintInfo();
 }
@@ -57,8 +61,8 @@ void VKRUtilities::islYPathSpec(VKRLib_PathSpecA* spec, const QString& path) {
 bool VKRUtilities::profileNameCheck(const QString& name) {
   if (holdsNul(name)) return false;
   for (QChar c : name)
-    if (std::char_traits<char16_t>::find(kProfileNameForbidden, std::size(kProfileNameForbidden) - 1,
-                                         c.unicode()))
+    if (std::char_traits<char16_t>::find(kProfileNameForbidden,
+                                         std::size(kProfileNameForbidden) - 1, c.unicode()))
       return false;
   if (name.size() > kMaxProfileNameLength) return false;
   if (!cppstring_additions::isAsciiLossless(name)) return false;
@@ -77,7 +81,8 @@ bool VKRUtilities::checkAscii(const QString& text) {
   return true;
 }
 
-int VKRUtilities::getPpfProfileInfo(const QString& path, std::int16_t* version, std::int16_t* profileClass) {
+int VKRUtilities::getPpfProfileInfo(const QString& path, std::int16_t* version,
+                                    std::int16_t* profileClass) {
   if (version) *version = kUnsetProfileInfo;
   if (profileClass) *profileClass = kUnsetProfileInfo;
   VKRLib_BrivantPatchParameter profile;
@@ -89,7 +94,8 @@ int VKRUtilities::getPpfProfileInfo(const QString& path, std::int16_t* version, 
   return status;
 }
 
-int VKRUtilities::setPpfProfileInfo(const QString& path, std::int16_t version, std::int16_t profileClass) {
+int VKRUtilities::setPpfProfileInfo(const QString& path, std::int16_t version,
+                                    std::int16_t profileClass) {
   const auto unsignedClass = static_cast<std::uint16_t>(profileClass);
   if ((version != 2 && version != 3) || unsignedClass > 1) return kInvalidProfileInfo;
   VKRLib_BrivantPatchParameter profile;

@@ -47,12 +47,14 @@ public:
   // Reads the profile file; on success writes its version and profile class, otherwise
   // leaves both at -1. Answers the read's status (0 success, -1 failure; also for a path
   // holding NUL, which cannot name a file).
-  static int getPpfProfileInfo(const QString& path, std::int16_t* version, std::int16_t* profileClass);
+  static int getPpfProfileInfo(const QString& path, std::int16_t* version,
+                               std::int16_t* profileClass);
   // Rewrites the profile file with the version (2 or 3) and profile class (0 or 1), in the
   // file form of that version; kInvalidProfileInfo without opening the file for other values.
   // The new file is written beside the profile and renamed over it, so a failed read or write
   // leaves the profile as it was. Answers 0, or the failed read's or write's status (-1).
-  static int setPpfProfileInfo(const QString& path, std::int16_t version, std::int16_t profileClass);
+  static int setPpfProfileInfo(const QString& path, std::int16_t version,
+                               std::int16_t profileClass);
   // Runs the block on the main thread: at once when called there, otherwise it is queued
   // and the caller goes on without waiting (through platform::MainThread).
   static void dispatch_main_thread(std::function<void()> block);

@@ -23,7 +23,9 @@ namespace {
 // Every double has an exact decimal expansion with at most this many fraction digits.
 constexpr int kExactFractionDigits = 1074;
 
-bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool isDigit(QChar c) {
+  return c >= u'0' && c <= u'9';
+}
 
 qsizetype skipBlanks(QStringView text, qsizetype i) {
   while (i < text.size() && (text[i] == u' ' || text[i] == u'\t' || text[i] == u'\n' ||
@@ -78,8 +80,8 @@ T plainValue(QStringView text) {
   T value = T(0);
   // from_chars reads the longest prefix that is a number; an exponent without digits is
   // left unread, as is any second sign.
-  const auto result = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value,
-                                      std::chars_format::general);
+  const auto result =
+      std::from_chars(ascii.data(), ascii.data() + ascii.size(), value, std::chars_format::general);
   if (result.ec == std::errc::invalid_argument) return T(0);
   // Out of range: the nearest representable end, with the sign of the text.
   if (result.ec == std::errc::result_out_of_range)
@@ -186,9 +188,13 @@ bool isAsciiLossless(QStringView text) {
   return true;
 }
 
-double plainDoubleValue(QStringView text) { return plainValue<double>(text); }
+double plainDoubleValue(QStringView text) {
+  return plainValue<double>(text);
+}
 
-float plainFloatValue(QStringView text) { return plainValue<float>(text); }
+float plainFloatValue(QStringView text) {
+  return plainValue<float>(text);
+}
 
 std::int32_t plainIntValue(QStringView text) {
   qsizetype i = skipBlanks(text, 0);

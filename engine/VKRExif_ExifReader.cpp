@@ -19,95 +19,87 @@ constexpr std::uint16_t kMarkerApp1 = 0xFFE1;
 constexpr std::size_t kEntrySize = 12;
 constexpr std::size_t kInlineValueSize = 4;
 
-std::string formatInteger(std::int64_t value)
-{
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
+std::string formatInteger(std::int64_t value) {
+  char buffer[24];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
 }
 
-std::string formatUnsigned(std::uint64_t value)
-{
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
+std::string formatUnsigned(std::uint64_t value) {
+  char buffer[24];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
 }
 
 // The text a C "%f" gives in the "C" locale.
-std::string formatFixed(double value)
-{
-    char buffer[400];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
-    return std::string(buffer, result.ptr);
+std::string formatFixed(double value) {
+  char buffer[400];
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+  return std::string(buffer, result.ptr);
 }
 
-std::string formatHex16(std::uint16_t value)
-{
-    char digits[8];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value, 16);
-    std::string text(digits, result.ptr);
-    return "0x" + std::string(8 - text.size(), '0') + text;
+std::string formatHex16(std::uint16_t value) {
+  char digits[8];
+  const auto result = std::to_chars(digits, digits + sizeof digits, value, 16);
+  std::string text(digits, result.ptr);
+  return "0x" + std::string(8 - text.size(), '0') + text;
 }
 
-bool isSignedType(std::uint32_t type)
-{
-    const auto t = static_cast<ValueType>(type);
-    return t == ValueType::SBYTE || t == ValueType::SSHORT || t == ValueType::SLONG || t == ValueType::SRATIONAL;
+bool isSignedType(std::uint32_t type) {
+  const auto t = static_cast<ValueType>(type);
+  return t == ValueType::SBYTE || t == ValueType::SSHORT || t == ValueType::SLONG ||
+         t == ValueType::SRATIONAL;
 }
 
 // One conversion of a printf-like format, split from the text around it.
 struct FormatSpec {
-    std::string prefix;
-    std::string suffix;
-    bool zeroPad = false;
-    int width = 0;
-    int precision = -1;
-    char conversion = 0;
+  std::string prefix;
+  std::string suffix;
+  bool zeroPad = false;
+  int width = 0;
+  int precision = -1;
+  char conversion = 0;
 };
 
-bool parseFormat(const std::string& format, FormatSpec& spec)
-{
-    const std::size_t percent = format.find('%');
-    if (percent == std::string::npos)
-        return false;
-    spec.prefix = format.substr(0, percent);
-    std::size_t i = percent + 1;
-    if (i < format.size() && format[i] == '0') {
-        spec.zeroPad = true;
-        ++i;
-    }
+bool parseFormat(const std::string& format, FormatSpec& spec) {
+  const std::size_t percent = format.find('%');
+  if (percent == std::string::npos) return false;
+  spec.prefix = format.substr(0, percent);
+  std::size_t i = percent + 1;
+  if (i < format.size() && format[i] == '0') {
+    spec.zeroPad = true;
+    ++i;
+  }
+  while (i < format.size() && format[i] >= '0' && format[i] <= '9')
+    spec.width = spec.width * 10 + (format[i++] - '0');
+  if (i < format.size() && format[i] == '.') {
+    spec.precision = 0;
+    ++i;
     while (i < format.size() && format[i] >= '0' && format[i] <= '9')
-        spec.width = spec.width * 10 + (format[i++] - '0');
-    if (i < format.size() && format[i] == '.') {
-        spec.precision = 0;
-        ++i;
-        while (i < format.size() && format[i] >= '0' && format[i] <= '9')
-            spec.precision = spec.precision * 10 + (format[i++] - '0');
-    }
-    while (i < format.size() && (format[i] == 'l' || format[i] == 'h'))
-        ++i;
-    if (i >= format.size())
-        return false;
-    spec.conversion = format[i];
-    spec.suffix = format.substr(i + 1);
-    return spec.width <= 64 && spec.precision <= 64;
+      spec.precision = spec.precision * 10 + (format[i++] - '0');
+  }
+  while (i < format.size() && (format[i] == 'l' || format[i] == 'h')) ++i;
+  if (i >= format.size()) return false;
+  spec.conversion = format[i];
+  spec.suffix = format.substr(i + 1);
+  return spec.width <= 64 && spec.precision <= 64;
 }
 
-std::string pad(const FormatSpec& spec, std::string body)
-{
-    if (static_cast<int>(body.size()) < spec.width) {
-        const std::size_t fill = spec.width - body.size();
-        if (spec.zeroPad) {
-            const std::size_t sign = (!body.empty() && body[0] == '-') ? 1 : 0;
-            body.insert(sign, fill, '0');
-        } else {
-            body.insert(0, fill, ' ');
-        }
+std::string pad(const FormatSpec& spec, std::string body) {
+  if (static_cast<int>(body.size()) < spec.width) {
+    const std::size_t fill = spec.width - body.size();
+    if (spec.zeroPad) {
+      const std::size_t sign = (!body.empty() && body[0] == '-') ? 1 : 0;
+      body.insert(sign, fill, '0');
+    } else {
+      body.insert(0, fill, ' ');
     }
-    return spec.prefix + body + spec.suffix;
+  }
+  return spec.prefix + body + spec.suffix;
 }
 
-} // namespace
+}  // namespace
 
 // ---- names ----
 
@@ -116,9 +108,9 @@ namespace VKRExif {
 namespace {
 
 struct TagTitle {
-    unsigned long tag;
-    const char* name;
-    const char* title;
+  unsigned long tag;
+  const char* name;
+  const char* title;
 };
 
 // TIFF, EXIF, GPS and interoperability tags of the published standards.
@@ -323,540 +315,472 @@ constexpr TagTitle kGpsTagTitles[] = {
     {0x1F, "GPSHPositioningError", "Horizontal Positioning Error"},
 };
 
-} // namespace
+}  // namespace
 
-std::FILE* OpenRegularFile(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    struct stat info {};
-    const int flags = fcntl(fd, F_GETFL);
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        ::close(fd);
-        return nullptr;
-    }
-    std::FILE* file = fdopen(fd, "rb");
-    if (!file)
-        ::close(fd);
-    return file;
+std::FILE* OpenRegularFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat info {};
+  const int flags = fcntl(fd, F_GETFL);
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
+      fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return nullptr;
+  }
+  std::FILE* file = fdopen(fd, "rb");
+  if (!file) ::close(fd);
+  return file;
 }
 
-std::string GetTagName(unsigned long tag)
-{
-    for (const TagTitle& row : kTagTitles)
-        if (row.tag == tag)
-            return row.title;
-    // The values of a flattened read carry no directory, so a small tag that is no
-    // TIFF tag is taken for a GPS one.
-    for (const TagTitle& row : kGpsTagTitles)
-        if (row.tag == tag)
-            return row.title;
-    return {};
+std::string GetTagName(unsigned long tag) {
+  for (const TagTitle& row : kTagTitles)
+    if (row.tag == tag) return row.title;
+  // The values of a flattened read carry no directory, so a small tag that is no
+  // TIFF tag is taken for a GPS one.
+  for (const TagTitle& row : kGpsTagTitles)
+    if (row.tag == tag) return row.title;
+  return {};
 }
 
-std::string GetValueTypeName(std::uint32_t type)
-{
-    static const char* const kNames[] = {"BYTE", "ASCII", "SHORT", "LONG", "RATIONAL", "SBYTE",
-                                         "UNDEFINED", "SSHORT", "SLONG", "SRATIONAL", "FLOAT", "DFLOAT"};
-    if (type < 1 || type > 12)
-        return "---";
-    return kNames[type - 1];
+std::string GetValueTypeName(std::uint32_t type) {
+  static const char* const kNames[] = {"BYTE",     "ASCII",     "SHORT",     "LONG",
+                                       "RATIONAL", "SBYTE",     "UNDEFINED", "SSHORT",
+                                       "SLONG",    "SRATIONAL", "FLOAT",     "DFLOAT"};
+  if (type < 1 || type > 12) return "---";
+  return kNames[type - 1];
 }
 
-} // namespace VKRExif
+}  // namespace VKRExif
 
 // ---- value record ----
 
-double VKRExif_ExifValue::GetRationalValue(std::uint8_t* ok) const
-{
-    const auto t = static_cast<ValueType>(m_type);
-    if (t != ValueType::RATIONAL && t != ValueType::SRATIONAL)
-        return 0.0;
-    const std::uint64_t numerator = static_cast<std::uint32_t>(m_value);
-    const std::uint64_t denominator = static_cast<std::uint32_t>(m_denominator);
-    if (denominator == 0) {
-        if (ok)
-            *ok = 0;
-        return 0.0;
-    }
-    if (ok)
-        *ok = 1;
-    return static_cast<double>(numerator) / static_cast<double>(denominator);
+double VKRExif_ExifValue::GetRationalValue(std::uint8_t* ok) const {
+  const auto t = static_cast<ValueType>(m_type);
+  if (t != ValueType::RATIONAL && t != ValueType::SRATIONAL) return 0.0;
+  const std::uint64_t numerator = static_cast<std::uint32_t>(m_value);
+  const std::uint64_t denominator = static_cast<std::uint32_t>(m_denominator);
+  if (denominator == 0) {
+    if (ok) *ok = 0;
+    return 0.0;
+  }
+  if (ok) *ok = 1;
+  return static_cast<double>(numerator) / static_cast<double>(denominator);
 }
 
-double VKRExif_ExifValue::GetSRationalValue(std::uint8_t* ok) const
-{
-    const auto t = static_cast<ValueType>(m_type);
-    if (t != ValueType::RATIONAL && t != ValueType::SRATIONAL)
-        return 0.0;
-    if (m_denominator == 0) {
-        if (ok)
-            *ok = 0;
-        return 0.0;
-    }
-    if (ok)
-        *ok = 1;
-    return static_cast<double>(m_value) / static_cast<double>(m_denominator);
+double VKRExif_ExifValue::GetSRationalValue(std::uint8_t* ok) const {
+  const auto t = static_cast<ValueType>(m_type);
+  if (t != ValueType::RATIONAL && t != ValueType::SRATIONAL) return 0.0;
+  if (m_denominator == 0) {
+    if (ok) *ok = 0;
+    return 0.0;
+  }
+  if (ok) *ok = 1;
+  return static_cast<double>(m_value) / static_cast<double>(m_denominator);
 }
 
 // ---- stream ----
 
-bool VKRExif_Stream::Open(const std::string& path)
-{
-    if (m_file)
-        return false;
-    m_file = VKRExif::OpenRegularFile(path);
-    if (!m_file)
-        return false;
-    struct stat info {};
-    if (fstat(fileno(m_file), &info) != 0) {
-        Close();
-        return false;
-    }
-    m_size = static_cast<std::uint64_t>(info.st_size);
-    m_base = 0;
-    return true;
+bool VKRExif_Stream::Open(const std::string& path) {
+  if (m_file) return false;
+  m_file = VKRExif::OpenRegularFile(path);
+  if (!m_file) return false;
+  struct stat info {};
+  if (fstat(fileno(m_file), &info) != 0) {
+    Close();
+    return false;
+  }
+  m_size = static_cast<std::uint64_t>(info.st_size);
+  m_base = 0;
+  return true;
 }
 
-void VKRExif_Stream::Close()
-{
-    if (m_file)
-        std::fclose(m_file);
-    m_file = nullptr;
-    m_base = 0;
-    m_size = 0;
+void VKRExif_Stream::Close() {
+  if (m_file) std::fclose(m_file);
+  m_file = nullptr;
+  m_base = 0;
+  m_size = 0;
 }
 
-std::size_t VKRExif_Stream::Read(void* buffer, std::size_t n)
-{
-    if (!m_file || n == 0)
-        return 0;
-    return std::fread(buffer, 1, n, m_file);
+std::size_t VKRExif_Stream::Read(void* buffer, std::size_t n) {
+  if (!m_file || n == 0) return 0;
+  return std::fread(buffer, 1, n, m_file);
 }
 
-std::uint64_t VKRExif_Stream::GetPos() const
-{
-    if (!m_file)
-        return 0;
-    const off_t pos = ftello(m_file);
-    return pos < 0 ? 0 : static_cast<std::uint64_t>(pos);
+std::uint64_t VKRExif_Stream::GetPos() const {
+  if (!m_file) return 0;
+  const off_t pos = ftello(m_file);
+  return pos < 0 ? 0 : static_cast<std::uint64_t>(pos);
 }
 
-bool VKRExif_Stream::SetPos(std::uint64_t position)
-{
-    // Positions past the end are allowed: the next read is simply short.
-    if (!m_file || position > static_cast<std::uint64_t>(INT64_MAX))
-        return false;
-    return fseeko(m_file, static_cast<off_t>(position), SEEK_SET) == 0;
+bool VKRExif_Stream::SetPos(std::uint64_t position) {
+  // Positions past the end are allowed: the next read is simply short.
+  if (!m_file || position > static_cast<std::uint64_t>(INT64_MAX)) return false;
+  return fseeko(m_file, static_cast<off_t>(position), SEEK_SET) == 0;
 }
 
-bool VKRExif_Stream::Offset(std::uint64_t n)
-{
-    if (n > UINT64_MAX - m_base)
-        return false;
-    return SetPos(m_base + n);
+bool VKRExif_Stream::Offset(std::uint64_t n) {
+  if (n > UINT64_MAX - m_base) return false;
+  return SetPos(m_base + n);
 }
 
-void VKRExif_Stream::SetBaseAddress()
-{
-    m_base = GetPos();
+void VKRExif_Stream::SetBaseAddress() {
+  m_base = GetPos();
 }
 
 // ---- byte utilities ----
 
-std::uint8_t VKRExif_ExifUtility::GetInt8(const unsigned char* p)
-{
-    return p[0];
+std::uint8_t VKRExif_ExifUtility::GetInt8(const unsigned char* p) {
+  return p[0];
 }
 
-std::uint16_t VKRExif_ExifUtility::GetInt16(const unsigned char* p, ByteOrder order)
-{
-    if (order == ByteOrder::LittleEndian)
-        return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-    return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
+std::uint16_t VKRExif_ExifUtility::GetInt16(const unsigned char* p, ByteOrder order) {
+  if (order == ByteOrder::LittleEndian) return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+  return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
 }
 
-std::uint32_t VKRExif_ExifUtility::GetInt32(const unsigned char* p, ByteOrder order)
-{
-    if (order == ByteOrder::LittleEndian)
-        return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-               (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-    return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
-           (static_cast<std::uint32_t>(p[2]) << 8) | static_cast<std::uint32_t>(p[3]);
+std::uint32_t VKRExif_ExifUtility::GetInt32(const unsigned char* p, ByteOrder order) {
+  if (order == ByteOrder::LittleEndian)
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+  return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
+         (static_cast<std::uint32_t>(p[2]) << 8) | static_cast<std::uint32_t>(p[3]);
 }
 
-float VKRExif_ExifUtility::GetFloat(const unsigned char* p, ByteOrder order)
-{
-    const std::uint32_t bits = GetInt32(p, order);
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
+float VKRExif_ExifUtility::GetFloat(const unsigned char* p, ByteOrder order) {
+  const std::uint32_t bits = GetInt32(p, order);
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
 }
 
-double VKRExif_ExifUtility::GetDouble(const unsigned char* p, ByteOrder order)
-{
-    const std::uint64_t first = GetInt32(p, order);
-    const std::uint64_t second = GetInt32(p + 4, order);
-    const std::uint64_t bits = order == ByteOrder::LittleEndian ? (second << 32) | first : (first << 32) | second;
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
+double VKRExif_ExifUtility::GetDouble(const unsigned char* p, ByteOrder order) {
+  const std::uint64_t first = GetInt32(p, order);
+  const std::uint64_t second = GetInt32(p + 4, order);
+  const std::uint64_t bits =
+      order == ByteOrder::LittleEndian ? (second << 32) | first : (first << 32) | second;
+  double value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
 }
 
-std::uint32_t VKRExif_ExifUtility::GetValueSizeByte(std::uint32_t type)
-{
-    static const std::uint32_t kSizes[] = {1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4};
-    if (type >= 1 && type <= 11)
-        return kSizes[type - 1];
-    return 8;
+std::uint32_t VKRExif_ExifUtility::GetValueSizeByte(std::uint32_t type) {
+  static const std::uint32_t kSizes[] = {1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4};
+  if (type >= 1 && type <= 11) return kSizes[type - 1];
+  return 8;
 }
 
 // ---- number texts ----
 
-std::string VKRExif_DataUtility::itoa(long value, const std::string& format)
-{
-    FormatSpec spec;
-    if (format.empty() || !parseFormat(format, spec))
-        return formatInteger(value);
-    char digits[32];
-    std::to_chars_result result{};
-    switch (spec.conversion) {
+std::string VKRExif_DataUtility::itoa(long value, const std::string& format) {
+  FormatSpec spec;
+  if (format.empty() || !parseFormat(format, spec)) return formatInteger(value);
+  char digits[32];
+  std::to_chars_result result{};
+  switch (spec.conversion) {
     case 'x':
-        result = std::to_chars(digits, digits + sizeof digits, static_cast<unsigned long>(value), 16);
-        break;
+      result = std::to_chars(digits, digits + sizeof digits, static_cast<unsigned long>(value), 16);
+      break;
     case 'u':
-        result = std::to_chars(digits, digits + sizeof digits, static_cast<unsigned long>(value));
-        break;
+      result = std::to_chars(digits, digits + sizeof digits, static_cast<unsigned long>(value));
+      break;
     default:
-        result = std::to_chars(digits, digits + sizeof digits, value);
-        break;
-    }
-    return pad(spec, std::string(digits, result.ptr));
+      result = std::to_chars(digits, digits + sizeof digits, value);
+      break;
+  }
+  return pad(spec, std::string(digits, result.ptr));
 }
 
-std::string VKRExif_DataUtility::dtoa(double value, const std::string& format)
-{
-    FormatSpec spec;
-    if (format.empty() || !parseFormat(format, spec))
-        return formatFixed(value);
-    const int precision = spec.precision < 0 ? 6 : spec.precision;
-    std::chars_format style = std::chars_format::fixed;
-    if (spec.conversion == 'e')
-        style = std::chars_format::scientific;
-    else if (spec.conversion == 'g')
-        style = std::chars_format::general;
-    char digits[400];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value, style, precision);
-    return pad(spec, std::string(digits, result.ptr));
+std::string VKRExif_DataUtility::dtoa(double value, const std::string& format) {
+  FormatSpec spec;
+  if (format.empty() || !parseFormat(format, spec)) return formatFixed(value);
+  const int precision = spec.precision < 0 ? 6 : spec.precision;
+  std::chars_format style = std::chars_format::fixed;
+  if (spec.conversion == 'e')
+    style = std::chars_format::scientific;
+  else if (spec.conversion == 'g')
+    style = std::chars_format::general;
+  char digits[400];
+  const auto result = std::to_chars(digits, digits + sizeof digits, value, style, precision);
+  return pad(spec, std::string(digits, result.ptr));
 }
 
-int VKRExif_DataUtility::atoi(const std::string& text)
-{
-    return std::atoi(text.c_str());
+int VKRExif_DataUtility::atoi(const std::string& text) {
+  return std::atoi(text.c_str());
 }
 
-unsigned long VKRExif_DataUtility::atox(const std::string& text)
-{
-    std::string_view digits(text);
-    if (digits.size() >= 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
-        digits.remove_prefix(2);
-    unsigned long value = 0;
-    const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
-    if (result.ec != std::errc() || result.ptr != digits.data() + digits.size())
-        return 0;
-    return value;
+unsigned long VKRExif_DataUtility::atox(const std::string& text) {
+  std::string_view digits(text);
+  if (digits.size() >= 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
+    digits.remove_prefix(2);
+  unsigned long value = 0;
+  const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
+  if (result.ec != std::errc() || result.ptr != digits.data() + digits.size()) return 0;
+  return value;
 }
 
 // ---- format readers ----
 
-Status VKRExif_ExifReaderImpl::ReadExifValues(VKRExif_Stream& stream, std::vector<VKRExif_ExifValue>& values)
-{
-    m_directories.clear();
-    m_valueBytesRead = 0;
-    m_textBytes = 0;
-    unsigned char header[8];
-    if (stream.Read(header, sizeof header) != sizeof header)
-        return Status::FileFormatError;
-    if (header[0] == 'I' && header[1] == 'I')
-        m_order = ByteOrder::LittleEndian;
-    else if (header[0] == 'M' && header[1] == 'M')
-        m_order = ByteOrder::BigEndian;
-    else
-        return Status::FileFormatError;
-    if (VKRExif_ExifUtility::GetInt16(header + 2, m_order) != kTiffMagic)
-        return Status::FileFormatError;
-    const std::uint32_t ifd0 = VKRExif_ExifUtility::GetInt32(header + 4, m_order);
-    if (ifd0 == 0)
-        return Status::NoExifInfo;
-    if (!stream.Offset(ifd0))
-        return Status::FileFormatError;
-    m_directories.insert(ifd0);
-    return readDirectory(stream, values, 0);
+Status VKRExif_ExifReaderImpl::ReadExifValues(VKRExif_Stream& stream,
+                                              std::vector<VKRExif_ExifValue>& values) {
+  m_directories.clear();
+  m_valueBytesRead = 0;
+  m_textBytes = 0;
+  unsigned char header[8];
+  if (stream.Read(header, sizeof header) != sizeof header) return Status::FileFormatError;
+  if (header[0] == 'I' && header[1] == 'I')
+    m_order = ByteOrder::LittleEndian;
+  else if (header[0] == 'M' && header[1] == 'M')
+    m_order = ByteOrder::BigEndian;
+  else
+    return Status::FileFormatError;
+  if (VKRExif_ExifUtility::GetInt16(header + 2, m_order) != kTiffMagic)
+    return Status::FileFormatError;
+  const std::uint32_t ifd0 = VKRExif_ExifUtility::GetInt32(header + 4, m_order);
+  if (ifd0 == 0) return Status::NoExifInfo;
+  if (!stream.Offset(ifd0)) return Status::FileFormatError;
+  m_directories.insert(ifd0);
+  return readDirectory(stream, values, 0);
 }
 
-Status VKRExif_ExifReaderImpl::ReadDirectoryEntrys(VKRExif_Stream& stream, std::vector<VKRExif_ExifValue>& values)
-{
-    return readDirectory(stream, values, 0);
+Status VKRExif_ExifReaderImpl::ReadDirectoryEntrys(VKRExif_Stream& stream,
+                                                   std::vector<VKRExif_ExifValue>& values) {
+  return readDirectory(stream, values, 0);
 }
 
-Status VKRExif_ExifReaderImpl::readDirectory(VKRExif_Stream& stream, std::vector<VKRExif_ExifValue>& values, int depth)
-{
-    unsigned char countBytes[2];
-    if (stream.Read(countBytes, sizeof countBytes) != sizeof countBytes)
-        return Status::FileFormatError;
-    const std::uint16_t count = VKRExif_ExifUtility::GetInt16(countBytes, m_order);
-    if (count == 0)
-        return Status::FileFormatError;
-    for (std::uint16_t i = 0; i < count; ++i) {
-        if (values.size() >= VKRExif::kMaxExifRecordsPerRead)
-            return Status::FileFormatError;
-        VKRExif_ExifValue value;
-        if (ReadDirectoryEntry(stream, value) != Status::Normal)
-            return Status::FileFormatError;
-        const std::uint64_t tag = value.GetTag();
-        const std::uint64_t offset = static_cast<std::uint32_t>(value.GetInt32Value());
-        values.push_back(std::move(value));
-        if (tag != VKRExif::kTagExifIFDPointer && tag != VKRExif::kTagGPSIFDPointer)
-            continue;
-        // Offset 0 is the TIFF header and never a directory; a directory read already in
-        // this walk would lead round in a loop.
-        if (offset == 0 || depth + 1 > VKRExif::kMaxExifDirectoryDepth || !m_directories.insert(offset).second)
-            continue;
-        const std::uint64_t resume = stream.GetPos();
-        if (stream.Offset(offset))
-            (void)readDirectory(stream, values, depth + 1); // a broken sub-directory keeps what it gave
-        if (!stream.SetPos(resume))
-            return Status::FileFormatError;
+Status VKRExif_ExifReaderImpl::readDirectory(VKRExif_Stream& stream,
+                                             std::vector<VKRExif_ExifValue>& values, int depth) {
+  unsigned char countBytes[2];
+  if (stream.Read(countBytes, sizeof countBytes) != sizeof countBytes)
+    return Status::FileFormatError;
+  const std::uint16_t count = VKRExif_ExifUtility::GetInt16(countBytes, m_order);
+  if (count == 0) return Status::FileFormatError;
+  for (std::uint16_t i = 0; i < count; ++i) {
+    if (values.size() >= VKRExif::kMaxExifRecordsPerRead) return Status::FileFormatError;
+    VKRExif_ExifValue value;
+    if (ReadDirectoryEntry(stream, value) != Status::Normal) return Status::FileFormatError;
+    const std::uint64_t tag = value.GetTag();
+    const std::uint64_t offset = static_cast<std::uint32_t>(value.GetInt32Value());
+    values.push_back(std::move(value));
+    if (tag != VKRExif::kTagExifIFDPointer && tag != VKRExif::kTagGPSIFDPointer) continue;
+    // Offset 0 is the TIFF header and never a directory; a directory read already in
+    // this walk would lead round in a loop.
+    if (offset == 0 || depth + 1 > VKRExif::kMaxExifDirectoryDepth ||
+        !m_directories.insert(offset).second)
+      continue;
+    const std::uint64_t resume = stream.GetPos();
+    if (stream.Offset(offset))
+      (void)readDirectory(stream, values, depth + 1);  // a broken sub-directory keeps what it gave
+    if (!stream.SetPos(resume)) return Status::FileFormatError;
+  }
+  return Status::Normal;
+}
+
+Status VKRExif_ExifReaderImpl::ReadDirectoryEntry(VKRExif_Stream& stream,
+                                                  VKRExif_ExifValue& value) {
+  unsigned char entry[kEntrySize];
+  if (stream.Read(entry, sizeof entry) != sizeof entry) return Status::FileFormatError;
+  value.SetTag(VKRExif_ExifUtility::GetInt16(entry, m_order));
+  value.SetType(VKRExif_ExifUtility::GetInt16(entry + 2, m_order));
+  value.SetCount(VKRExif_ExifUtility::GetInt32(entry + 4, m_order));
+  const std::uint64_t offset = GetOffset(
+      value.GetType(), VKRExif_ExifUtility::GetInt32(entry + 8, m_order), value.GetCount());
+  // Whether the value lies outside the entry follows from its size: an offset of 0 is
+  // still an offset (to the header), never a licence to decode more than the entry's
+  // 4 bytes.
+  const std::uint64_t size =
+      VKRExif_ExifUtility::GetValueSizeByte(value.GetType()) * value.GetCount();
+  if (size > kInlineValueSize) {
+    const std::uint64_t resume = stream.GetPos();
+    if (stream.Offset(offset)) GetOffsetedValue(stream, value);
+    if (!stream.SetPos(resume)) return Status::FileFormatError;
+  } else {
+    GetValue(entry + 8, value);
+  }
+  return Status::Normal;
+}
+
+std::uint64_t VKRExif_ExifReaderImpl::GetOffset(std::uint32_t type, std::uint64_t offset,
+                                                std::uint64_t count) {
+  const std::uint64_t size = VKRExif_ExifUtility::GetValueSizeByte(type) * count;
+  return size > kInlineValueSize ? offset : 0;
+}
+
+void VKRExif_ExifReaderImpl::GetOffsetedValue(VKRExif_Stream& stream, VKRExif_ExifValue& value) {
+  const std::uint64_t size =
+      VKRExif_ExifUtility::GetValueSizeByte(value.GetType()) * value.GetCount();
+  if (size == 0) return;
+  // A value past the end of the file is a short read: the entry keeps no value. That is
+  // checked against the real length before anything is allocated.
+  const std::uint64_t position = stream.GetPos();
+  if (position > stream.GetSize() || size > stream.GetSize() - position) return;
+  // Only as many bytes as the decoding looks at are read: the text of an UNDEFINED value
+  // (a maker note, a colour profile) shows its first two bytes.
+  std::uint64_t needed = size;
+  if (static_cast<ValueType>(value.GetType()) == ValueType::UNDEFINED)
+    needed = std::min<std::uint64_t>(size, 2);
+  if (needed > VKRExif::kMaxExifValueBytesPerRead -
+                   std::min(m_valueBytesRead, VKRExif::kMaxExifValueBytesPerRead))
+    return;
+  m_valueBytesRead += needed;
+  std::vector<unsigned char> raw(std::max<std::uint64_t>(needed, 2));
+  if (stream.Read(raw.data(), needed) != needed) return;
+  GetValue(raw.data(), value);
+}
+
+void VKRExif_ExifReaderImpl::GetValue(const unsigned char* raw, VKRExif_ExifValue& value) {
+  const std::uint32_t type = value.GetType();
+  const std::uint64_t count = value.GetCount();
+  const bool isSigned = isSignedType(type);
+  std::string text;
+  const std::uint64_t room =
+      VKRExif::kMaxExifTextBytesPerRead - std::min(m_textBytes, VKRExif::kMaxExifTextBytesPerRead);
+  bool full = false;
+  auto append = [&](const std::string& element) {
+    const std::size_t more = element.size() + (text.empty() ? 0 : 2);
+    if (full || text.size() + more > room) {
+      full = true;
+      return;
     }
-    return Status::Normal;
-}
-
-Status VKRExif_ExifReaderImpl::ReadDirectoryEntry(VKRExif_Stream& stream, VKRExif_ExifValue& value)
-{
-    unsigned char entry[kEntrySize];
-    if (stream.Read(entry, sizeof entry) != sizeof entry)
-        return Status::FileFormatError;
-    value.SetTag(VKRExif_ExifUtility::GetInt16(entry, m_order));
-    value.SetType(VKRExif_ExifUtility::GetInt16(entry + 2, m_order));
-    value.SetCount(VKRExif_ExifUtility::GetInt32(entry + 4, m_order));
-    const std::uint64_t offset = GetOffset(value.GetType(), VKRExif_ExifUtility::GetInt32(entry + 8, m_order), value.GetCount());
-    // Whether the value lies outside the entry follows from its size: an offset of 0 is
-    // still an offset (to the header), never a licence to decode more than the entry's
-    // 4 bytes.
-    const std::uint64_t size = VKRExif_ExifUtility::GetValueSizeByte(value.GetType()) * value.GetCount();
-    if (size > kInlineValueSize) {
-        const std::uint64_t resume = stream.GetPos();
-        if (stream.Offset(offset))
-            GetOffsetedValue(stream, value);
-        if (!stream.SetPos(resume))
-            return Status::FileFormatError;
-    } else {
-        GetValue(entry + 8, value);
-    }
-    return Status::Normal;
-}
-
-std::uint64_t VKRExif_ExifReaderImpl::GetOffset(std::uint32_t type, std::uint64_t offset, std::uint64_t count)
-{
-    const std::uint64_t size = VKRExif_ExifUtility::GetValueSizeByte(type) * count;
-    return size > kInlineValueSize ? offset : 0;
-}
-
-void VKRExif_ExifReaderImpl::GetOffsetedValue(VKRExif_Stream& stream, VKRExif_ExifValue& value)
-{
-    const std::uint64_t size = VKRExif_ExifUtility::GetValueSizeByte(value.GetType()) * value.GetCount();
-    if (size == 0)
-        return;
-    // A value past the end of the file is a short read: the entry keeps no value. That is
-    // checked against the real length before anything is allocated.
-    const std::uint64_t position = stream.GetPos();
-    if (position > stream.GetSize() || size > stream.GetSize() - position)
-        return;
-    // Only as many bytes as the decoding looks at are read: the text of an UNDEFINED value
-    // (a maker note, a colour profile) shows its first two bytes.
-    std::uint64_t needed = size;
-    if (static_cast<ValueType>(value.GetType()) == ValueType::UNDEFINED)
-        needed = std::min<std::uint64_t>(size, 2);
-    if (needed > VKRExif::kMaxExifValueBytesPerRead - std::min(m_valueBytesRead, VKRExif::kMaxExifValueBytesPerRead))
-        return;
-    m_valueBytesRead += needed;
-    std::vector<unsigned char> raw(std::max<std::uint64_t>(needed, 2));
-    if (stream.Read(raw.data(), needed) != needed)
-        return;
-    GetValue(raw.data(), value);
-}
-
-void VKRExif_ExifReaderImpl::GetValue(const unsigned char* raw, VKRExif_ExifValue& value)
-{
-    const std::uint32_t type = value.GetType();
-    const std::uint64_t count = value.GetCount();
-    const bool isSigned = isSignedType(type);
-    std::string text;
-    const std::uint64_t room = VKRExif::kMaxExifTextBytesPerRead - std::min(m_textBytes, VKRExif::kMaxExifTextBytesPerRead);
-    bool full = false;
-    auto append = [&](const std::string& element) {
-        const std::size_t more = element.size() + (text.empty() ? 0 : 2);
-        if (full || text.size() + more > room) {
-            full = true;
-            return;
-        }
-        if (!text.empty())
-            text += ", ";
-        text += element;
-    };
-    switch (static_cast<ValueType>(type)) {
+    if (!text.empty()) text += ", ";
+    text += element;
+  };
+  switch (static_cast<ValueType>(type)) {
     case ValueType::BYTE:
     case ValueType::SBYTE:
     case ValueType::SHORT:
     case ValueType::SSHORT:
     case ValueType::LONG:
     case ValueType::SLONG: {
-        const std::uint32_t size = VKRExif_ExifUtility::GetValueSizeByte(type);
-        for (std::uint64_t i = 0; i < count; ++i) {
-            const unsigned char* p = raw + i * size;
-            std::int64_t element = 0;
-            if (size == 1)
-                element = isSigned ? static_cast<std::int8_t>(p[0]) : p[0];
-            else if (size == 2) {
-                const std::uint16_t bits = VKRExif_ExifUtility::GetInt16(p, m_order);
-                element = isSigned ? static_cast<std::int16_t>(bits) : bits;
-            } else {
-                const std::uint32_t bits = VKRExif_ExifUtility::GetInt32(p, m_order);
-                element = isSigned ? static_cast<std::int32_t>(bits) : static_cast<std::int64_t>(bits);
-            }
-            value.SetValue(element);
-            value.SetDenominator(0);
-            if (!full)
-                append(formatInteger(element));
+      const std::uint32_t size = VKRExif_ExifUtility::GetValueSizeByte(type);
+      for (std::uint64_t i = 0; i < count; ++i) {
+        const unsigned char* p = raw + i * size;
+        std::int64_t element = 0;
+        if (size == 1)
+          element = isSigned ? static_cast<std::int8_t>(p[0]) : p[0];
+        else if (size == 2) {
+          const std::uint16_t bits = VKRExif_ExifUtility::GetInt16(p, m_order);
+          element = isSigned ? static_cast<std::int16_t>(bits) : bits;
+        } else {
+          const std::uint32_t bits = VKRExif_ExifUtility::GetInt32(p, m_order);
+          element = isSigned ? static_cast<std::int32_t>(bits) : static_cast<std::int64_t>(bits);
         }
-        break;
+        value.SetValue(element);
+        value.SetDenominator(0);
+        if (!full) append(formatInteger(element));
+      }
+      break;
     }
     case ValueType::ASCII: {
-        const std::size_t length = strnlen(reinterpret_cast<const char*>(raw), count);
-        text.assign(reinterpret_cast<const char*>(raw), std::min<std::uint64_t>(length, room));
-        break;
+      const std::size_t length = strnlen(reinterpret_cast<const char*>(raw), count);
+      text.assign(reinterpret_cast<const char*>(raw), std::min<std::uint64_t>(length, room));
+      break;
     }
     case ValueType::RATIONAL:
     case ValueType::SRATIONAL: {
-        if (count == 0)
-            break;
-        const std::uint32_t numerator = VKRExif_ExifUtility::GetInt32(raw, m_order);
-        const std::uint32_t denominator = VKRExif_ExifUtility::GetInt32(raw + 4, m_order);
-        if (isSigned) {
-            value.SetValue(static_cast<std::int32_t>(numerator));
-            value.SetDenominator(static_cast<std::int32_t>(denominator));
-            text = formatInteger(static_cast<std::int32_t>(numerator)) + "/" + formatInteger(static_cast<std::int32_t>(denominator));
-        } else {
-            value.SetValue(numerator);
-            value.SetDenominator(denominator);
-            text = formatUnsigned(numerator) + "/" + formatUnsigned(denominator);
-        }
-        break;
+      if (count == 0) break;
+      const std::uint32_t numerator = VKRExif_ExifUtility::GetInt32(raw, m_order);
+      const std::uint32_t denominator = VKRExif_ExifUtility::GetInt32(raw + 4, m_order);
+      if (isSigned) {
+        value.SetValue(static_cast<std::int32_t>(numerator));
+        value.SetDenominator(static_cast<std::int32_t>(denominator));
+        text = formatInteger(static_cast<std::int32_t>(numerator)) + "/" +
+               formatInteger(static_cast<std::int32_t>(denominator));
+      } else {
+        value.SetValue(numerator);
+        value.SetDenominator(denominator);
+        text = formatUnsigned(numerator) + "/" + formatUnsigned(denominator);
+      }
+      break;
     }
     case ValueType::UNDEFINED:
-        text = formatHex16(VKRExif_ExifUtility::GetInt16(raw, m_order));
-        break;
+      text = formatHex16(VKRExif_ExifUtility::GetInt16(raw, m_order));
+      break;
     case ValueType::FLOAT:
-        for (std::uint64_t i = 0; i < count && !full; ++i)
-            append(formatFixed(VKRExif_ExifUtility::GetFloat(raw + i * 4, m_order)));
-        break;
+      for (std::uint64_t i = 0; i < count && !full; ++i)
+        append(formatFixed(VKRExif_ExifUtility::GetFloat(raw + i * 4, m_order)));
+      break;
     case ValueType::DFLOAT:
-        for (std::uint64_t i = 0; i < count && !full; ++i)
-            append(formatFixed(VKRExif_ExifUtility::GetDouble(raw + i * 8, m_order)));
-        break;
+      for (std::uint64_t i = 0; i < count && !full; ++i)
+        append(formatFixed(VKRExif_ExifUtility::GetDouble(raw + i * 8, m_order)));
+      break;
     default:
-        return;
-    }
-    if (text.size() > room)
-        text.clear();
-    m_textBytes += text.size();
-    value.SetText(std::move(text));
+      return;
+  }
+  if (text.size() > room) text.clear();
+  m_textBytes += text.size();
+  value.SetText(std::move(text));
 }
 
-Status VKRExif_JpegExifReaderImpl::Initialize(VKRExif_Stream& stream)
-{
-    unsigned char bytes[2];
-    if (!stream.SetPos(stream.GetPos() + 2) || stream.Read(bytes, 2) != 2)
-        return Status::FileFormatError;
-    std::uint16_t marker = VKRExif_ExifUtility::GetInt16(bytes, ByteOrder::BigEndian);
-    for (;;) {
-        if (marker == kMarkerEndOfImage || marker < 0xFF00)
-            return Status::NoExifInfo;
-        if (stream.Read(bytes, 2) != 2)
-            return Status::FileFormatError;
-        const std::uint16_t length = VKRExif_ExifUtility::GetInt16(bytes, ByteOrder::BigEndian);
-        if (length < 2)
-            return Status::NoExifInfo;
-        if (marker == kMarkerApp1)
-            break;
-        if (!stream.SetPos(stream.GetPos() + length - 2) || stream.Read(bytes, 2) != 2)
-            return Status::FileFormatError;
-        marker = VKRExif_ExifUtility::GetInt16(bytes, ByteOrder::BigEndian);
-    }
-    // The first APP1 segment must be the EXIF one.
-    unsigned char identifier[6];
-    if (stream.Read(identifier, sizeof identifier) != sizeof identifier || std::memcmp(identifier, "Exif", 4) != 0)
-        return Status::FileFormatError;
-    stream.SetBaseAddress();
-    return Status::Normal;
+Status VKRExif_JpegExifReaderImpl::Initialize(VKRExif_Stream& stream) {
+  unsigned char bytes[2];
+  if (!stream.SetPos(stream.GetPos() + 2) || stream.Read(bytes, 2) != 2)
+    return Status::FileFormatError;
+  std::uint16_t marker = VKRExif_ExifUtility::GetInt16(bytes, ByteOrder::BigEndian);
+  for (;;) {
+    if (marker == kMarkerEndOfImage || marker < 0xFF00) return Status::NoExifInfo;
+    if (stream.Read(bytes, 2) != 2) return Status::FileFormatError;
+    const std::uint16_t length = VKRExif_ExifUtility::GetInt16(bytes, ByteOrder::BigEndian);
+    if (length < 2) return Status::NoExifInfo;
+    if (marker == kMarkerApp1) break;
+    if (!stream.SetPos(stream.GetPos() + length - 2) || stream.Read(bytes, 2) != 2)
+      return Status::FileFormatError;
+    marker = VKRExif_ExifUtility::GetInt16(bytes, ByteOrder::BigEndian);
+  }
+  // The first APP1 segment must be the EXIF one.
+  unsigned char identifier[6];
+  if (stream.Read(identifier, sizeof identifier) != sizeof identifier ||
+      std::memcmp(identifier, "Exif", 4) != 0)
+    return Status::FileFormatError;
+  stream.SetBaseAddress();
+  return Status::Normal;
 }
 
-Status VKRExif_TiffExifReaderImpl::Initialize(VKRExif_Stream& stream)
-{
-    stream.SetBaseAddress();
-    return Status::Normal;
+Status VKRExif_TiffExifReaderImpl::Initialize(VKRExif_Stream& stream) {
+  stream.SetBaseAddress();
+  return Status::Normal;
 }
 
-std::unique_ptr<VKRExif_ExifReaderImpl> VKRExif_ExifReaderFactory::Create(const unsigned char* head)
-{
-    if (!head)
-        return nullptr;
-    if (head[0] == 0xFF && head[1] == 0xD8)
-        return std::make_unique<VKRExif_JpegExifReaderImpl>();
-    if (head[0] == 'M' && head[1] == 'M' && head[2] == 0x00 && head[3] == '*')
-        return std::make_unique<VKRExif_TiffExifReaderImpl>(ByteOrder::BigEndian);
-    if (head[0] == 'I' && head[1] == 'I' && head[2] == '*' && head[3] == 0x00)
-        return std::make_unique<VKRExif_TiffExifReaderImpl>(ByteOrder::LittleEndian);
-    return nullptr;
+std::unique_ptr<VKRExif_ExifReaderImpl> VKRExif_ExifReaderFactory::Create(
+    const unsigned char* head) {
+  if (!head) return nullptr;
+  if (head[0] == 0xFF && head[1] == 0xD8) return std::make_unique<VKRExif_JpegExifReaderImpl>();
+  if (head[0] == 'M' && head[1] == 'M' && head[2] == 0x00 && head[3] == '*')
+    return std::make_unique<VKRExif_TiffExifReaderImpl>(ByteOrder::BigEndian);
+  if (head[0] == 'I' && head[1] == 'I' && head[2] == '*' && head[3] == 0x00)
+    return std::make_unique<VKRExif_TiffExifReaderImpl>(ByteOrder::LittleEndian);
+  return nullptr;
 }
 
-const VKRExif_ExifValue* VKRExif_ExifAccessor::findExifValue(const std::vector<VKRExif_ExifValue>& values, unsigned long tag)
-{
-    for (const VKRExif_ExifValue& value : values)
-        if (value.GetTag() == tag)
-            return &value;
-    return nullptr;
+const VKRExif_ExifValue* VKRExif_ExifAccessor::findExifValue(
+    const std::vector<VKRExif_ExifValue>& values, unsigned long tag) {
+  for (const VKRExif_ExifValue& value : values)
+    if (value.GetTag() == tag) return &value;
+  return nullptr;
 }
 
 // ---- front end ----
 
-std::unique_ptr<VKRExif_ExifReaderImpl> VKRExif_ExifReader::GetExifReader()
-{
-    if (!m_stream.IsOpen())
-        return nullptr;
-    const std::uint64_t position = m_stream.GetPos();
-    unsigned char head[8];
-    const std::size_t got = m_stream.Read(head, sizeof head);
-    m_stream.SetPos(position);
-    if (got != sizeof head)
-        return nullptr;
-    return VKRExif_ExifReaderFactory::Create(head);
+std::unique_ptr<VKRExif_ExifReaderImpl> VKRExif_ExifReader::GetExifReader() {
+  if (!m_stream.IsOpen()) return nullptr;
+  const std::uint64_t position = m_stream.GetPos();
+  unsigned char head[8];
+  const std::size_t got = m_stream.Read(head, sizeof head);
+  m_stream.SetPos(position);
+  if (got != sizeof head) return nullptr;
+  return VKRExif_ExifReaderFactory::Create(head);
 }
 
-Status VKRExif_ExifReader::ReadExifValues(const std::string& path, std::vector<VKRExif_ExifValue>& values)
-{
-    values.clear();
-    m_stream.Close();
-    if (!m_stream.Open(path))
-        return Status::FileOpenError;
-    std::unique_ptr<VKRExif_ExifReaderImpl> reader = GetExifReader();
-    Status status = Status::FileTypeError;
-    if (reader) {
-        status = reader->Initialize(m_stream);
-        if (status == Status::Normal)
-            status = reader->ReadExifValues(m_stream, values);
-    }
-    m_stream.Close();
-    return status;
+Status VKRExif_ExifReader::ReadExifValues(const std::string& path,
+                                          std::vector<VKRExif_ExifValue>& values) {
+  values.clear();
+  m_stream.Close();
+  if (!m_stream.Open(path)) return Status::FileOpenError;
+  std::unique_ptr<VKRExif_ExifReaderImpl> reader = GetExifReader();
+  Status status = Status::FileTypeError;
+  if (reader) {
+    status = reader->Initialize(m_stream);
+    if (status == Status::Normal) status = reader->ReadExifValues(m_stream, values);
+  }
+  m_stream.Close();
+  return status;
 }

@@ -50,4 +50,4 @@ inline constexpr std::int32_t BRIVANT_APERTURE_MAX = 49;
 inline constexpr std::int32_t BRIVANT_10VALUE_MIN = 0;
 inline constexpr std::int32_t BRIVANT_10VALUE_MAX = 9;
 
-} // namespace VKRLib_BrivantTypeDefine
+}  // namespace VKRLib_BrivantTypeDefine

@@ -11,17 +11,17 @@
 // One record of a range list: a value v belongs to `step` when lower <= v < upper,
 // all three rounded with RoundNumber to `decimals`. A list ends with step -1.
 struct VKRLib_StepRangeRecord {
-    std::int32_t step;
-    double lower;
-    double upper;
-    std::int32_t decimals;
+  std::int32_t step;
+  double lower;
+  double upper;
+  std::int32_t decimals;
 };
 
 // One ISO speed: its enumeration value and its ISO number (equal numbers). The list
 // ends with {-1, -1}.
 struct VKRLib_IsoSpeedRecord {
-    std::int32_t value;
-    std::int32_t iso;
+  std::int32_t value;
+  std::int32_t iso;
 };
 
 inline constexpr int VKRLIB_ISO_SPEED_COUNT = 67;
@@ -40,12 +40,14 @@ extern const VKRLib_StepRangeList<VKRLIB_SHUTTER_STEP_COUNT> G_tShutterSpeedRang
 extern const VKRLib_StepRangeList<VKRLIB_APERTURE_STEP_COUNT> G_tFNumberRangeListBuffer;
 // APEX aperture value to aperture step.
 extern const VKRLib_StepRangeList<VKRLIB_APERTURE_STEP_COUNT> G_tApertureValueRangeListBuffer;
-extern const std::array<VKRLib_IsoSpeedRecord, VKRLIB_ISO_SPEED_COUNT + 1> G_tIsoSpeedRangeListBuffer;
+extern const std::array<VKRLib_IsoSpeedRecord, VKRLIB_ISO_SPEED_COUNT + 1>
+    G_tIsoSpeedRangeListBuffer;
 
 // Walks a range list for the step whose rounded bounds hold the rounded value: the first
 // that does, or with lastWins the last. false when a rounding fails; *step is -1 without
 // a match.
-bool VKRLib_MatchStepRange(const VKRLib_StepRangeRecord* list, double value, bool lastWins, int* step);
+bool VKRLib_MatchStepRange(const VKRLib_StepRangeRecord* list, double value, bool lastWins,
+                           int* step);
 
 // Times shorter than 0.9 of the shortest step (1/64000 s) still count as that step.
 inline constexpr double VKRLIB_SHORTEST_EXPOSURE_TIME = 1.40625e-5;
@@ -76,4 +78,4 @@ bool FNumber(int apertureStep, double* fNumber);
 // Display texts of a step; null outside the step range.
 const char* ShutterText(int shutterStep);
 const char* ApertureText(int apertureStep);
-} // namespace VKRLib_ExposureTable
+}  // namespace VKRLib_ExposureTable

@@ -8,31 +8,31 @@
 
 class VKRLib_FileSpecify {
 public:
-    VKRLib_FileSpecify();
-    explicit VKRLib_FileSpecify(const char* utf8Path);
-    explicit VKRLib_FileSpecify(const VKRLib_MacFileSpec& spec);
-    VKRLib_FileSpecify(const VKRLib_FileSpecify& other);
-    VKRLib_FileSpecify& operator=(const VKRLib_FileSpecify& other);
-    virtual ~VKRLib_FileSpecify();
+  VKRLib_FileSpecify();
+  explicit VKRLib_FileSpecify(const char* utf8Path);
+  explicit VKRLib_FileSpecify(const VKRLib_MacFileSpec& spec);
+  VKRLib_FileSpecify(const VKRLib_FileSpecify& other);
+  VKRLib_FileSpecify& operator=(const VKRLib_FileSpecify& other);
+  virtual ~VKRLib_FileSpecify();
 
-    void SetFullPathName(const char* utf8Path);
-    void SetMacFileSpec(const VKRLib_MacFileSpec& spec);
-    void SetName(const char* utf8Name);
+  void SetFullPathName(const char* utf8Path);
+  void SetMacFileSpec(const VKRLib_MacFileSpec& spec);
+  void SetName(const char* utf8Name);
 
-    VKRLib_String GetName() const;
-    VKRLib_String GetNameWithoutExtension() const;
-    // From the last "." (included) to the end; empty without an extension.
-    VKRLib_String GetExtension() const;
+  VKRLib_String GetName() const;
+  VKRLib_String GetNameWithoutExtension() const;
+  // From the last "." (included) to the end; empty without an extension.
+  VKRLib_String GetExtension() const;
 
-    const VKRLib_String& GetFullPathName() const { return m_fullPath; }
-    const VKRLib_MacFileSpec& GetMacFileSpec() const { return m_spec; }
+  const VKRLib_String& GetFullPathName() const { return m_fullPath; }
+  const VKRLib_MacFileSpec& GetMacFileSpec() const { return m_spec; }
 
 private:
-    VKRLib_String m_fullPath;
-    VKRLib_MacFileSpec m_spec;
+  VKRLib_String m_fullPath;
+  VKRLib_MacFileSpec m_spec;
 };
 
 class VKRLib_FileSpecify4html : public VKRLib_FileSpecify {
 public:
-    using VKRLib_FileSpecify::VKRLib_FileSpecify;
+  using VKRLib_FileSpecify::VKRLib_FileSpecify;
 };

@@ -21,17 +21,15 @@ namespace {
 using Bytes = std::unique_ptr<std::uint8_t[]>;
 
 struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
+  void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // An empty display bitmap of the given size; null when it cannot be allocated.
-std::unique_ptr<VKRLib_Bitmap> newBitmap(std::uint32_t width, std::uint32_t height)
-{
-    auto bitmap = std::make_unique<VKRLib_Bitmap>();
-    if (!bitmap->Allocate(width, height))
-        return nullptr;
-    return bitmap;
+std::unique_ptr<VKRLib_Bitmap> newBitmap(std::uint32_t width, std::uint32_t height) {
+  auto bitmap = std::make_unique<VKRLib_Bitmap>();
+  if (!bitmap->Allocate(width, height)) return nullptr;
+  return bitmap;
 }
 
 // Writes stored rows of interleaved RGB into the planes of a display bitmap, turning
@@ -39,97 +37,124 @@ std::unique_ptr<VKRLib_Bitmap> newBitmap(std::uint32_t width, std::uint32_t heig
 // ever made.
 class OrientedPlaneWriter {
 public:
-    OrientedPlaneWriter(VKRLib_Bitmap& out, int orientation, std::uint32_t storedWidth, std::uint32_t storedHeight)
-        : m_out(out), m_orientation(orientation >= 1 && orientation <= 8 ? orientation : 1),
-          m_w(storedWidth), m_h(storedHeight)
-    {
-    }
+  OrientedPlaneWriter(VKRLib_Bitmap& out, int orientation, std::uint32_t storedWidth,
+                      std::uint32_t storedHeight)
+      : m_out(out),
+        m_orientation(orientation >= 1 && orientation <= 8 ? orientation : 1),
+        m_w(storedWidth),
+        m_h(storedHeight) {}
 
-    void row(std::uint32_t y, const std::uint8_t* rgb) const
-    {
-        const std::int64_t w = m_w;
-        const std::int64_t h = m_h;
-        std::int64_t base = 0;
-        std::int64_t step = 1;
-        switch (m_orientation) {
-        case 1: base = y * w; step = 1; break;
-        case 2: base = y * w + w - 1; step = -1; break;
-        case 3: base = (h - 1 - y) * w + w - 1; step = -1; break;
-        case 4: base = (h - 1 - y) * w; step = 1; break;
-        case 5: base = y; step = h; break;
-        case 6: base = h - 1 - y; step = h; break;
-        case 7: base = (w - 1) * h + h - 1 - y; step = -h; break;
-        case 8: base = (w - 1) * h + y; step = -h; break;
-        }
-        std::uint8_t* r = m_out.plane(0);
-        std::uint8_t* g = m_out.plane(1);
-        std::uint8_t* b = m_out.plane(2);
-        if (step == 1) {
-            split(rgb, r + base, g + base, b + base, m_w);
-            return;
-        }
-        std::int64_t index = base;
-        for (std::uint32_t x = 0; x < m_w; ++x, rgb += 3, index += step) {
-            r[index] = rgb[0];
-            g[index] = rgb[1];
-            b[index] = rgb[2];
-        }
+  void row(std::uint32_t y, const std::uint8_t* rgb) const {
+    const std::int64_t w = m_w;
+    const std::int64_t h = m_h;
+    std::int64_t base = 0;
+    std::int64_t step = 1;
+    switch (m_orientation) {
+      case 1:
+        base = y * w;
+        step = 1;
+        break;
+      case 2:
+        base = y * w + w - 1;
+        step = -1;
+        break;
+      case 3:
+        base = (h - 1 - y) * w + w - 1;
+        step = -1;
+        break;
+      case 4:
+        base = (h - 1 - y) * w;
+        step = 1;
+        break;
+      case 5:
+        base = y;
+        step = h;
+        break;
+      case 6:
+        base = h - 1 - y;
+        step = h;
+        break;
+      case 7:
+        base = (w - 1) * h + h - 1 - y;
+        step = -h;
+        break;
+      case 8:
+        base = (w - 1) * h + y;
+        step = -h;
+        break;
     }
+    std::uint8_t* r = m_out.plane(0);
+    std::uint8_t* g = m_out.plane(1);
+    std::uint8_t* b = m_out.plane(2);
+    if (step == 1) {
+      split(rgb, r + base, g + base, b + base, m_w);
+      return;
+    }
+    std::int64_t index = base;
+    for (std::uint32_t x = 0; x < m_w; ++x, rgb += 3, index += step) {
+      r[index] = rgb[0];
+      g[index] = rgb[1];
+      b[index] = rgb[2];
+    }
+  }
 
 private:
-    static void split(const std::uint8_t* rgb, std::uint8_t* r, std::uint8_t* g, std::uint8_t* b, std::uint32_t count)
-    {
-        std::uint32_t x = 0;
+  static void split(const std::uint8_t* rgb, std::uint8_t* r, std::uint8_t* g, std::uint8_t* b,
+                    std::uint32_t count) {
+    std::uint32_t x = 0;
 #if defined(__x86_64__)
-        // A full-size read splits every pixel of the photograph; sixteen at a time keeps
-        // that well below the decoding itself.
-        static const bool shuffles = __builtin_cpu_supports("ssse3");
-        if (shuffles)
-            x = splitSixteens(rgb, r, g, b, count);
+    // A full-size read splits every pixel of the photograph; sixteen at a time keeps
+    // that well below the decoding itself.
+    static const bool shuffles = __builtin_cpu_supports("ssse3");
+    if (shuffles) x = splitSixteens(rgb, r, g, b, count);
 #endif
-        for (; x < count; ++x) {
-            r[x] = rgb[3 * x];
-            g[x] = rgb[3 * x + 1];
-            b[x] = rgb[3 * x + 2];
-        }
+    for (; x < count; ++x) {
+      r[x] = rgb[3 * x];
+      g[x] = rgb[3 * x + 1];
+      b[x] = rgb[3 * x + 2];
     }
+  }
 
 #if defined(__x86_64__)
-    // Splits the leading multiple of 16 pixels; answers how many it did.
-    __attribute__((target("ssse3"))) static std::uint32_t splitSixteens(const std::uint8_t* rgb, std::uint8_t* r,
-                                                                        std::uint8_t* g, std::uint8_t* b,
-                                                                        std::uint32_t count)
-    {
-        constexpr char z = static_cast<char>(0x80); // a lane the shuffle leaves 0
-        const __m128i ra = _mm_setr_epi8(0, 3, 6, 9, 12, 15, z, z, z, z, z, z, z, z, z, z);
-        const __m128i rb = _mm_setr_epi8(z, z, z, z, z, z, 2, 5, 8, 11, 14, z, z, z, z, z);
-        const __m128i rc = _mm_setr_epi8(z, z, z, z, z, z, z, z, z, z, z, 1, 4, 7, 10, 13);
-        const __m128i ga = _mm_setr_epi8(1, 4, 7, 10, 13, z, z, z, z, z, z, z, z, z, z, z);
-        const __m128i gb = _mm_setr_epi8(z, z, z, z, z, 0, 3, 6, 9, 12, 15, z, z, z, z, z);
-        const __m128i gc = _mm_setr_epi8(z, z, z, z, z, z, z, z, z, z, z, 2, 5, 8, 11, 14);
-        const __m128i ba = _mm_setr_epi8(2, 5, 8, 11, 14, z, z, z, z, z, z, z, z, z, z, z);
-        const __m128i bb = _mm_setr_epi8(z, z, z, z, z, 1, 4, 7, 10, 13, z, z, z, z, z, z);
-        const __m128i bc = _mm_setr_epi8(z, z, z, z, z, z, z, z, z, z, 0, 3, 6, 9, 12, 15);
-        std::uint32_t x = 0;
-        for (; x + 16 <= count; x += 16, rgb += 48) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb));
-            const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb + 16));
-            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb + 32));
-            const __m128i red = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, ra), _mm_shuffle_epi8(m, rb)), _mm_shuffle_epi8(c, rc));
-            const __m128i green = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, ga), _mm_shuffle_epi8(m, gb)), _mm_shuffle_epi8(c, gc));
-            const __m128i blue = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, ba), _mm_shuffle_epi8(m, bb)), _mm_shuffle_epi8(c, bc));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(r + x), red);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(g + x), green);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(b + x), blue);
-        }
-        return x;
+  // Splits the leading multiple of 16 pixels; answers how many it did.
+  __attribute__((target("ssse3"))) static std::uint32_t splitSixteens(const std::uint8_t* rgb,
+                                                                      std::uint8_t* r,
+                                                                      std::uint8_t* g,
+                                                                      std::uint8_t* b,
+                                                                      std::uint32_t count) {
+    constexpr char z = static_cast<char>(0x80);  // a lane the shuffle leaves 0
+    const __m128i ra = _mm_setr_epi8(0, 3, 6, 9, 12, 15, z, z, z, z, z, z, z, z, z, z);
+    const __m128i rb = _mm_setr_epi8(z, z, z, z, z, z, 2, 5, 8, 11, 14, z, z, z, z, z);
+    const __m128i rc = _mm_setr_epi8(z, z, z, z, z, z, z, z, z, z, z, 1, 4, 7, 10, 13);
+    const __m128i ga = _mm_setr_epi8(1, 4, 7, 10, 13, z, z, z, z, z, z, z, z, z, z, z);
+    const __m128i gb = _mm_setr_epi8(z, z, z, z, z, 0, 3, 6, 9, 12, 15, z, z, z, z, z);
+    const __m128i gc = _mm_setr_epi8(z, z, z, z, z, z, z, z, z, z, z, 2, 5, 8, 11, 14);
+    const __m128i ba = _mm_setr_epi8(2, 5, 8, 11, 14, z, z, z, z, z, z, z, z, z, z, z);
+    const __m128i bb = _mm_setr_epi8(z, z, z, z, z, 1, 4, 7, 10, 13, z, z, z, z, z, z);
+    const __m128i bc = _mm_setr_epi8(z, z, z, z, z, z, z, z, z, z, 0, 3, 6, 9, 12, 15);
+    std::uint32_t x = 0;
+    for (; x + 16 <= count; x += 16, rgb += 48) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb));
+      const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb + 16));
+      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb + 32));
+      const __m128i red = _mm_or_si128(
+          _mm_or_si128(_mm_shuffle_epi8(a, ra), _mm_shuffle_epi8(m, rb)), _mm_shuffle_epi8(c, rc));
+      const __m128i green = _mm_or_si128(
+          _mm_or_si128(_mm_shuffle_epi8(a, ga), _mm_shuffle_epi8(m, gb)), _mm_shuffle_epi8(c, gc));
+      const __m128i blue = _mm_or_si128(
+          _mm_or_si128(_mm_shuffle_epi8(a, ba), _mm_shuffle_epi8(m, bb)), _mm_shuffle_epi8(c, bc));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(r + x), red);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(g + x), green);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(b + x), blue);
     }
+    return x;
+  }
 #endif
 
-    VKRLib_Bitmap& m_out;
-    int m_orientation;
-    std::uint32_t m_w;
-    std::uint32_t m_h;
+  VKRLib_Bitmap& m_out;
+  int m_orientation;
+  std::uint32_t m_w;
+  std::uint32_t m_h;
 };
 
 // Separable resampling of interleaved RGB with a triangle filter whose support widens
@@ -139,79 +164,77 @@ private:
 // row is ever held, whatever the scale.
 class Resampler {
 public:
-    template <typename Out>
-    static bool resample(const std::uint8_t* src, std::uint32_t sw, std::uint32_t sh, std::uint32_t dw,
-                         std::uint32_t dh, Out out)
-    {
-        try {
-            const std::vector<Taps> across = taps(sw, dw);
-            const std::vector<Taps> down = taps(sh, dh);
-            const std::size_t sourceRow = static_cast<std::size_t>(sw) * 3;
-            std::vector<float> column(sourceRow);
-            std::vector<std::uint8_t> row(static_cast<std::size_t>(dw) * 3);
-            for (std::uint32_t y = 0; y < dh; ++y) {
-                const Taps& t = down[y];
-                std::fill(column.begin(), column.end(), 0.0f);
-                for (std::size_t k = 0; k < t.weights.size(); ++k) {
-                    const std::uint8_t* in = src + (t.first + k) * sourceRow;
-                    const float weight = t.weights[k];
-                    for (std::size_t i = 0; i < sourceRow; ++i)
-                        column[i] += weight * in[i];
-                }
-                for (std::uint32_t x = 0; x < dw; ++x) {
-                    const Taps& h = across[x];
-                    float sum[3] = {0, 0, 0};
-                    for (std::size_t k = 0; k < h.weights.size(); ++k) {
-                        const float* p = column.data() + (h.first + k) * 3;
-                        sum[0] += h.weights[k] * p[0];
-                        sum[1] += h.weights[k] * p[1];
-                        sum[2] += h.weights[k] * p[2];
-                    }
-                    for (int c = 0; c < 3; ++c)
-                        row[x * 3 + c] = static_cast<std::uint8_t>(std::clamp(std::lround(sum[c]), 0L, 255L));
-                }
-                out(y, row.data());
-            }
-        } catch (const std::bad_alloc&) {
-            return false;
+  template <typename Out>
+  static bool resample(const std::uint8_t* src, std::uint32_t sw, std::uint32_t sh,
+                       std::uint32_t dw, std::uint32_t dh, Out out) {
+    try {
+      const std::vector<Taps> across = taps(sw, dw);
+      const std::vector<Taps> down = taps(sh, dh);
+      const std::size_t sourceRow = static_cast<std::size_t>(sw) * 3;
+      std::vector<float> column(sourceRow);
+      std::vector<std::uint8_t> row(static_cast<std::size_t>(dw) * 3);
+      for (std::uint32_t y = 0; y < dh; ++y) {
+        const Taps& t = down[y];
+        std::fill(column.begin(), column.end(), 0.0f);
+        for (std::size_t k = 0; k < t.weights.size(); ++k) {
+          const std::uint8_t* in = src + (t.first + k) * sourceRow;
+          const float weight = t.weights[k];
+          for (std::size_t i = 0; i < sourceRow; ++i) column[i] += weight * in[i];
         }
-        return true;
+        for (std::uint32_t x = 0; x < dw; ++x) {
+          const Taps& h = across[x];
+          float sum[3] = {0, 0, 0};
+          for (std::size_t k = 0; k < h.weights.size(); ++k) {
+            const float* p = column.data() + (h.first + k) * 3;
+            sum[0] += h.weights[k] * p[0];
+            sum[1] += h.weights[k] * p[1];
+            sum[2] += h.weights[k] * p[2];
+          }
+          for (int c = 0; c < 3; ++c)
+            row[x * 3 + c] = static_cast<std::uint8_t>(std::clamp(std::lround(sum[c]), 0L, 255L));
+        }
+        out(y, row.data());
+      }
+    } catch (const std::bad_alloc&) {
+      return false;
     }
+    return true;
+  }
 
 private:
-    struct Taps {
-        std::size_t first = 0;
-        std::vector<float> weights;
-    };
+  struct Taps {
+    std::size_t first = 0;
+    std::vector<float> weights;
+  };
 
-    static std::vector<Taps> taps(std::uint32_t source, std::uint32_t target)
-    {
-        const double scale = static_cast<double>(target) / source;
-        const double support = scale < 1.0 ? 1.0 / scale : 1.0;
-        std::vector<Taps> result(target);
-        for (std::uint32_t i = 0; i < target; ++i) {
-            const double centre = (i + 0.5) / scale;
-            const auto lo = static_cast<std::int64_t>(std::max(0.0, std::floor(centre - support)));
-            const auto hi = static_cast<std::int64_t>(std::min<double>(source - 1, std::ceil(centre + support)));
-            Taps& t = result[i];
-            t.first = static_cast<std::size_t>(lo);
-            double total = 0.0;
-            for (std::int64_t j = lo; j <= hi; ++j) {
-                const double weight = std::max(0.0, 1.0 - std::fabs((j + 0.5 - centre) / support));
-                t.weights.push_back(static_cast<float>(weight));
-                total += weight;
-            }
-            if (total <= 0.0) {
-                // Cannot happen for a centre inside the source; take the nearest pixel.
-                t.first = static_cast<std::size_t>(std::clamp<std::int64_t>(static_cast<std::int64_t>(centre), 0, source - 1));
-                t.weights.assign(1, 1.0f);
-                continue;
-            }
-            for (float& weight : t.weights)
-                weight = static_cast<float>(weight / total);
-        }
-        return result;
+  static std::vector<Taps> taps(std::uint32_t source, std::uint32_t target) {
+    const double scale = static_cast<double>(target) / source;
+    const double support = scale < 1.0 ? 1.0 / scale : 1.0;
+    std::vector<Taps> result(target);
+    for (std::uint32_t i = 0; i < target; ++i) {
+      const double centre = (i + 0.5) / scale;
+      const auto lo = static_cast<std::int64_t>(std::max(0.0, std::floor(centre - support)));
+      const auto hi =
+          static_cast<std::int64_t>(std::min<double>(source - 1, std::ceil(centre + support)));
+      Taps& t = result[i];
+      t.first = static_cast<std::size_t>(lo);
+      double total = 0.0;
+      for (std::int64_t j = lo; j <= hi; ++j) {
+        const double weight = std::max(0.0, 1.0 - std::fabs((j + 0.5 - centre) / support));
+        t.weights.push_back(static_cast<float>(weight));
+        total += weight;
+      }
+      if (total <= 0.0) {
+        // Cannot happen for a centre inside the source; take the nearest pixel.
+        t.first = static_cast<std::size_t>(
+            std::clamp<std::int64_t>(static_cast<std::int64_t>(centre), 0, source - 1));
+        t.weights.assign(1, 1.0f);
+        continue;
+      }
+      for (float& weight : t.weights) weight = static_cast<float>(weight / total);
     }
+    return result;
+  }
 };
 
 // Takes a decoder's stored rows (interleaved RGB, top to bottom as stored). When the
@@ -219,77 +242,74 @@ private:
 // otherwise the rows are kept and the whole picture is resampled at the end.
 class RowCollector {
 public:
-    RowCollector(int orientation, std::uint32_t width, std::uint32_t height, std::uint32_t storedWidth,
-                 std::uint32_t storedHeight)
-        : m_orientation(orientation), m_width(width), m_height(height), m_sw(storedWidth), m_sh(storedHeight)
-    {
-        const bool turned = VKRLib_IsQuarterTurn(orientation);
-        m_tw = turned ? height : width;
-        m_th = turned ? width : height;
-        m_direct = m_tw == m_sw && m_th == m_sh;
-    }
+  RowCollector(int orientation, std::uint32_t width, std::uint32_t height,
+               std::uint32_t storedWidth, std::uint32_t storedHeight)
+      : m_orientation(orientation),
+        m_width(width),
+        m_height(height),
+        m_sw(storedWidth),
+        m_sh(storedHeight) {
+    const bool turned = VKRLib_IsQuarterTurn(orientation);
+    m_tw = turned ? height : width;
+    m_th = turned ? width : height;
+    m_direct = m_tw == m_sw && m_th == m_sh;
+  }
 
-    bool start()
-    {
-        // A fitted size beyond the largest picture (a box far larger than the photograph)
-        // is refused like a stated size beyond it.
-        if (static_cast<std::uint64_t>(m_width) * m_height > kMaxImagePixels)
-            return false;
-        if (m_direct) {
-            m_bitmap = newBitmap(m_width, m_height);
-            if (!m_bitmap)
-                return false;
-            m_writer = std::make_unique<OrientedPlaneWriter>(*m_bitmap, m_orientation, m_sw, m_sh);
-            return true;
-        }
-        try {
-            m_stored.resize(static_cast<std::size_t>(m_sw) * m_sh * 3);
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-        return true;
+  bool start() {
+    // A fitted size beyond the largest picture (a box far larger than the photograph)
+    // is refused like a stated size beyond it.
+    if (static_cast<std::uint64_t>(m_width) * m_height > kMaxImagePixels) return false;
+    if (m_direct) {
+      m_bitmap = newBitmap(m_width, m_height);
+      if (!m_bitmap) return false;
+      m_writer = std::make_unique<OrientedPlaneWriter>(*m_bitmap, m_orientation, m_sw, m_sh);
+      return true;
     }
+    try {
+      m_stored.resize(static_cast<std::size_t>(m_sw) * m_sh * 3);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    return true;
+  }
 
-    void row(std::uint32_t y, const std::uint8_t* rgb)
-    {
-        if (m_direct)
-            m_writer->row(y, rgb);
-        else
-            std::memcpy(m_stored.data() + static_cast<std::size_t>(y) * m_sw * 3, rgb, static_cast<std::size_t>(m_sw) * 3);
-    }
+  void row(std::uint32_t y, const std::uint8_t* rgb) {
+    if (m_direct)
+      m_writer->row(y, rgb);
+    else
+      std::memcpy(m_stored.data() + static_cast<std::size_t>(y) * m_sw * 3, rgb,
+                  static_cast<std::size_t>(m_sw) * 3);
+  }
 
-    std::unique_ptr<VKRLib_Bitmap> finish()
-    {
-        if (m_direct)
-            return std::move(m_bitmap);
-        auto bitmap = newBitmap(m_width, m_height);
-        if (!bitmap)
-            return nullptr;
-        const OrientedPlaneWriter writer(*bitmap, m_orientation, m_tw, m_th);
-        if (!Resampler::resample(m_stored.data(), m_sw, m_sh, m_tw, m_th,
-                                 [&writer](std::uint32_t y, const std::uint8_t* rgb) { writer.row(y, rgb); }))
-            return nullptr;
-        m_stored = {};
-        return bitmap;
-    }
+  std::unique_ptr<VKRLib_Bitmap> finish() {
+    if (m_direct) return std::move(m_bitmap);
+    auto bitmap = newBitmap(m_width, m_height);
+    if (!bitmap) return nullptr;
+    const OrientedPlaneWriter writer(*bitmap, m_orientation, m_tw, m_th);
+    if (!Resampler::resample(
+            m_stored.data(), m_sw, m_sh, m_tw, m_th,
+            [&writer](std::uint32_t y, const std::uint8_t* rgb) { writer.row(y, rgb); }))
+      return nullptr;
+    m_stored = {};
+    return bitmap;
+  }
 
 private:
-    int m_orientation;
-    std::uint32_t m_width;
-    std::uint32_t m_height;
-    std::uint32_t m_sw;
-    std::uint32_t m_sh;
-    std::uint32_t m_tw = 0;
-    std::uint32_t m_th = 0;
-    bool m_direct = false;
-    std::unique_ptr<VKRLib_Bitmap> m_bitmap;
-    std::unique_ptr<OrientedPlaneWriter> m_writer;
-    std::vector<std::uint8_t> m_stored;
+  int m_orientation;
+  std::uint32_t m_width;
+  std::uint32_t m_height;
+  std::uint32_t m_sw;
+  std::uint32_t m_sh;
+  std::uint32_t m_tw = 0;
+  std::uint32_t m_th = 0;
+  bool m_direct = false;
+  std::unique_ptr<VKRLib_Bitmap> m_bitmap;
+  std::unique_ptr<OrientedPlaneWriter> m_writer;
+  std::vector<std::uint8_t> m_stored;
 };
 
-bool withinCap(std::uint64_t width, std::uint64_t height)
-{
-    return width > 0 && height > 0 && width * height <= kMaxImagePixels;
+bool withinCap(std::uint64_t width, std::uint64_t height) {
+  return width > 0 && height > 0 && width * height <= kMaxImagePixels;
 }
 
 // ---- JPEG ----
@@ -297,9 +317,8 @@ bool withinCap(std::uint64_t width, std::uint64_t height)
 // Warnings that mean the picture's data is damaged (cut short, corrupt entropy-coded
 // data): the pixels would be partly invented, so the read fails. Other warnings
 // (an unknown JFIF version, extra bytes between markers) leave the pixels intact.
-bool isDamageWarning(int code)
-{
-    switch (code) {
+bool isDamageWarning(int code) {
+  switch (code) {
     case JWRN_JPEG_EOF:
     case JWRN_HIT_MARKER:
     case JWRN_HUFF_BAD_CODE:
@@ -307,26 +326,24 @@ bool isDamageWarning(int code)
     case JWRN_MUST_RESYNC:
     case JWRN_NOT_SEQUENTIAL:
     case JWRN_BOGUS_PROGRESSION:
-        return true;
+      return true;
     default:
-        return false;
-    }
+      return false;
+  }
 }
 
 struct JpegErrorManager {
-    jpeg_error_mgr pub;
-    std::jmp_buf jump;
+  jpeg_error_mgr pub;
+  std::jmp_buf jump;
 };
 
-[[noreturn]] void jpegErrorExit(j_common_ptr cinfo)
-{
-    std::longjmp(reinterpret_cast<JpegErrorManager*>(cinfo->err)->jump, 1);
+[[noreturn]] void jpegErrorExit(j_common_ptr cinfo) {
+  std::longjmp(reinterpret_cast<JpegErrorManager*>(cinfo->err)->jump, 1);
 }
 
-void jpegEmitMessage(j_common_ptr cinfo, int level)
-{
-    if (level < 0 && isDamageWarning(cinfo->err->msg_code))
-        std::longjmp(reinterpret_cast<JpegErrorManager*>(cinfo->err)->jump, 1);
+void jpegEmitMessage(j_common_ptr cinfo, int level) {
+  if (level < 0 && isDamageWarning(cinfo->err->msg_code))
+    std::longjmp(reinterpret_cast<JpegErrorManager*>(cinfo->err)->jump, 1);
 }
 
 void jpegOutputMessage(j_common_ptr) {}
@@ -335,281 +352,258 @@ void jpegOutputMessage(j_common_ptr) {}
 // jumps back here; the frames it leaves are libjpeg's and the call's own lambda, which
 // holds nothing that needs destroying.
 template <typename Call>
-bool jpegGuarded(JpegErrorManager& err, Call call)
-{
-    if (setjmp(err.jump))
-        return false;
-    call();
-    return true;
+bool jpegGuarded(JpegErrorManager& err, Call call) {
+  if (setjmp(err.jump)) return false;
+  call();
+  return true;
 }
 
 class JpegDecoder : public VKRLib_ImageDecoder {
 public:
-    explicit JpegDecoder(File file) : m_file(std::move(file))
-    {
-        m_info.err = jpeg_std_error(&m_err.pub);
-        m_err.pub.error_exit = jpegErrorExit;
-        m_err.pub.emit_message = jpegEmitMessage;
-        m_err.pub.output_message = jpegOutputMessage;
+  explicit JpegDecoder(File file) : m_file(std::move(file)) {
+    m_info.err = jpeg_std_error(&m_err.pub);
+    m_err.pub.error_exit = jpegErrorExit;
+    m_err.pub.emit_message = jpegEmitMessage;
+    m_err.pub.output_message = jpegOutputMessage;
+  }
+
+  ~JpegDecoder() override {
+    if (m_created) jpeg_destroy_decompress(&m_info);
+  }
+
+  bool readHeader() {
+    jpeg_decompress_struct* info = &m_info;
+    std::FILE* file = m_file.get();
+    bool created = false;
+    int header = JPEG_SUSPENDED;
+    const bool ok = jpegGuarded(m_err, [&] {
+      jpeg_create_decompress(info);
+      created = true;
+      info->mem->max_memory_to_use = static_cast<long>(kMaxDecoderMemoryBytes);
+      jpeg_stdio_src(info, file);
+      header = jpeg_read_header(info, TRUE);
+    });
+    m_created = created;
+    if (!ok || header != JPEG_HEADER_OK || !withinCap(m_info.image_width, m_info.image_height))
+      return false;
+    m_width = m_info.image_width;
+    m_height = m_info.image_height;
+    return true;
+  }
+
+  std::unique_ptr<VKRLib_Bitmap> Decode(int orientation, std::uint32_t width,
+                                        std::uint32_t height) override {
+    if (m_used || width == 0 || height == 0) return nullptr;
+    m_used = true;
+    const bool turned = VKRLib_IsQuarterTurn(orientation);
+    const std::uint32_t tw = turned ? height : width;
+    const std::uint32_t th = turned ? width : height;
+    jpeg_decompress_struct* info = &m_info;
+    const bool cmyk = m_info.jpeg_color_space == JCS_CMYK || m_info.jpeg_color_space == JCS_YCCK;
+    m_info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+
+    // The smallest DCT scale n/8 whose output is not smaller than the target.
+    unsigned scale = 8;
+    for (unsigned n = 1; n < 8; ++n) {
+      bool fits = false;
+      if (!jpegGuarded(m_err, [&] {
+            info->scale_num = n;
+            info->scale_denom = 8;
+            jpeg_calc_output_dimensions(info);
+            fits = info->output_width >= tw && info->output_height >= th;
+          }))
+        return nullptr;
+      if (fits) {
+        scale = n;
+        break;
+      }
     }
-
-    ~JpegDecoder() override
-    {
-        if (m_created)
-            jpeg_destroy_decompress(&m_info);
+    if (!jpegGuarded(m_err, [&] {
+          info->scale_num = scale;
+          info->scale_denom = 8;
+          jpeg_start_decompress(info);
+        }))
+      return nullptr;
+    const std::uint32_t ow = m_info.output_width;
+    const std::uint32_t oh = m_info.output_height;
+    const int components = m_info.output_components;
+    RowCollector collector(orientation, width, height, ow, oh);
+    std::vector<std::uint8_t> band;
+    std::vector<std::uint8_t> rgbRow;
+    std::vector<JSAMPROW> rows;
+    const int bandRows = std::max(1, m_info.rec_outbuf_height);
+    try {
+      band.resize(static_cast<std::size_t>(ow) * components * bandRows);
+      rgbRow.resize(static_cast<std::size_t>(ow) * 3);
+      rows.resize(bandRows);
+    } catch (const std::bad_alloc&) {
+      return nullptr;
     }
+    if (!collector.start()) return nullptr;
+    for (int i = 0; i < bandRows; ++i)
+      rows[i] = band.data() + static_cast<std::size_t>(i) * ow * components;
 
-    bool readHeader()
-    {
-        jpeg_decompress_struct* info = &m_info;
-        std::FILE* file = m_file.get();
-        bool created = false;
-        int header = JPEG_SUSPENDED;
-        const bool ok = jpegGuarded(m_err, [&] {
-            jpeg_create_decompress(info);
-            created = true;
-            info->mem->max_memory_to_use = static_cast<long>(kMaxDecoderMemoryBytes);
-            jpeg_stdio_src(info, file);
-            header = jpeg_read_header(info, TRUE);
-        });
-        m_created = created;
-        if (!ok || header != JPEG_HEADER_OK || !withinCap(m_info.image_width, m_info.image_height))
-            return false;
-        m_width = m_info.image_width;
-        m_height = m_info.image_height;
-        return true;
-    }
-
-    std::unique_ptr<VKRLib_Bitmap> Decode(int orientation, std::uint32_t width, std::uint32_t height) override
-    {
-        if (m_used || width == 0 || height == 0)
-            return nullptr;
-        m_used = true;
-        const bool turned = VKRLib_IsQuarterTurn(orientation);
-        const std::uint32_t tw = turned ? height : width;
-        const std::uint32_t th = turned ? width : height;
-        jpeg_decompress_struct* info = &m_info;
-        const bool cmyk = m_info.jpeg_color_space == JCS_CMYK || m_info.jpeg_color_space == JCS_YCCK;
-        m_info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
-
-        // The smallest DCT scale n/8 whose output is not smaller than the target.
-        unsigned scale = 8;
-        for (unsigned n = 1; n < 8; ++n) {
-            bool fits = false;
-            if (!jpegGuarded(m_err, [&] {
-                    info->scale_num = n;
-                    info->scale_denom = 8;
-                    jpeg_calc_output_dimensions(info);
-                    fits = info->output_width >= tw && info->output_height >= th;
-                }))
-                return nullptr;
-            if (fits) {
-                scale = n;
-                break;
-            }
+    JSAMPARRAY rowArray = rows.data();
+    while (m_info.output_scanline < oh) {
+      const std::uint32_t first = m_info.output_scanline;
+      JDIMENSION got = 0;
+      if (!jpegGuarded(m_err, [&] { got = jpeg_read_scanlines(info, rowArray, bandRows); }) ||
+          got == 0)
+        return nullptr;
+      for (JDIMENSION i = 0; i < got; ++i) {
+        const std::uint8_t* rgb = rows[i];
+        if (cmyk) {
+          cmykToRgb(rows[i], rgbRow.data(), ow);
+          rgb = rgbRow.data();
         }
-        if (!jpegGuarded(m_err, [&] {
-                info->scale_num = scale;
-                info->scale_denom = 8;
-                jpeg_start_decompress(info);
-            }))
-            return nullptr;
-        const std::uint32_t ow = m_info.output_width;
-        const std::uint32_t oh = m_info.output_height;
-        const int components = m_info.output_components;
-        RowCollector collector(orientation, width, height, ow, oh);
-        std::vector<std::uint8_t> band;
-        std::vector<std::uint8_t> rgbRow;
-        std::vector<JSAMPROW> rows;
-        const int bandRows = std::max(1, m_info.rec_outbuf_height);
-        try {
-            band.resize(static_cast<std::size_t>(ow) * components * bandRows);
-            rgbRow.resize(static_cast<std::size_t>(ow) * 3);
-            rows.resize(bandRows);
-        } catch (const std::bad_alloc&) {
-            return nullptr;
-        }
-        if (!collector.start())
-            return nullptr;
-        for (int i = 0; i < bandRows; ++i)
-            rows[i] = band.data() + static_cast<std::size_t>(i) * ow * components;
-
-        JSAMPARRAY rowArray = rows.data();
-        while (m_info.output_scanline < oh) {
-            const std::uint32_t first = m_info.output_scanline;
-            JDIMENSION got = 0;
-            if (!jpegGuarded(m_err, [&] { got = jpeg_read_scanlines(info, rowArray, bandRows); }) || got == 0)
-                return nullptr;
-            for (JDIMENSION i = 0; i < got; ++i) {
-                const std::uint8_t* rgb = rows[i];
-                if (cmyk) {
-                    cmykToRgb(rows[i], rgbRow.data(), ow);
-                    rgb = rgbRow.data();
-                }
-                collector.row(first + i, rgb);
-            }
-        }
-        // The rest of the file after the last row (its end-of-image marker) is not read:
-        // every pixel is there.
-        jpegGuarded(m_err, [&] { jpeg_abort_decompress(info); });
-        return collector.finish();
+        collector.row(first + i, rgb);
+      }
     }
+    // The rest of the file after the last row (its end-of-image marker) is not read:
+    // every pixel is there.
+    jpegGuarded(m_err, [&] { jpeg_abort_decompress(info); });
+    return collector.finish();
+  }
 
 private:
-    // Photo editors write CMYK JPEGs with inverted components.
-    static void cmykToRgb(const std::uint8_t* cmyk, std::uint8_t* rgb, std::uint32_t count)
-    {
-        for (std::uint32_t x = 0; x < count; ++x, cmyk += 4, rgb += 3) {
-            const unsigned k = cmyk[3];
-            rgb[0] = static_cast<std::uint8_t>(cmyk[0] * k / 255);
-            rgb[1] = static_cast<std::uint8_t>(cmyk[1] * k / 255);
-            rgb[2] = static_cast<std::uint8_t>(cmyk[2] * k / 255);
-        }
+  // Photo editors write CMYK JPEGs with inverted components.
+  static void cmykToRgb(const std::uint8_t* cmyk, std::uint8_t* rgb, std::uint32_t count) {
+    for (std::uint32_t x = 0; x < count; ++x, cmyk += 4, rgb += 3) {
+      const unsigned k = cmyk[3];
+      rgb[0] = static_cast<std::uint8_t>(cmyk[0] * k / 255);
+      rgb[1] = static_cast<std::uint8_t>(cmyk[1] * k / 255);
+      rgb[2] = static_cast<std::uint8_t>(cmyk[2] * k / 255);
     }
+  }
 
-    File m_file;
-    jpeg_decompress_struct m_info {};
-    JpegErrorManager m_err {};
-    bool m_created = false;
-    bool m_used = false;
+  File m_file;
+  jpeg_decompress_struct m_info{};
+  JpegErrorManager m_err{};
+  bool m_created = false;
+  bool m_used = false;
 };
 
 // ---- TIFF ----
 
-int tiffError(TIFF*, void* user, const char*, const char*, va_list)
-{
-    *static_cast<bool*>(user) = true;
-    return 1; // handled: nothing is printed
+int tiffError(TIFF*, void* user, const char*, const char*, va_list) {
+  *static_cast<bool*>(user) = true;
+  return 1;  // handled: nothing is printed
 }
 
-int tiffWarning(TIFF*, void*, const char*, const char*, va_list)
-{
-    return 1;
+int tiffWarning(TIFF*, void*, const char*, const char*, va_list) {
+  return 1;
 }
 
 struct TiffCloser {
-    void operator()(TIFF* tiff) const { TIFFClose(tiff); }
+  void operator()(TIFF* tiff) const { TIFFClose(tiff); }
 };
 
 class TiffDecoder : public VKRLib_ImageDecoder {
 public:
-    ~TiffDecoder() override
-    {
-        if (m_begun)
-            TIFFRGBAImageEnd(&m_image);
-    }
+  ~TiffDecoder() override {
+    if (m_begun) TIFFRGBAImageEnd(&m_image);
+  }
 
-    bool open(const std::string& path)
-    {
-        TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-        if (!options)
-            return false;
-        TIFFOpenOptionsSetErrorHandlerExtR(options, tiffError, &m_failed);
-        TIFFOpenOptionsSetWarningHandlerExtR(options, tiffWarning, nullptr);
-        TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(kMaxDecoderMemoryBytes));
-        m_tiff.reset(TIFFOpenExt(path.c_str(), "r", options));
-        TIFFOpenOptionsFree(options);
-        if (!m_tiff || m_failed)
-            return false;
-        std::uint32_t width = 0;
-        std::uint32_t height = 0;
-        if (!TIFFGetField(m_tiff.get(), TIFFTAG_IMAGEWIDTH, &width) ||
-            !TIFFGetField(m_tiff.get(), TIFFTAG_IMAGELENGTH, &height) || !withinCap(width, height))
-            return false;
-        char message[1024] = {};
-        if (!TIFFRGBAImageOK(m_tiff.get(), message))
-            return false;
-        if (!TIFFRGBAImageBegin(&m_image, m_tiff.get(), 1, message))
-            return false;
-        m_begun = true;
-        // Rows come in the order they are stored; the orientation is applied afterwards,
-        // the same way for every format.
-        m_image.req_orientation = m_image.orientation;
-        m_width = width;
-        m_height = height;
-        return !m_failed;
-    }
+  bool open(const std::string& path) {
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    if (!options) return false;
+    TIFFOpenOptionsSetErrorHandlerExtR(options, tiffError, &m_failed);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, tiffWarning, nullptr);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(kMaxDecoderMemoryBytes));
+    m_tiff.reset(TIFFOpenExt(path.c_str(), "r", options));
+    TIFFOpenOptionsFree(options);
+    if (!m_tiff || m_failed) return false;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    if (!TIFFGetField(m_tiff.get(), TIFFTAG_IMAGEWIDTH, &width) ||
+        !TIFFGetField(m_tiff.get(), TIFFTAG_IMAGELENGTH, &height) || !withinCap(width, height))
+      return false;
+    char message[1024] = {};
+    if (!TIFFRGBAImageOK(m_tiff.get(), message)) return false;
+    if (!TIFFRGBAImageBegin(&m_image, m_tiff.get(), 1, message)) return false;
+    m_begun = true;
+    // Rows come in the order they are stored; the orientation is applied afterwards,
+    // the same way for every format.
+    m_image.req_orientation = m_image.orientation;
+    m_width = width;
+    m_height = height;
+    return !m_failed;
+  }
 
-    std::unique_ptr<VKRLib_Bitmap> Decode(int orientation, std::uint32_t width, std::uint32_t height) override
-    {
-        if (!m_begun || m_used || width == 0 || height == 0)
-            return nullptr;
-        m_used = true;
-        // Each band ends on a strip or tile boundary: a band that ends inside a compressed
-        // strip makes the next one decode that strip again from its start, so a photograph
-        // stored as one strip would be decoded once per band.
-        constexpr std::uint32_t kBandRows = 64;
-        std::uint32_t unit = 0;
-        if (TIFFIsTiled(m_tiff.get()))
-            TIFFGetField(m_tiff.get(), TIFFTAG_TILELENGTH, &unit);
-        else
-            TIFFGetFieldDefaulted(m_tiff.get(), TIFFTAG_ROWSPERSTRIP, &unit);
-        if (unit == 0 || unit > m_height)
-            unit = m_height;
-        const std::uint32_t bandRows = std::min<std::uint64_t>(m_height, (std::uint64_t(kBandRows) + unit - 1) / unit * unit);
-        RowCollector collector(orientation, width, height, m_width, m_height);
-        std::vector<std::uint32_t> band;
-        std::vector<std::uint8_t> rgbRow;
-        try {
-            band.resize(static_cast<std::size_t>(m_width) * bandRows);
-            rgbRow.resize(static_cast<std::size_t>(m_width) * 3);
-        } catch (const std::bad_alloc&) {
-            return nullptr;
-        }
-        if (!collector.start())
-            return nullptr;
-        for (std::uint32_t first = 0; first < m_height; first += bandRows) {
-            const std::uint32_t rows = std::min(bandRows, m_height - first);
-            m_image.row_offset = static_cast<int>(first);
-            m_image.col_offset = 0;
-            if (!TIFFRGBAImageGet(&m_image, band.data(), m_width, rows) || m_failed)
-                return nullptr;
-            for (std::uint32_t i = 0; i < rows; ++i) {
-                const std::uint32_t* abgr = band.data() + static_cast<std::size_t>(i) * m_width;
-                std::uint8_t* rgb = rgbRow.data();
-                for (std::uint32_t x = 0; x < m_width; ++x) {
-                    rgb[x * 3] = static_cast<std::uint8_t>(TIFFGetR(abgr[x]));
-                    rgb[x * 3 + 1] = static_cast<std::uint8_t>(TIFFGetG(abgr[x]));
-                    rgb[x * 3 + 2] = static_cast<std::uint8_t>(TIFFGetB(abgr[x]));
-                }
-                collector.row(first + i, rgb);
-            }
-        }
-        return collector.finish();
+  std::unique_ptr<VKRLib_Bitmap> Decode(int orientation, std::uint32_t width,
+                                        std::uint32_t height) override {
+    if (!m_begun || m_used || width == 0 || height == 0) return nullptr;
+    m_used = true;
+    // Each band ends on a strip or tile boundary: a band that ends inside a compressed
+    // strip makes the next one decode that strip again from its start, so a photograph
+    // stored as one strip would be decoded once per band.
+    constexpr std::uint32_t kBandRows = 64;
+    std::uint32_t unit = 0;
+    if (TIFFIsTiled(m_tiff.get()))
+      TIFFGetField(m_tiff.get(), TIFFTAG_TILELENGTH, &unit);
+    else
+      TIFFGetFieldDefaulted(m_tiff.get(), TIFFTAG_ROWSPERSTRIP, &unit);
+    if (unit == 0 || unit > m_height) unit = m_height;
+    const std::uint32_t bandRows =
+        std::min<std::uint64_t>(m_height, (std::uint64_t(kBandRows) + unit - 1) / unit * unit);
+    RowCollector collector(orientation, width, height, m_width, m_height);
+    std::vector<std::uint32_t> band;
+    std::vector<std::uint8_t> rgbRow;
+    try {
+      band.resize(static_cast<std::size_t>(m_width) * bandRows);
+      rgbRow.resize(static_cast<std::size_t>(m_width) * 3);
+    } catch (const std::bad_alloc&) {
+      return nullptr;
     }
+    if (!collector.start()) return nullptr;
+    for (std::uint32_t first = 0; first < m_height; first += bandRows) {
+      const std::uint32_t rows = std::min(bandRows, m_height - first);
+      m_image.row_offset = static_cast<int>(first);
+      m_image.col_offset = 0;
+      if (!TIFFRGBAImageGet(&m_image, band.data(), m_width, rows) || m_failed) return nullptr;
+      for (std::uint32_t i = 0; i < rows; ++i) {
+        const std::uint32_t* abgr = band.data() + static_cast<std::size_t>(i) * m_width;
+        std::uint8_t* rgb = rgbRow.data();
+        for (std::uint32_t x = 0; x < m_width; ++x) {
+          rgb[x * 3] = static_cast<std::uint8_t>(TIFFGetR(abgr[x]));
+          rgb[x * 3 + 1] = static_cast<std::uint8_t>(TIFFGetG(abgr[x]));
+          rgb[x * 3 + 2] = static_cast<std::uint8_t>(TIFFGetB(abgr[x]));
+        }
+        collector.row(first + i, rgb);
+      }
+    }
+    return collector.finish();
+  }
 
 private:
-    std::unique_ptr<TIFF, TiffCloser> m_tiff;
-    TIFFRGBAImage m_image {};
-    bool m_begun = false;
-    bool m_failed = false;
-    bool m_used = false;
+  std::unique_ptr<TIFF, TiffCloser> m_tiff;
+  TIFFRGBAImage m_image{};
+  bool m_begun = false;
+  bool m_failed = false;
+  bool m_used = false;
 };
 
-} // namespace
+}  // namespace
 
-std::unique_ptr<VKRLib_ImageDecoder> VKRLib_ImageDecoder::Open(const std::string& utf8Path)
-{
-    File file(VKRExif::OpenRegularFile(utf8Path));
-    if (!file)
-        return nullptr;
-    unsigned char head[4] = {};
-    if (std::fread(head, 1, sizeof head, file.get()) != sizeof head || std::fseek(file.get(), 0, SEEK_SET) != 0)
-        return nullptr;
-    if (head[0] == 0xFF && head[1] == 0xD8) {
-        auto decoder = std::make_unique<JpegDecoder>(std::move(file));
-        if (!decoder->readHeader())
-            return nullptr;
-        return decoder;
-    }
-    const bool motorola = head[0] == 'M' && head[1] == 'M' && head[2] == 0 && head[3] == 42;
-    const bool intel = head[0] == 'I' && head[1] == 'I' && head[2] == 42 && head[3] == 0;
-    if (motorola || intel) {
-        file.reset();
-        auto decoder = std::make_unique<TiffDecoder>();
-        if (!decoder->open(utf8Path))
-            return nullptr;
-        return decoder;
-    }
+std::unique_ptr<VKRLib_ImageDecoder> VKRLib_ImageDecoder::Open(const std::string& utf8Path) {
+  File file(VKRExif::OpenRegularFile(utf8Path));
+  if (!file) return nullptr;
+  unsigned char head[4] = {};
+  if (std::fread(head, 1, sizeof head, file.get()) != sizeof head ||
+      std::fseek(file.get(), 0, SEEK_SET) != 0)
     return nullptr;
+  if (head[0] == 0xFF && head[1] == 0xD8) {
+    auto decoder = std::make_unique<JpegDecoder>(std::move(file));
+    if (!decoder->readHeader()) return nullptr;
+    return decoder;
+  }
+  const bool motorola = head[0] == 'M' && head[1] == 'M' && head[2] == 0 && head[3] == 42;
+  const bool intel = head[0] == 'I' && head[1] == 'I' && head[2] == 42 && head[3] == 0;
+  if (motorola || intel) {
+    file.reset();
+    auto decoder = std::make_unique<TiffDecoder>();
+    if (!decoder->open(utf8Path)) return nullptr;
+    return decoder;
+  }
+  return nullptr;
 }

@@ -11,10 +11,10 @@
 
 // Open modes (EOpenPerm).
 enum EOpenPerm : std::int32_t {
-    VKRLIB_OPENPERM_NONE = 0,
-    VKRLIB_OPENPERM_READ = 1,
-    VKRLIB_OPENPERM_READWRITE = 2,
-    VKRLIB_OPENPERM_WRITE = 3,
+  VKRLIB_OPENPERM_NONE = 0,
+  VKRLIB_OPENPERM_READ = 1,
+  VKRLIB_OPENPERM_READWRITE = 2,
+  VKRLIB_OPENPERM_WRITE = 3,
 };
 
 // Status codes of the storage file.
@@ -36,81 +36,81 @@ inline constexpr int VKRLIB_SF_ERR_READ = -10605;
 
 class VKRLib_StorageFile {
 public:
-    explicit VKRLib_StorageFile(const VKRLib_FileSpecify4html* location);
-    VKRLib_StorageFile(const VKRLib_StorageFile&) = delete;
-    VKRLib_StorageFile& operator=(const VKRLib_StorageFile&) = delete;
-    virtual ~VKRLib_StorageFile();
+  explicit VKRLib_StorageFile(const VKRLib_FileSpecify4html* location);
+  VKRLib_StorageFile(const VKRLib_StorageFile&) = delete;
+  VKRLib_StorageFile& operator=(const VKRLib_StorageFile&) = delete;
+  virtual ~VKRLib_StorageFile();
 
-    // Modes 2 and 3 create the file exclusively, so a file that appears between the
-    // check and the creation is never truncated.
-    int Create(int mode);
-    int Open(int mode);
-    int CreateOpen(int mode);
-    // A stream whose buffered data cannot be written out, or that the system fails to
-    // close, answers -10601: a failed close is a failed write.
-    int Close();
-    // Flushes the buffered data and makes them durable on the storage device; -10503
-    // when not open, -10601 when either step fails.
-    int Sync();
-    int IsExist() const;
-    int Delete();
-    int GetItsFileLocation(VKRLib_FileSpecify4html* location) const;
+  // Modes 2 and 3 create the file exclusively, so a file that appears between the
+  // check and the creation is never truncated.
+  int Create(int mode);
+  int Open(int mode);
+  int CreateOpen(int mode);
+  // A stream whose buffered data cannot be written out, or that the system fails to
+  // close, answers -10601: a failed close is a failed write.
+  int Close();
+  // Flushes the buffered data and makes them durable on the storage device; -10503
+  // when not open, -10601 when either step fails.
+  int Sync();
+  int IsExist() const;
+  int Delete();
+  int GetItsFileLocation(VKRLib_FileSpecify4html* location) const;
 
-    int GetLength(unsigned int* length) const;
-    virtual unsigned int GetLength() const;
-    int GetPosition(unsigned int* position) const;
-    // The bytes between the stream position and the end of the file as it is now;
-    // readers bound every count they take from the file by it. -10503 when not open.
-    int GetBytesLeft(std::uint64_t* left) const;
+  int GetLength(unsigned int* length) const;
+  virtual unsigned int GetLength() const;
+  int GetPosition(unsigned int* position) const;
+  // The bytes between the stream position and the end of the file as it is now;
+  // readers bound every count they take from the file by it. -10503 when not open.
+  int GetBytesLeft(std::uint64_t* left) const;
 
-    virtual int Write(const void* data, int& size);
-    virtual int Read(void* data, int& size);
-    int DoWrite(const void* data, int size, int* written);
-    int DoRead(void* data, int size, int* read);
+  virtual int Write(const void* data, int& size);
+  virtual int Read(void* data, int& size);
+  int DoWrite(const void* data, int size, int* written);
+  int DoRead(void* data, int size, int* read);
 
-    static int ConvertErrorNumber(int code);
+  static int ConvertErrorNumber(int code);
 
-    int Write_INT32S(int value);
-    int Read_INT32S(int& value);
-    int Write_INT32U(unsigned int value);
-    int Read_INT32U(unsigned int& value);
-    int Write_INT16S(short value);
-    int Read_INT16S(short& value);
-    int Write_INT16U(unsigned short value);
-    int Read_INT16U(unsigned short& value);
-    int Write_INT8S(signed char value);
-    int Read_INT8S(signed char& value);
-    int Write_INT8U(unsigned char value);
-    int Read_INT8U(unsigned char& value);
-    int Write_Boolean(unsigned char value);
-    int Read_Boolean(unsigned char& value);
-    int Write_Point(const VKRLib_Point& value);
-    int Read_Point(VKRLib_Point& value);
-    int Write_FLT64(double value);
-    int Read_FLT64(double& value);
+  int Write_INT32S(int value);
+  int Read_INT32S(int& value);
+  int Write_INT32U(unsigned int value);
+  int Read_INT32U(unsigned int& value);
+  int Write_INT16S(short value);
+  int Read_INT16S(short& value);
+  int Write_INT16U(unsigned short value);
+  int Read_INT16U(unsigned short& value);
+  int Write_INT8S(signed char value);
+  int Read_INT8S(signed char& value);
+  int Write_INT8U(unsigned char value);
+  int Read_INT8U(unsigned char& value);
+  int Write_Boolean(unsigned char value);
+  int Read_Boolean(unsigned char& value);
+  int Write_Point(const VKRLib_Point& value);
+  int Read_Point(VKRLib_Point& value);
+  int Write_FLT64(double value);
+  int Read_FLT64(double& value);
 
-    // Number of storage files open in the process.
-    static std::int32_t m_sFileOpenCount;
+  // Number of storage files open in the process.
+  static std::int32_t m_sFileOpenCount;
 
 private:
-    struct StreamCloser {
-        void operator()(std::FILE* fp) const { std::fclose(fp); }
-    };
+  struct StreamCloser {
+    void operator()(std::FILE* fp) const { std::fclose(fp); }
+  };
 
-    const char* Path() const { return m_location.GetFullPathName().m_buff; }
-    int OpenStream(const char* streamMode, int mode);
-    int WriteBytes(const unsigned char* bytes, int count);
-    int ReadBytes(unsigned char* bytes, int count);
-    template <typename T>
-    int WriteLittleEndian(T value);
-    template <typename T>
-    int ReadLittleEndian(T& value);
-    static constexpr int kLastRead = 1;
-    static constexpr int kLastWrite = 2;
-    void SwitchDirection(int direction);
+  const char* Path() const { return m_location.GetFullPathName().m_buff; }
+  int OpenStream(const char* streamMode, int mode);
+  int WriteBytes(const unsigned char* bytes, int count);
+  int ReadBytes(unsigned char* bytes, int count);
+  template <typename T>
+  int WriteLittleEndian(T value);
+  template <typename T>
+  int ReadLittleEndian(T& value);
+  static constexpr int kLastRead = 1;
+  static constexpr int kLastWrite = 2;
+  void SwitchDirection(int direction);
 
-    VKRLib_FileSpecify4html m_location;
-    std::int32_t m_nOpenPerm = VKRLIB_OPENPERM_NONE;
-    std::unique_ptr<std::FILE, StreamCloser> m_stream;
-    int m_lastDirection = 0;
+  VKRLib_FileSpecify4html m_location;
+  std::int32_t m_nOpenPerm = VKRLIB_OPENPERM_NONE;
+  std::unique_ptr<std::FILE, StreamCloser> m_stream;
+  int m_lastDirection = 0;
 };

@@ -13,4 +13,4 @@ bool getstring(const std::wstring& wide, std::string* utf8);
 // the bytes are not valid UTF-8.
 bool stringWithstring(const std::string& utf8, std::wstring* wide);
 
-} // namespace VKRLib_WideString
+}  // namespace VKRLib_WideString

@@ -9,7 +9,7 @@
 #include <string>
 
 class BackUpViewer {
- public:
+public:
   virtual ~BackUpViewer() = default;
 
   // The file being shown (none: nothing shown); selects slot 1 and the first section.
@@ -23,7 +23,7 @@ class BackUpViewer {
 // The open and save panels of the backup files. The window layer implements them; tests
 // answer with chosen paths.
 class BackUpFilePanels {
- public:
+public:
   virtual ~BackUpFilePanels() = default;
 
   // Runs the open panel for one file of the given extensions. The panel accepts a file only

@@ -9,7 +9,9 @@ namespace {
 bool isBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 struct DecimalParts {
   bool number = false;
@@ -85,12 +87,14 @@ std::int64_t decimalTextScaledRounded(std::string_view text, int decimals) {
   return scaled(text, decimals, true);
 }
 
-bool decimalTextIsNumber(std::string_view text) { return splitDecimal(text).number; }
+bool decimalTextIsNumber(std::string_view text) {
+  return splitDecimal(text).number;
+}
 
 std::string tenthsText(std::int64_t tenths) {
   const bool negative = tenths < 0;
-  const std::uint64_t m = negative ? 0 - static_cast<std::uint64_t>(tenths)
-                                   : static_cast<std::uint64_t>(tenths);
+  const std::uint64_t m =
+      negative ? 0 - static_cast<std::uint64_t>(tenths) : static_cast<std::uint64_t>(tenths);
   std::string out = negative ? "-" : "";
   out += unsignedText(m / 10);
   if (m % 10 != 0) {

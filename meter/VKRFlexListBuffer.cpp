@@ -13,14 +13,17 @@ const std::vector<FlexListTableEntry>& allFlexListTables() {
       {"G_tFlexListBuffer_Custom_Q905D", G_tFlexListBuffer_Custom_Q905D},
       {"G_tFlexListBuffer_Custom_Q905D_FWv16Later", G_tFlexListBuffer_Custom_Q905D_FWv16Later},
       {"G_tFlexListBuffer_Custom_Q905D_PW", G_tFlexListBuffer_Custom_Q905D_PW},
-      {"G_tFlexListBuffer_Custom_Q905D_PW_FWv16Later", G_tFlexListBuffer_Custom_Q905D_PW_FWv16Later},
+      {"G_tFlexListBuffer_Custom_Q905D_PW_FWv16Later",
+       G_tFlexListBuffer_Custom_Q905D_PW_FWv16Later},
       {"G_tFlexListBuffer_Custom_Q905D_ELPX", G_tFlexListBuffer_Custom_Q905D_ELPX},
       {"G_tFlexListBuffer_Custom_Q905D_ELPX_FWv16Later",
        G_tFlexListBuffer_Custom_Q905D_ELPX_FWv16Later},
       {"G_tFlexListBuffer_Custom_Q905D_GX", G_tFlexListBuffer_Custom_Q905D_GX},
-      {"G_tFlexListBuffer_Custom_Q905D_GX_FWv16Later", G_tFlexListBuffer_Custom_Q905D_GX_FWv16Later},
+      {"G_tFlexListBuffer_Custom_Q905D_GX_FWv16Later",
+       G_tFlexListBuffer_Custom_Q905D_GX_FWv16Later},
       {"G_tFlexListBuffer_Custom_Q905D_BR", G_tFlexListBuffer_Custom_Q905D_BR},
-      {"G_tFlexListBuffer_Custom_Q905D_BR_FWv16Later", G_tFlexListBuffer_Custom_Q905D_BR_FWv16Later},
+      {"G_tFlexListBuffer_Custom_Q905D_BR_FWv16Later",
+       G_tFlexListBuffer_Custom_Q905D_BR_FWv16Later},
       {"G_tFlexListBuffer_User_Q314D_DR", G_tFlexListBuffer_User_Q314D_DR},
       {"G_tFlexListBuffer_User_Q905D_DR", G_tFlexListBuffer_User_Q905D_DR},
   };
@@ -48,28 +51,39 @@ int firmwareVersionNumber(const std::optional<std::string>& firmware) {
 const _VKRFLexListBuffer* customTableFor(int meterID, int rfModuleUmu, int rfModuleSyuBT,
                                          const std::optional<std::string>& firmware) {
   switch (meterID) {
-    case 2: return G_tFlexListBuffer_Custom_Q612D;
-    case 3: return G_tFlexListBuffer_Custom_Q612CINE;
-    case 10: return G_tFlexListBuffer_Custom_Q314D;
-    case 11: return G_tFlexListBuffer_Custom_Q314DR;
-    case 12: return G_tFlexListBuffer_Custom_Q314DR_EL;
-    case 13: return G_tFlexListBuffer_Custom_Q314DR_PX;
-    case 20: break;
-    default: return nullptr;
+    case 2:
+      return G_tFlexListBuffer_Custom_Q612D;
+    case 3:
+      return G_tFlexListBuffer_Custom_Q612CINE;
+    case 10:
+      return G_tFlexListBuffer_Custom_Q314D;
+    case 11:
+      return G_tFlexListBuffer_Custom_Q314DR;
+    case 12:
+      return G_tFlexListBuffer_Custom_Q314DR_EL;
+    case 13:
+      return G_tFlexListBuffer_Custom_Q314DR_PX;
+    case 20:
+      break;
+    default:
+      return nullptr;
   }
   const bool late = firmwareVersionNumber(firmware) >= kFirmwareWithLateSettings;
   if (rfModuleUmu == 0)
     return late ? G_tFlexListBuffer_Custom_Q905D_FWv16Later : G_tFlexListBuffer_Custom_Q905D;
   switch (rfModuleSyuBT) {
     case 5:
-      return late ? G_tFlexListBuffer_Custom_Q905D_BR_FWv16Later : G_tFlexListBuffer_Custom_Q905D_BR;
+      return late ? G_tFlexListBuffer_Custom_Q905D_BR_FWv16Later
+                  : G_tFlexListBuffer_Custom_Q905D_BR;
     case 4:
-      return late ? G_tFlexListBuffer_Custom_Q905D_GX_FWv16Later : G_tFlexListBuffer_Custom_Q905D_GX;
+      return late ? G_tFlexListBuffer_Custom_Q905D_GX_FWv16Later
+                  : G_tFlexListBuffer_Custom_Q905D_GX;
     case 1:
       return late ? G_tFlexListBuffer_Custom_Q905D_ELPX_FWv16Later
                   : G_tFlexListBuffer_Custom_Q905D_ELPX;
     default:
-      return late ? G_tFlexListBuffer_Custom_Q905D_PW_FWv16Later : G_tFlexListBuffer_Custom_Q905D_PW;
+      return late ? G_tFlexListBuffer_Custom_Q905D_PW_FWv16Later
+                  : G_tFlexListBuffer_Custom_Q905D_PW;
   }
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 
 class customUserSettingData {
- public:
+public:
   customUserSettingData() = default;
 
   std::optional<std::string> getStringValue(const std::string& key) const;
@@ -25,6 +25,6 @@ class customUserSettingData {
   std::size_t count() const { return _valueDic.size(); }
   bool operator==(const customUserSettingData&) const = default;
 
- private:
+private:
   std::map<std::string, std::string> _valueDic;
 };

@@ -62,7 +62,9 @@ constexpr std::int64_t kCheckUnit = 1'000'000'000;
 constexpr std::int64_t kCheckClamp = 1000 * kCheckUnit;
 constexpr std::int64_t kCenterLimit = 5 * kCheckUnit;
 
-std::int64_t limitFor(int modelType) { return (modelType == 1 ? 7 : 10) * kCheckUnit; }
+std::int64_t limitFor(int modelType) {
+  return (modelType == 1 ? 7 : 10) * kCheckUnit;
+}
 
 std::vector<std::string> splitAt(const std::string& text, char separator) {
   std::vector<std::string> out;
@@ -78,16 +80,16 @@ std::vector<std::string> splitAt(const std::string& text, char separator) {
 
 // Every byte printable ASCII, DEL included: the slot names the meter shows.
 bool checkAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return static_cast<unsigned char>(c) >= 0x20 &&
-                                         static_cast<unsigned char>(c) <= 0x7F; });
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) <= 0x7F;
+  });
 }
 
 // ASCII without control characters and without DEL: a setting or file name.
 bool isPlainName(std::string_view text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return static_cast<unsigned char>(c) >= 0x20 &&
-                                         static_cast<unsigned char>(c) < 0x7F; });
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F;
+  });
 }
 
 bool isSevenBit(std::string_view text) {
@@ -100,13 +102,17 @@ std::string valueOf(const ISOValueBlock& block, const char* key) {
   return it == block.end() ? std::string() : it->second;
 }
 
-std::string errnoText(int error) { return std::system_category().message(error); }
+std::string errnoText(int error) {
+  return std::system_category().message(error);
+}
 
 void consoleLine(const std::string& path, const std::string& what) {
   std::fprintf(stderr, "fileData: %s: %s\n", path.c_str(), what.c_str());
 }
 
-void showAlert(const char* messageId) { platform::showAlert("20000", messageId, "OK"); }
+void showAlert(const char* messageId) {
+  platform::showAlert("20000", messageId, "OK");
+}
 
 std::string baseName(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -193,8 +199,8 @@ std::vector<std::string> isoListFor(int modelType) {
 
 std::string tenthsSigned(std::int64_t tenths) {
   if (tenths == 0) return "0";
-  const std::uint64_t m = tenths < 0 ? 0 - static_cast<std::uint64_t>(tenths)
-                                     : static_cast<std::uint64_t>(tenths);
+  const std::uint64_t m =
+      tenths < 0 ? 0 - static_cast<std::uint64_t>(tenths) : static_cast<std::uint64_t>(tenths);
   char buf[32];
   auto res = std::to_chars(buf, buf + sizeof buf, m / 10);
   std::string out = tenths < 0 ? "-" : "+";
@@ -210,10 +216,14 @@ std::string tenthsSigned(std::int64_t tenths) {
 
 std::optional<fileData::Layout> fileData::layoutFor(int modelType) {
   switch (modelType) {
-    case 1: return Layout{1, 3, 41, 123, "07100", kFixedHeaderQ612};
-    case 2: return Layout{2, 10, 58, 580, "07144", kFixedHeaderQ314};
-    case 3: return Layout{3, 10, 73, 730, "07199", kFixedHeaderQ905};
-    default: return std::nullopt;
+    case 1:
+      return Layout{1, 3, 41, 123, "07100", kFixedHeaderQ612};
+    case 2:
+      return Layout{2, 10, 58, 580, "07144", kFixedHeaderQ314};
+    case 3:
+      return Layout{3, 10, 73, 730, "07199", kFixedHeaderQ905};
+    default:
+      return std::nullopt;
   }
 }
 
@@ -224,10 +234,14 @@ std::string fileData::cameraDefaultName(int slot) {
 std::optional<std::string> fileData::resetFilePath(int modelType) const {
   if (!_resourceFolder) return std::nullopt;
   switch (modelType) {
-    case 1: return *_resourceFolder + kResetFileQ612;
-    case 2: return *_resourceFolder + kResetFileQ314;
-    case 3: return *_resourceFolder + kResetFileQ905;
-    default: return std::nullopt;
+    case 1:
+      return *_resourceFolder + kResetFileQ612;
+    case 2:
+      return *_resourceFolder + kResetFileQ314;
+    case 3:
+      return *_resourceFolder + kResetFileQ905;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -348,8 +362,7 @@ std::string fileData::valueText(const std::string& value) {
 
 std::string fileData::derivedSettingName(const std::string& path,
                                          const std::string& contents) const {
-  static constexpr const char* kDefaultNames[3] = {"Q612_DEFAULT", "Q314_DEFAULT",
-                                                   "Q905_DEFAULT"};
+  static constexpr const char* kDefaultNames[3] = {"Q612_DEFAULT", "Q314_DEFAULT", "Q905_DEFAULT"};
   for (int type = 1; type <= 3; ++type) {
     const auto reset = resetFilePath(type);
     if (!reset) break;
@@ -487,8 +500,8 @@ std::optional<std::string> fileData::buildText(std::string& why) const {
     why = "the meter image belongs to no model family";
     return std::nullopt;
   }
-  const std::vector<std::string> isoList = _mediaData->getISODataArray().value_or(
-      std::vector<std::string>{});
+  const std::vector<std::string> isoList =
+      _mediaData->getISODataArray().value_or(std::vector<std::string>{});
   const std::vector<ISOValueList> all = _mediaData->getAllCameraData();
   const std::size_t sectionCount = static_cast<std::size_t>(layout->slots) * kValueGroups;
   if (all.size() < sectionCount) {
@@ -503,8 +516,7 @@ std::optional<std::string> fileData::buildText(std::string& why) const {
     const std::string name = _mediaData->getStructC_cameraInfo(slot).value_or("");
     // A name the reader would refuse, cut or replace is not written: the backup must give
     // back what it was made from.
-    if (!checkAscii(name) || name.find(',') != std::string::npos ||
-        name.size() > kMaxNameLength) {
+    if (!checkAscii(name) || name.find(',') != std::string::npos || name.size() > kMaxNameLength) {
       why = "the name of slot " + std::to_string(slot) + " cannot stand in a backup file";
       return std::nullopt;
     }
@@ -568,8 +580,9 @@ bool fileData::panelIsValidFilename(const std::string& path) {
 
 std::optional<std::string> fileData::openFileDialog() {
   if (_filePanels == nullptr) return std::nullopt;
-  return _filePanels->runOpenPanel(kExtension, kAlternateExtension,
-                                   [this](const std::string& p) { return panelIsValidFilename(p); });
+  return _filePanels->runOpenPanel(kExtension, kAlternateExtension, [this](const std::string& p) {
+    return panelIsValidFilename(p);
+  });
 }
 
 std::optional<std::string> fileData::saveFileDialog(const std::string& proposedName) {

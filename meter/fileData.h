@@ -14,7 +14,7 @@
 #include <vector>
 
 class fileData {
- public:
+public:
   using ISOValueBlock = mediaData::ISOValueBlock;
   using ISOValueList = mediaData::ISOValueList;
 
@@ -84,10 +84,8 @@ class fileData {
   // Digits, "+", "-" and at most one "."; the empty text counts as a number.
   static bool isNumeric(const std::string& text);
   // The pair sums below DRM and above DRP stay within the model type's limit.
-  static bool fErrCheck_Souwa_M(const std::string& first, const std::string& second,
-                                int modelType);
-  static bool fErrCheck_Souwa_P(const std::string& first, const std::string& second,
-                                int modelType);
+  static bool fErrCheck_Souwa_M(const std::string& first, const std::string& second, int modelType);
+  static bool fErrCheck_Souwa_P(const std::string& first, const std::string& second, int modelType);
   // A value in billionths of EV: "OFF" in any letter case reads 0, otherwise the leading
   // decimal number. Far out-of-range values are held at +-1000 EV so that sums stay exact.
   static std::int64_t fAtaiConv(const std::string& text);
@@ -111,7 +109,7 @@ class fileData {
   // A value as it is written: "OFF" unchanged, otherwise "+2.5", "0" or "-1.0".
   static std::string valueText(const std::string& value);
 
- private:
+private:
   std::string derivedSettingName(const std::string& path, const std::string& contents) const;
   std::optional<std::string> buildText(std::string& why) const;
 

@@ -26,7 +26,8 @@ std::vector<std::string> splitAtComma(const std::string& text) {
   std::size_t start = 0;
   while (true) {
     std::size_t comma = text.find(',', start);
-    out.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    out.push_back(
+        text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
@@ -58,7 +59,9 @@ std::uint8_t tenthsByte(const std::string& text) {
   return static_cast<std::uint8_t>(meter::decimalTextScaled(text, 1) & 0xFF);
 }
 
-std::string byteText(std::uint8_t b) { return meter::tenthsText(static_cast<std::int8_t>(b)); }
+std::string byteText(std::uint8_t b) {
+  return meter::tenthsText(static_cast<std::int8_t>(b));
+}
 
 std::size_t layoutSize(int modelType, std::size_t isoCount) {
   if (modelType == 1) return kType1LayoutSize;
@@ -66,8 +69,12 @@ std::size_t layoutSize(int modelType, std::size_t isoCount) {
 }
 
 // Limits of the adjusted values in tenths of EV.
-std::int64_t lowerLimit(int modelType) { return modelType == 1 ? -70 : -100; }
-std::int64_t upperLimit(int modelType) { return modelType == 1 ? 70 : 100; }
+std::int64_t lowerLimit(int modelType) {
+  return modelType == 1 ? -70 : -100;
+}
+std::int64_t upperLimit(int modelType) {
+  return modelType == 1 ? 70 : 100;
+}
 
 // q(x): read as a number, rounded to tenths, halves away from zero; "OFF" reads as 0.
 std::int64_t roundedTenths(const std::string& text) {
@@ -93,10 +100,10 @@ struct BitField {
 
 // The Q-612 family's two words of custom settings.
 constexpr BitField kQ612Fields[] = {
-    {"ISO2", 0, 0, 2},  {"ASSV", 0, 2, 1},  {"MSS", 0, 3, 2},   {"PMS", 0, 5, 2},
-    {"EVMS", 0, 7, 1},  {"FAMS", 0, 8, 1},  {"CPD", 0, 9, 2},   {"MMUSS", 0, 11, 2},
-    {"AVCM", 0, 13, 1}, {"VKRV", 0, 14, 1}, {"APOFF", 1, 0, 2}, {"DRSD", 1, 2, 1},
-    {"CVDEF", 1, 3, 1}, {"ILLUD", 1, 4, 2}, {"ILMMS", 1, 6, 2}, {"LUMMS", 1, 8, 2},
+    {"ISO2", 0, 0, 2},   {"ASSV", 0, 2, 1},  {"MSS", 0, 3, 2},   {"PMS", 0, 5, 2},
+    {"EVMS", 0, 7, 1},   {"FAMS", 0, 8, 1},  {"CPD", 0, 9, 2},   {"MMUSS", 0, 11, 2},
+    {"AVCM", 0, 13, 1},  {"VKRV", 0, 14, 1}, {"APOFF", 1, 0, 2}, {"DRSD", 1, 2, 1},
+    {"CVDEF", 1, 3, 1},  {"ILLUD", 1, 4, 2}, {"ILMMS", 1, 6, 2}, {"LUMMS", 1, 8, 2},
     {"LMMCS", 1, 10, 2},
 };
 
@@ -149,21 +156,35 @@ int mediaData::meterIDForModelCode(const std::string& code) {
 
 int mediaData::connectionModelTypeFor(int meterID) {
   switch (meterID) {
-    case 2: case 3: return 1;
-    case 10: case 11: case 12: case 13: return 2;
-    case 20: return 3;
-    default: return 0;
+    case 2:
+    case 3:
+      return 1;
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+      return 2;
+    case 20:
+      return 3;
+    default:
+      return 0;
   }
 }
 
-std::int32_t mediaData::getConnectionModelType() const { return connectionModelTypeFor(connectionMeterID); }
+std::int32_t mediaData::getConnectionModelType() const {
+  return connectionModelTypeFor(connectionMeterID);
+}
 
 std::optional<std::vector<std::string>> mediaData::getISODataArray() const {
   switch (getConnectionModelType()) {
-    case 1: return splitAtComma(kISOList35);
-    case 2: return splitAtComma(std::string(kISOList35) + kISOList52Tail);
-    case 3: return splitAtComma(std::string(kISOList35) + kISOList52Tail + kISOList67Tail);
-    default: return std::nullopt;
+    case 1:
+      return splitAtComma(kISOList35);
+    case 2:
+      return splitAtComma(std::string(kISOList35) + kISOList52Tail);
+    case 3:
+      return splitAtComma(std::string(kISOList35) + kISOList52Tail + kISOList67Tail);
+    default:
+      return std::nullopt;
   }
 }
 
@@ -212,7 +233,7 @@ int mediaData::sectionMainAddress(int section) {
 
 int mediaData::sectionAllowanceAddress(int section) {
   return section >= 0 && section < kSectionCount ? kSectionAllowance[section]
-                                                  : kSectionAllowance[0];
+                                                 : kSectionAllowance[0];
 }
 
 std::optional<mediaData::ISOValueList> mediaData::getCM_DataList(const std::optional<Bytes>& bytes,
@@ -231,7 +252,9 @@ std::optional<mediaData::ISOValueList> mediaData::getCM_DataList(const std::opti
   if (type == 1) {
     const long main = 2L * (dataPoint - kFirstDataWord);
     const long allowance = 2L * (dataPoint2 - kFirstDataWord);
-    auto offOrValue = [](std::uint8_t v) { return v == kOffByte ? std::string(kOffText) : byteText(v); };
+    auto offOrValue = [](std::uint8_t v) {
+      return v == kOffByte ? std::string(kOffText) : byteText(v);
+    };
     for (std::size_t i = 0; i < isos.size(); ++i) {
       const long m = main + kType1MainRecord * static_cast<long>(i);
       const long a = allowance + kType1AllowanceRecord * static_cast<long>(i);
@@ -266,7 +289,8 @@ void mediaData::setCM_DataList(std::optional<Bytes>& bytes, int dataPoint, int d
   Bytes& b = *bytes;
   // A slot read over the serial link holds only the Q-612 layout; a later encode of a wider
   // layout (the image retyped for another family) must not run past its end.
-  if (b.size() < layoutSize(type, isoCount)) b.resize(std::max(kHIDSlotSize, layoutSize(type, isoCount)), 0);
+  if (b.size() < layoutSize(type, isoCount))
+    b.resize(std::max(kHIDSlotSize, layoutSize(type, isoCount)), 0);
   const std::size_t count = std::min(list.size(), isoCount);
   if (type == 1) {
     const std::size_t main = 2 * static_cast<std::size_t>(dataPoint - kFirstDataWord);
@@ -300,8 +324,7 @@ void mediaData::setCM_DataList(std::optional<Bytes>& bytes, int dataPoint, int d
 }
 
 std::optional<mediaData::ISOValueList> mediaData::getCM_Section(int slot, int section) const {
-  if (slot < 1 || slot > kSlotCount || section < 0 || section >= kSectionCount)
-    return std::nullopt;
+  if (slot < 1 || slot > kSlotCount || section < 0 || section >= kSectionCount) return std::nullopt;
   return getCM_DataList(structC_cameraData[slot - 1], kSectionMain[section],
                         kSectionAllowance[section]);
 }
@@ -323,7 +346,9 @@ std::vector<mediaData::ISOValueList> mediaData::getAllCameraData() const {
   return all;
 }
 
-std::vector<std::string> mediaData::defaultValueTexts() { return splitAtComma(kDefaultValueTexts); }
+std::vector<std::string> mediaData::defaultValueTexts() {
+  return splitAtComma(kDefaultValueTexts);
+}
 
 mediaData::ISOValueList mediaData::createViewList(const std::vector<std::string>& values) const {
   ISOValueList list;
@@ -566,13 +591,33 @@ void mediaData::setUserSettingData(const customUserSettingData& values) {
   userSettingData = std::move(b);
 }
 
-bool mediaData::isUSFR(const std::string& key) { return key == "USFR"; }
-bool mediaData::isUSFRUS(const std::string& key) { return isNumbered(key, "USFRUS", 20, ""); }
-bool mediaData::isUSFRUSFR(const std::string& key) { return isNumbered(key, "USFRUS", 20, "FR"); }
-bool mediaData::isUSSA(const std::string& key) { return key == "USSA"; }
-bool mediaData::isUSSAUS(const std::string& key) { return isNumbered(key, "USSAUS", 20, ""); }
-bool mediaData::isUSSAUSAS(const std::string& key) { return isNumbered(key, "USSAUS", 20, "AS"); }
-bool mediaData::isUSFI(const std::string& key) { return key == "USFI"; }
-bool mediaData::isUSFIUS(const std::string& key) { return isNumbered(key, "USFIUS", 30, ""); }
-bool mediaData::isUSFIUSFN(const std::string& key) { return isNumbered(key, "USFIUS", 30, "FN"); }
-bool mediaData::isUSFIUSFC(const std::string& key) { return isNumbered(key, "USFIUS", 30, "FC"); }
+bool mediaData::isUSFR(const std::string& key) {
+  return key == "USFR";
+}
+bool mediaData::isUSFRUS(const std::string& key) {
+  return isNumbered(key, "USFRUS", 20, "");
+}
+bool mediaData::isUSFRUSFR(const std::string& key) {
+  return isNumbered(key, "USFRUS", 20, "FR");
+}
+bool mediaData::isUSSA(const std::string& key) {
+  return key == "USSA";
+}
+bool mediaData::isUSSAUS(const std::string& key) {
+  return isNumbered(key, "USSAUS", 20, "");
+}
+bool mediaData::isUSSAUSAS(const std::string& key) {
+  return isNumbered(key, "USSAUS", 20, "AS");
+}
+bool mediaData::isUSFI(const std::string& key) {
+  return key == "USFI";
+}
+bool mediaData::isUSFIUS(const std::string& key) {
+  return isNumbered(key, "USFIUS", 30, "");
+}
+bool mediaData::isUSFIUSFN(const std::string& key) {
+  return isNumbered(key, "USFIUS", 30, "FN");
+}
+bool mediaData::isUSFIUSFC(const std::string& key) {
+  return isNumbered(key, "USFIUS", 30, "FC");
+}

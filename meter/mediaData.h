@@ -22,7 +22,7 @@
 class deviceDataStream;
 
 class mediaData : public deviceMeterImage {
- public:
+public:
   using Bytes = std::vector<std::uint8_t>;
   // One ISO speed's values: keys "0" (ISO text) and "1" to "5".
   using ISOValueBlock = std::map<std::string, std::string>;
@@ -40,8 +40,12 @@ class mediaData : public deviceMeterImage {
   // the polling does not hammer an unknown device.
   static constexpr std::chrono::milliseconds kUnknownModelMinimumDuration{2000};
 
-  enum Section { IncidenceRegular = 0, IncidenceFlash = 1, reflectionRegular = 2,
-                 reflectionFlash = 3 };
+  enum Section {
+    IncidenceRegular = 0,
+    IncidenceFlash = 1,
+    reflectionRegular = 2,
+    reflectionFlash = 3
+  };
 
   mediaData();
   ~mediaData() override;
@@ -69,21 +73,32 @@ class mediaData : public deviceMeterImage {
   std::optional<std::string> getStructC_cameraInfo(int slot) const;
   void setStructC_cameraInfo(int slot, const std::string& name);
 
-#define VKR_MEDIA_SLOT_NAME(n)                                                        \
-  std::optional<std::string> getStructC_camera##n##Info() const {                     \
-    return getStructC_cameraInfo(n);                                                  \
-  }                                                                                   \
-  void setStructC_camera##n##Info(const std::string& name) { setStructC_cameraInfo(n, name); }
-  VKR_MEDIA_SLOT_NAME(1) VKR_MEDIA_SLOT_NAME(2) VKR_MEDIA_SLOT_NAME(3) VKR_MEDIA_SLOT_NAME(4)
-  VKR_MEDIA_SLOT_NAME(5) VKR_MEDIA_SLOT_NAME(6) VKR_MEDIA_SLOT_NAME(7) VKR_MEDIA_SLOT_NAME(8)
-  VKR_MEDIA_SLOT_NAME(9) VKR_MEDIA_SLOT_NAME(10)
+#define VKR_MEDIA_SLOT_NAME(n)                                    \
+  std::optional<std::string> getStructC_camera##n##Info() const { \
+    return getStructC_cameraInfo(n);                              \
+  }                                                               \
+  void setStructC_camera##n##Info(const std::string& name) {      \
+    setStructC_cameraInfo(n, name);                               \
+  }
+  VKR_MEDIA_SLOT_NAME(1)
+  VKR_MEDIA_SLOT_NAME(2) VKR_MEDIA_SLOT_NAME(3) VKR_MEDIA_SLOT_NAME(4) VKR_MEDIA_SLOT_NAME(5)
+      VKR_MEDIA_SLOT_NAME(6) VKR_MEDIA_SLOT_NAME(7) VKR_MEDIA_SLOT_NAME(8) VKR_MEDIA_SLOT_NAME(9)
+          VKR_MEDIA_SLOT_NAME(10)
 #undef VKR_MEDIA_SLOT_NAME
 
-#define VKR_MEDIA_TEXT_FIELD(Name, field)                                              \
-  std::optional<std::string> get##Name() const { return field; }               \
-  void set##Name(const std::optional<std::string>& value) { field = value; }
-  std::optional<std::string> getFirmWareVersion() const override { return firmWareVersion; }
-  void setFirmWareVersion(const std::optional<std::string>& value) { firmWareVersion = value; }
+#define VKR_MEDIA_TEXT_FIELD(Name, field)                   \
+  std::optional<std::string> get##Name() const {            \
+    return field;                                           \
+  }                                                         \
+  void set##Name(const std::optional<std::string>& value) { \
+    field = value;                                          \
+  }
+              std::optional<std::string> getFirmWareVersion() const override {
+    return firmWareVersion;
+  }
+  void setFirmWareVersion(const std::optional<std::string>& value) {
+    firmWareVersion = value;
+  }
   VKR_MEDIA_TEXT_FIELD(BootVersion, bootVersion)
   VKR_MEDIA_TEXT_FIELD(RomMakeYmd, romMakeYmd)
   VKR_MEDIA_TEXT_FIELD(FirmWareBuildNo, firmWareBuildNo)
@@ -96,20 +111,36 @@ class mediaData : public deviceMeterImage {
   VKR_MEDIA_TEXT_FIELD(RfModuleSyubetu, rfModuleSyubetu)
 #undef VKR_MEDIA_TEXT_FIELD
 
-  std::int32_t getRfModuleUmu() const override { return rfModuleUmu; }
-  void setRfModuleUmu(std::int32_t value) override { rfModuleUmu = value; }
-  std::int32_t getRfModuleSyuBT() const override { return rfModuleSyuBT; }
-  void setRfModuleSyuBT(std::int32_t value) override { rfModuleSyuBT = value; }
+  std::int32_t getRfModuleUmu() const override {
+    return rfModuleUmu;
+  }
+  void setRfModuleUmu(std::int32_t value) override {
+    rfModuleUmu = value;
+  }
+  std::int32_t getRfModuleSyuBT() const override {
+    return rfModuleSyuBT;
+  }
+  void setRfModuleSyuBT(std::int32_t value) override {
+    rfModuleSyuBT = value;
+  }
 
   void copyVersionInformation(const mediaData& other);
 
   // Raw buffers, for the backup files, the tests and the simulator checks. Slot 1 to 10.
   const std::optional<Bytes>& slotData(int slot) const;
   void setSlotData(int slot, std::optional<Bytes> bytes);
-  const std::optional<Bytes>& customSettingBytes() const { return structB_customSettingData; }
-  void setCustomSettingBytes(std::optional<Bytes> bytes) { structB_customSettingData = std::move(bytes); }
-  const std::optional<Bytes>& userSettingBytes() const { return userSettingData; }
-  void setUserSettingBytes(std::optional<Bytes> bytes) { userSettingData = std::move(bytes); }
+  const std::optional<Bytes>& customSettingBytes() const {
+    return structB_customSettingData;
+  }
+  void setCustomSettingBytes(std::optional<Bytes> bytes) {
+    structB_customSettingData = std::move(bytes);
+  }
+  const std::optional<Bytes>& userSettingBytes() const {
+    return userSettingData;
+  }
+  void setUserSettingBytes(std::optional<Bytes> bytes) {
+    userSettingData = std::move(bytes);
+  }
 
   // --- slot codec ---
   // The word addresses of a section's main records and of its allowance records.
@@ -125,20 +156,25 @@ class mediaData : public deviceMeterImage {
   std::optional<ISOValueList> getCM_Section(int slot, int section) const;
   void setCM_Section(int slot, int section, const ISOValueList& list);
 
-#define VKR_MEDIA_SECTION(n, Name)                                                     \
-  std::optional<ISOValueList> getCM##n##_##Name() const { return getCM_Section(n, Name); } \
-  void setCM##n##_##Name(const ISOValueList& list) { setCM_Section(n, Name, list); }
-#define VKR_MEDIA_SLOT_SECTIONS(n)                                                     \
-  VKR_MEDIA_SECTION(n, IncidenceRegular) VKR_MEDIA_SECTION(n, IncidenceFlash)          \
-  VKR_MEDIA_SECTION(n, reflectionRegular) VKR_MEDIA_SECTION(n, reflectionFlash)
-  VKR_MEDIA_SLOT_SECTIONS(1) VKR_MEDIA_SLOT_SECTIONS(2) VKR_MEDIA_SLOT_SECTIONS(3)
-  VKR_MEDIA_SLOT_SECTIONS(4) VKR_MEDIA_SLOT_SECTIONS(5) VKR_MEDIA_SLOT_SECTIONS(6)
-  VKR_MEDIA_SLOT_SECTIONS(7) VKR_MEDIA_SLOT_SECTIONS(8) VKR_MEDIA_SLOT_SECTIONS(9)
-  VKR_MEDIA_SLOT_SECTIONS(10)
+#define VKR_MEDIA_SECTION(n, Name)                        \
+  std::optional<ISOValueList> getCM##n##_##Name() const { \
+    return getCM_Section(n, Name);                        \
+  }                                                       \
+  void setCM##n##_##Name(const ISOValueList& list) {      \
+    setCM_Section(n, Name, list);                         \
+  }
+#define VKR_MEDIA_SLOT_SECTIONS(n)                                             \
+  VKR_MEDIA_SECTION(n, IncidenceRegular)                                       \
+  VKR_MEDIA_SECTION(n, IncidenceFlash) VKR_MEDIA_SECTION(n, reflectionRegular) \
+      VKR_MEDIA_SECTION(n, reflectionFlash)
+  VKR_MEDIA_SLOT_SECTIONS(1)
+  VKR_MEDIA_SLOT_SECTIONS(2) VKR_MEDIA_SLOT_SECTIONS(3) VKR_MEDIA_SLOT_SECTIONS(4)
+      VKR_MEDIA_SLOT_SECTIONS(5) VKR_MEDIA_SLOT_SECTIONS(6) VKR_MEDIA_SLOT_SECTIONS(7)
+          VKR_MEDIA_SLOT_SECTIONS(8) VKR_MEDIA_SLOT_SECTIONS(9) VKR_MEDIA_SLOT_SECTIONS(10)
 #undef VKR_MEDIA_SLOT_SECTIONS
 #undef VKR_MEDIA_SECTION
 
-  std::vector<ISOValueList> getAllCameraData() const;
+              std::vector<ISOValueList> getAllCameraData() const;
   void createAllData(const std::vector<std::string>& values);
   ISOValueList createViewList(const std::vector<std::string>& values) const;
   void createValueData(const ISOValueList& list);
@@ -189,17 +225,19 @@ class mediaData : public deviceMeterImage {
   bool saveDataForUserSetting();
   bool allDataLoad();
   bool allDataSave(bool all);
-  bool saveDataForCamera1(bool c1, bool c2, bool c3, bool c4, bool c5, bool c6, bool c7,
-                          bool c8, bool c9, bool c10);
+  bool saveDataForCamera1(bool c1, bool c2, bool c3, bool c4, bool c5, bool c6, bool c7, bool c8,
+                          bool c9, bool c10);
   bool resetProfile();
   // Shows the alert of the request's "title", "message" and "button" IDs and returns when
   // the user has closed it.
   void performSelectorAlert(const AlertDictionary& request);
 
   // Tests shorten the minimum duration of an unknown model's identification.
-  void setUnknownModelMinimumDuration(std::chrono::milliseconds d) { _unknownModelDuration = d; }
+  void setUnknownModelMinimumDuration(std::chrono::milliseconds d) {
+    _unknownModelDuration = d;
+  }
 
- private:
+private:
   class Operation;
   friend class Operation;
   bool identify(bool alert);

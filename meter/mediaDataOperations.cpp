@@ -20,19 +20,30 @@ constexpr const char* kWriteFailedID = "20004";
 
 constexpr std::size_t kVersionLength = 52;
 
-bool isRadioCapable(int meterID) { return (meterID >= 10 && meterID <= 13) || meterID == 20; }
-bool isQ612(int meterID) { return meterID == 2 || meterID == 3; }
+bool isRadioCapable(int meterID) {
+  return (meterID >= 10 && meterID <= 13) || meterID == 20;
+}
+bool isQ612(int meterID) {
+  return meterID == 2 || meterID == 3;
+}
 
 std::int64_t customProgressMaximum(int meterID, int rfModuleUmu) {
   switch (meterID) {
-    case 2: case 3: return 4;
-    case 10: return 22;
-    case 11: case 12: case 13: return 24;
+    case 2:
+    case 3:
+      return 4;
+    case 10:
+      return 22;
+    case 11:
+    case 12:
+    case 13:
+      return 24;
     case 20:
       if (rfModuleUmu == 0) return 28;
       if (rfModuleUmu == 1) return 31;
       return deviceDataStream::kDeviceMaxAccessDataSize;
-    default: return deviceDataStream::kDeviceMaxAccessDataSize;
+    default:
+      return deviceDataStream::kDeviceMaxAccessDataSize;
   }
 }
 
@@ -51,7 +62,7 @@ struct Staged {
 
 // The common frame of an operation that takes the lock.
 class mediaData::Operation {
- public:
+public:
   Operation(mediaData& image, bool alerts = true)
       : _image(image), _lock(image._lock), _dev(image.olDeviceConnection), _alerts(alerts) {}
   deviceDataStream& dev() { return *_dev; }
@@ -142,10 +153,11 @@ class mediaData::Operation {
 
   std::unique_lock<std::mutex>& lock() { return _lock; }
 
- private:
+private:
   void alert(const char* messageID) {
     if (_alerts)
-      _image.performSelectorAlert({{"title", kTitleID}, {"message", messageID}, {"button", kButtonID}});
+      _image.performSelectorAlert(
+          {{"title", kTitleID}, {"message", messageID}, {"button", kButtonID}});
   }
 
   mediaData& _image;
@@ -224,22 +236,27 @@ bool mediaData::identify(bool alert) {
   if (connectionMeterID != -1) return op.finishRead();
   op.refuse();
   const auto unlocked = std::chrono::steady_clock::now();
-  if (alert) performSelectorAlert({{"title", kTitleID}, {"message", kReadFailedID},
-                                   {"button", kButtonID}});
+  if (alert)
+    performSelectorAlert({{"title", kTitleID}, {"message", kReadFailedID}, {"button", kButtonID}});
   std::this_thread::sleep_until(unlocked + _unknownModelDuration);
   return false;
 }
 
-bool mediaData::checkConnection() { return identify(true); }
+bool mediaData::checkConnection() {
+  return identify(true);
+}
 
-bool mediaData::checkConnection_noAlert() { return identify(false); }
+bool mediaData::checkConnection_noAlert() {
+  return identify(false);
+}
 
 bool mediaData::loadVersion() {
   Operation op(*this);
   if (!op.hasDevice()) return op.fail(kReadFailedID);
-  op.dev().clearProgress(isQ612(connectionMeterID)          ? 70
-                         : isRadioCapable(connectionMeterID) ? 186
-                                                             : deviceDataStream::kDeviceMaxAccessDataSize);
+  op.dev().clearProgress(isQ612(connectionMeterID) ? 70
+                         : isRadioCapable(connectionMeterID)
+                             ? 186
+                             : deviceDataStream::kDeviceMaxAccessDataSize);
   if (!op.open()) return false;
   op.start();
   std::string version;
@@ -256,10 +273,9 @@ bool mediaData::loadVersion() {
   firmWareVersion = version.substr(6, 2);
   romMakeYmd = version.substr(8, 8);
   bootVersion = version.substr(16, 4);
-  std::optional<std::string>* radioFields[] = {&firmWareBuildNo,     &destinationCode,
-                                               &rfModuleFlag,        &rfModuleFirmClass,
-                                               &rfModuleFirmRelease, &rfModuleLoaderClass,
-                                               &rfModuleLoaderRelease, &rfModuleSyubetu};
+  std::optional<std::string>* radioFields[] = {
+      &firmWareBuildNo,     &destinationCode,     &rfModuleFlag,          &rfModuleFirmClass,
+      &rfModuleFirmRelease, &rfModuleLoaderClass, &rfModuleLoaderRelease, &rfModuleSyubetu};
   const int type = getConnectionModelType();
   for (std::size_t i = 0; i < 8; ++i) {
     if (type == 2 || type == 3)
@@ -298,7 +314,8 @@ bool mediaData::loadBasicData() {
   }
   structB_cameraInfo = staged.settingName;
   structB_customSettingData = staged.custom;
-  for (int slot = 1; slot <= slotsHandled(); ++slot) structC_cameraInfo[slot - 1] = staged.names[slot - 1];
+  for (int slot = 1; slot <= slotsHandled(); ++slot)
+    structC_cameraInfo[slot - 1] = staged.names[slot - 1];
   if (staged.user) userSettingData = staged.user;
   return op.finishRead();
 }
@@ -306,15 +323,17 @@ bool mediaData::loadBasicData() {
 bool mediaData::loadCameraNames() {
   Operation op(*this);
   if (!op.hasDevice()) return op.fail(kReadFailedID);
-  op.dev().clearProgress(isQ612(connectionMeterID)          ? 64
-                         : isRadioCapable(connectionMeterID) ? 11
-                                                             : deviceDataStream::kDeviceMaxAccessDataSize);
+  op.dev().clearProgress(isQ612(connectionMeterID) ? 64
+                         : isRadioCapable(connectionMeterID)
+                             ? 11
+                             : deviceDataStream::kDeviceMaxAccessDataSize);
   if (!op.open()) return false;
   op.start();
   Staged staged;
   if (!readNames(op, slotsHandled(), staged)) return false;
   structB_cameraInfo = staged.settingName;
-  for (int slot = 1; slot <= slotsHandled(); ++slot) structC_cameraInfo[slot - 1] = staged.names[slot - 1];
+  for (int slot = 1; slot <= slotsHandled(); ++slot)
+    structC_cameraInfo[slot - 1] = staged.names[slot - 1];
   return op.finishRead();
 }
 
@@ -337,9 +356,9 @@ bool mediaData::readSettingBuffer(std::int64_t maximum,
   return op.finishRead();
 }
 
-bool mediaData::writeSettingBuffer(std::int64_t maximum,
-                                   bool (deviceDataStream::*write)(const std::vector<std::uint8_t>&),
-                                   const std::optional<Bytes>& source) {
+bool mediaData::writeSettingBuffer(
+    std::int64_t maximum, bool (deviceDataStream::*write)(const std::vector<std::uint8_t>&),
+    const std::optional<Bytes>& source) {
   Operation op(*this);
   if (!op.hasDevice()) return op.fail(kReadFailedID);
   op.dev().clearProgress(maximum);
@@ -376,8 +395,8 @@ bool mediaData::saveDataForUserSetting() {
 bool mediaData::allDataLoad() {
   Operation op(*this);
   if (!op.hasDevice()) return op.fail(kReadFailedID);
-  op.dev().clearProgress(isRadioCapable(connectionMeterID) ? 10410
-                                                           : deviceDataStream::kDeviceMaxAccessDataSize);
+  op.dev().clearProgress(
+      isRadioCapable(connectionMeterID) ? 10410 : deviceDataStream::kDeviceMaxAccessDataSize);
   if (!op.open()) return false;
   op.start();
   Staged staged;
@@ -401,9 +420,10 @@ bool mediaData::allDataSave(bool all) {
   Operation op(*this);
   if (!op.hasDevice()) return op.fail(kReadFailedID);
   const int type = getConnectionModelType();
-  op.dev().clearProgress(!isRadioCapable(connectionMeterID) ? deviceDataStream::kDeviceMaxAccessDataSize
-                         : all                              ? 10410
-                                                            : 3123);
+  op.dev().clearProgress(!isRadioCapable(connectionMeterID)
+                             ? deviceDataStream::kDeviceMaxAccessDataSize
+                         : all ? 10410
+                               : 3123);
   const int slots = all && (type == 2 || type == 3) ? kSlotCount : 3;
   for (int slot = 1; slot <= slots; ++slot)
     if (!structC_cameraInfo[slot - 1] || !structC_cameraData[slot - 1]) return op.refuse();

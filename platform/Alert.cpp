@@ -18,7 +18,8 @@ public:
     const std::string title = request.title(strings);
     const std::string message = request.message(strings);
     std::lock_guard lock(_mutex);
-    std::fprintf(stderr, "alert: %s%s%s\n", title.c_str(), title.empty() ? "" : ": ", message.c_str());
+    std::fprintf(stderr, "alert: %s%s%s\n", title.c_str(), title.empty() ? "" : ": ",
+                 message.c_str());
     return request.closedAnswer();
   }
 
@@ -56,7 +57,9 @@ Alert& Alert::shared() {
   return current != nullptr ? *current : g_console;
 }
 
-Alert* Alert::install(Alert* alert) { return g_shared.exchange(alert, std::memory_order_acq_rel); }
+Alert* Alert::install(Alert* alert) {
+  return g_shared.exchange(alert, std::memory_order_acq_rel);
+}
 
 int showAlert(std::string titleId, std::string messageId, std::string buttonId) {
   AlertRequest request;

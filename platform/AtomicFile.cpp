@@ -71,7 +71,8 @@ AtomicFileResult writeFileAtomically(const fs::path& path, std::string_view byte
   const bool replacing = ::stat(target.c_str(), &old) == 0;
   // The owner first: giving a file away clears its set-ID bits, which the mode then restores.
   if (replacing) (void)::fchown(fd.get(), old.st_uid, old.st_gid);
-  const mode_t mode = replacing && options.keepPermissions ? (old.st_mode & 07777) : options.newFileMode;
+  const mode_t mode =
+      replacing && options.keepPermissions ? (old.st_mode & 07777) : options.newFileMode;
   int error = ::fchmod(fd.get(), mode) == 0 ? 0 : errno;
   if (error == 0) error = writeAll(fd.get(), bytes);
   if (error == 0 && ::fsync(fd.get()) != 0) error = errno;

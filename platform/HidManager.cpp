@@ -103,20 +103,35 @@ HidrawManager::DescriptorSummary HidrawManager::parseReportDescriptor(
 
     if (type == 1) {  // global
       switch (tag) {
-        case 0x0: globals.usagePage = value; break;
-        case 0x7: globals.reportSize = value; break;
-        case 0x8: globals.reportID = value; anyReportID = true; break;
-        case 0x9: globals.reportCount = value; break;
-        case 0xA: stack.push_back(globals); break;
-        case 0xB:
-          if (!stack.empty()) { globals = stack.back(); stack.pop_back(); }
+        case 0x0:
+          globals.usagePage = value;
           break;
-        default: break;
+        case 0x7:
+          globals.reportSize = value;
+          break;
+        case 0x8:
+          globals.reportID = value;
+          anyReportID = true;
+          break;
+        case 0x9:
+          globals.reportCount = value;
+          break;
+        case 0xA:
+          stack.push_back(globals);
+          break;
+        case 0xB:
+          if (!stack.empty()) {
+            globals = stack.back();
+            stack.pop_back();
+          }
+          break;
+        default:
+          break;
       }
     } else if (type == 2) {  // local
       if (tag == 0x0) usages.push_back(size == 4 ? value : (globals.usagePage << 16) | value);
     } else if (type == 0) {  // main
-      if (tag == 0xA) {  // collection
+      if (tag == 0xA) {      // collection
         if (depth == 0 && !haveApplication) {
           haveApplication = true;
           const std::uint32_t full = usages.empty() ? (globals.usagePage << 16) : usages.front();
@@ -130,16 +145,19 @@ HidrawManager::DescriptorSummary HidrawManager::parseReportDescriptor(
         const std::uint64_t bits = std::uint64_t(globals.reportSize) * globals.reportCount;
         auto it = std::find_if(inputBits.begin(), inputBits.end(),
                                [&](auto& p) { return p.first == globals.reportID; });
-        if (it == inputBits.end()) inputBits.emplace_back(globals.reportID, bits);
-        else it->second += bits;
+        if (it == inputBits.end())
+          inputBits.emplace_back(globals.reportID, bits);
+        else
+          it->second += bits;
       }
       usages.clear();
     }
   }
   for (const auto& [id, bits] : inputBits) {
     const std::uint64_t bytes = (bits + 7) / 8 + ((anyReportID && id != 0) ? 1 : 0);
-    summary.maxInputReportSize =
-        std::max<std::uint32_t>(summary.maxInputReportSize, static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes, 0xFFFFFFFFu)));
+    summary.maxInputReportSize = std::max<std::uint32_t>(
+        summary.maxInputReportSize,
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes, 0xFFFFFFFFu)));
   }
   return summary;
 }
@@ -209,7 +227,8 @@ bool HidrawManager::readDeviceProperties(const std::filesystem::path& entry,
   }
   if (!haveID) return false;
   const std::string descriptor = readSmallFile(entry / "device" / "report_descriptor", 4096);
-  const auto summary = parseReportDescriptor(std::vector<std::uint8_t>(descriptor.begin(), descriptor.end()));
+  const auto summary =
+      parseReportDescriptor(std::vector<std::uint8_t>(descriptor.begin(), descriptor.end()));
   p.deviceUsagePage = p.primaryUsagePage = summary.usagePage;
   p.deviceUsage = p.primaryUsage = summary.usage;
   p.maxInputReportSize = summary.maxInputReportSize;
@@ -242,7 +261,8 @@ HidrawManager::HidrawManager(std::filesystem::path sysRoot, std::filesystem::pat
   auto m = std::make_unique<Monitor>();
   m->context = udev_new();
   if (m->context) m->monitor = udev_monitor_new_from_netlink(m->context, "udev");
-  if (!m->monitor || udev_monitor_filter_add_match_subsystem_devtype(m->monitor, "hidraw", nullptr) < 0 ||
+  if (!m->monitor ||
+      udev_monitor_filter_add_match_subsystem_devtype(m->monitor, "hidraw", nullptr) < 0 ||
       udev_monitor_enable_receiving(m->monitor) < 0) {
     return;  // no udev here: the devices present at start stay listed
   }
@@ -292,7 +312,8 @@ void HidrawManager::rescan() {
   std::sort(present.begin(), present.end(), [](auto& a, auto& b) { return a.first < b.first; });
 
   for (auto it = _known.begin(); it != _known.end();) {
-    bool still = std::any_of(present.begin(), present.end(), [&](auto& p) { return p.first == it->first; });
+    bool still =
+        std::any_of(present.begin(), present.end(), [&](auto& p) { return p.first == it->first; });
     if (still) {
       ++it;
       continue;
@@ -319,7 +340,9 @@ OwnedFd HidrawManager::openDevice(std::uint64_t handle) {
 
 // ---------------------------------------------------------------- in-process devices
 
-InProcessHidManager::~InProcessHidManager() { setCallbacks({}, {}); }
+InProcessHidManager::~InProcessHidManager() {
+  setCallbacks({}, {});
+}
 
 std::uint64_t InProcessHidManager::attach(HidDeviceProperties properties, OpenHandler onOpen) {
   properties.node.clear();

@@ -15,7 +15,9 @@ ManualMainThread::~ManualMainThread() {
   // Destroyed outside the lock: a dropped block's captures may wake a waiting thread.
 }
 
-bool ManualMainThread::isMainThread() const { return std::this_thread::get_id() == _mainId; }
+bool ManualMainThread::isMainThread() const {
+  return std::this_thread::get_id() == _mainId;
+}
 
 void ManualMainThread::enqueue(Block block) {
   {

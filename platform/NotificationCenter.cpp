@@ -46,7 +46,9 @@ ObserverToken& ObserverToken::operator=(ObserverToken&& other) noexcept {
   return *this;
 }
 
-ObserverToken::~ObserverToken() { reset(); }
+ObserverToken::~ObserverToken() {
+  reset();
+}
 
 void ObserverToken::reset() {
   std::shared_ptr<Entry> entry = std::move(_entry);
@@ -62,7 +64,9 @@ void ObserverToken::reset() {
   _state.reset();
 }
 
-bool ObserverToken::active() const { return _entry != nullptr && !_state.expired(); }
+bool ObserverToken::active() const {
+  return _entry != nullptr && !_state.expired();
+}
 
 NotificationCenter::NotificationCenter() : _state(std::make_shared<ObserverToken::State>()) {}
 

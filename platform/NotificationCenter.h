@@ -76,8 +76,7 @@ public:
   // Observers may add or remove observers (themselves too) while being called: one removed
   // during a delivery is not called after its removal; one added is called from the next post.
   void postNotification(const Notification& notification);
-  void postNotificationName(std::string name, const void* object = nullptr,
-                            UserInfo userInfo = {});
+  void postNotificationName(std::string name, const void* object = nullptr, UserInfo userInfo = {});
 
 private:
   std::shared_ptr<ObserverToken::State> _state;

@@ -49,7 +49,9 @@ void consoleLine(const fs::path& path, const std::string& what) {
   std::fprintf(stderr, "Preferences: %s: %s\n", path.c_str(), what.c_str());
 }
 
-std::string errnoText(int error) { return std::system_category().message(error); }
+std::string errnoText(int error) {
+  return std::system_category().message(error);
+}
 
 // ----- base64 for data values -----
 
@@ -106,7 +108,9 @@ std::optional<std::vector<std::uint8_t>> decodeBase64(const std::string& text) {
 
 // ----- values in memory and on disk -----
 
-bool isDataTag(const Value& v) { return v.is_object() && v.size() == 1 && v.contains(kDataTag); }
+bool isDataTag(const Value& v) {
+  return v.is_object() && v.size() == 1 && v.contains(kDataTag);
+}
 
 // Whether a value can be stored and read back as the same type. depth is the nesting level
 // the value takes in the file if it is an array, a dictionary or data (the domain is level 1).
@@ -128,13 +132,16 @@ bool storable(const Value& v, std::string& why, int depth) {
       why = "a real that is not finite cannot be stored";
       return false;
     case Value::value_t::array:
-      return std::all_of(v.begin(), v.end(), [&](const Value& e) { return storable(e, why, depth + 1); });
+      return std::all_of(v.begin(), v.end(),
+                         [&](const Value& e) { return storable(e, why, depth + 1); });
     case Value::value_t::object:
       if (isDataTag(v)) {
-        why = std::string("a dictionary holding only the key \"") + kDataTag + "\" cannot be stored";
+        why =
+            std::string("a dictionary holding only the key \"") + kDataTag + "\" cannot be stored";
         return false;
       }
-      return std::all_of(v.begin(), v.end(), [&](const Value& e) { return storable(e, why, depth + 1); });
+      return std::all_of(v.begin(), v.end(),
+                         [&](const Value& e) { return storable(e, why, depth + 1); });
     default:
       why = "a value without a type cannot be stored";
       return false;
@@ -185,9 +192,12 @@ bool nestedTooDeep(std::string_view text) {
   bool escaped = false;
   for (const char c : text) {
     if (inString) {
-      if (escaped) escaped = false;
-      else if (c == '\\') escaped = true;
-      else if (c == '"') inString = false;
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        inString = false;
     } else if (c == '"') {
       inString = true;
     } else if (c == '[' || c == '{') {
@@ -322,7 +332,8 @@ private:
 };
 
 // Read-modify-write of one domain; with remove, the domain file is deleted instead.
-bool modifyDomain(const fs::path& path, const std::function<void(Dictionary&)>& change, bool remove) {
+bool modifyDomain(const fs::path& path, const std::function<void(Dictionary&)>& change,
+                  bool remove) {
   if (path.empty()) {
     std::fprintf(stderr, "Preferences: a domain name must be usable as a file name\n");
     return false;
@@ -392,7 +403,8 @@ fs::path Preferences::defaultRoot() {
   const char* home = std::getenv("HOME");
   std::string homeFolder = home != nullptr && home[0] != '\0' ? home : "";
   if (homeFolder.empty()) {
-    if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr) homeFolder = pw->pw_dir;
+    if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr)
+      homeFolder = pw->pw_dir;
   }
   return fs::path(homeFolder) / ".config" / kVendorFolder;
 }
@@ -425,7 +437,8 @@ const Dictionary& Preferences::ownDomain() const {
                     _cache.size == now.size && _cache.modifiedNs == now.modifiedNs;
   if (!same) {
     // A file that could not be read this time is read again at the next look-up.
-    if (now.inode != 0 && readDomainFile(path, now.values) == ReadResult::Unavailable) now.valid = false;
+    if (now.inode != 0 && readDomainFile(path, now.values) == ReadResult::Unavailable)
+      now.valid = false;
     _cache = std::move(now);
   }
   return _cache.values;
@@ -501,8 +514,9 @@ bool Preferences::boolForKey(std::string_view key) const {
   if (v->is_number()) return v->get<double>() != 0.0;
   if (v->is_string()) {
     std::string text = v->get<std::string>();
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
+      return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    });
     if (text == "yes" || text == "true") return true;
     return numberFromText<long long>(text).value_or(0) != 0;
   }

@@ -25,6 +25,8 @@ const Strings* Strings::install(const Strings* strings) {
   return g_shared.exchange(strings, std::memory_order_acq_rel);
 }
 
-std::string localizedString(std::string_view id) { return Strings::shared().text(id); }
+std::string localizedString(std::string_view id) {
+  return Strings::shared().text(id);
+}
 
 }  // namespace platform

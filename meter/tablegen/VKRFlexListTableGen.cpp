@@ -16,9 +16,9 @@ enum class Family { Q612, Q314, Q905 };
 struct TableContext {
   std::string name;
   Family family;
-  bool cine = false;           // Q-612CINE: three ISO2 choices
-  bool late = false;           // firmware 16 or later: six FNK choices
-  bool fnk1SixthAlt = false;   // the GX and BR late tables name FNK1's sixth choice 26316
+  bool cine = false;             // Q-612CINE: three ISO2 choices
+  bool late = false;             // firmware 16 or later: six FNK choices
+  bool fnk1SixthAlt = false;     // the GX and BR late tables name FNK1's sixth choice 26316
   std::string q314Variant = {};  // "D", "DR", "EL", "PX"
 };
 
@@ -228,14 +228,30 @@ struct FilterDefault {
 
 // The first 24 filters of the Q-314 family; the Q-905 lists the three ND filters first.
 const FilterDefault kFilters314[24] = {
-    {"CTO Double", "-2.1"},        {"CTO Full", "-1.1"},          {"CTO Three-Quarter", "-0.8"},
-    {"CTO Half", "-0.5"},          {"CTO Quarter", "-0.3"},       {"CTO Eighth", "-0.1"},
-    {"No.85", "-0.8"},             {"CTB Double", "-3.3"},        {"CTB Full", "-1.5"},
-    {"CTB Three-Quarter", "-1.3"}, {"CTB Half", "-0.9"},          {"CTB Quarter", "-0.4"},
-    {"CTB Eighth", "-0.3"},        {"Minusgreen Full", "-0.9"},   {"Minusgreen Half", "-0.5"},
-    {"Minusgreen Quarter", "-0.3"}, {"Minusgreen Eighth", "-0.2"}, {"Plusgreen Full", "-0.4"},
-    {"Plusgreen Half", "-0.2"},    {"Plusgreen Quarter", "-0.1"}, {"Plusgreen Eighth", "-0.2"},
-    {"ND0.3", "-1.0"},             {"ND0.6", "-2.0"},             {"ND0.9", "-3.0"},
+    {"CTO Double", "-2.1"},
+    {"CTO Full", "-1.1"},
+    {"CTO Three-Quarter", "-0.8"},
+    {"CTO Half", "-0.5"},
+    {"CTO Quarter", "-0.3"},
+    {"CTO Eighth", "-0.1"},
+    {"No.85", "-0.8"},
+    {"CTB Double", "-3.3"},
+    {"CTB Full", "-1.5"},
+    {"CTB Three-Quarter", "-1.3"},
+    {"CTB Half", "-0.9"},
+    {"CTB Quarter", "-0.4"},
+    {"CTB Eighth", "-0.3"},
+    {"Minusgreen Full", "-0.9"},
+    {"Minusgreen Half", "-0.5"},
+    {"Minusgreen Quarter", "-0.3"},
+    {"Minusgreen Eighth", "-0.2"},
+    {"Plusgreen Full", "-0.4"},
+    {"Plusgreen Half", "-0.2"},
+    {"Plusgreen Quarter", "-0.1"},
+    {"Plusgreen Eighth", "-0.2"},
+    {"ND0.3", "-1.0"},
+    {"ND0.6", "-2.0"},
+    {"ND0.9", "-3.0"},
 };
 
 std::vector<Row> userRows(bool q905) {
@@ -271,15 +287,16 @@ std::vector<Row> userRows(bool q905) {
   return rows;
 }
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string quoted(const std::string& text) {
+  return "\"" + text + "\"";
+}
 
 void writeTable(std::ostream& out, const std::string& name, const std::vector<Row>& rows) {
   out << "extern const _VKRFLexListBuffer " << name << "[] = {\n";
   for (const Row& r : rows) {
-    out << "  {" << quoted(r.key) << ", " << quoted(r.nameID) << ", " << r.level
-        << ", \"20000\", " << quoted(r.defaultValue) << ", {" << r.flags[0] << ", "
-        << r.flags[1] << ", " << r.flags[2] << ", " << r.flags[3] << "}, " << r.rowType
-        << ", {";
+    out << "  {" << quoted(r.key) << ", " << quoted(r.nameID) << ", " << r.level << ", \"20000\", "
+        << quoted(r.defaultValue) << ", {" << r.flags[0] << ", " << r.flags[1] << ", " << r.flags[2]
+        << ", " << r.flags[3] << "}, " << r.rowType << ", {";
     for (int i = 0; i < 6; ++i) {
       if (i) out << ", ";
       if (i < static_cast<int>(r.choices.size()))
@@ -287,9 +304,8 @@ void writeTable(std::ostream& out, const std::string& name, const std::vector<Ro
       else
         out << "{nullptr, nullptr}";
     }
-    out << "}, {" << r.inputKind << ", " << quoted(r.checkMethod) << ", "
-        << quoted(r.formatString) << "}, " << quoted(r.linkage) << ", " << quoted(r.visible)
-        << "},\n";
+    out << "}, {" << r.inputKind << ", " << quoted(r.checkMethod) << ", " << quoted(r.formatString)
+        << "}, " << quoted(r.linkage) << ", " << quoted(r.visible) << "},\n";
   }
   out << "  {nullptr, nullptr, 0, nullptr, nullptr, {0, 0, 0, 0}, 0, {}, {0, nullptr, nullptr}, "
          "nullptr, nullptr},\n};\n\n";
@@ -328,13 +344,15 @@ int main(int argc, char** argv) {
   };
   const std::vector<Custom> customs = {
       {{"G_tFlexListBuffer_Custom_Q612D", Family::Q612}, q612 + " LMMCS"},
-      {{"G_tFlexListBuffer_Custom_Q612CINE", Family::Q612, true}, q612 + " ILLUD ILMMS LUMMS LMMCS"},
+      {{"G_tFlexListBuffer_Custom_Q612CINE", Family::Q612, true},
+       q612 + " ILLUD ILMMS LUMMS LMMCS"},
       {{"G_tFlexListBuffer_Custom_Q314D", Family::Q314, false, false, false, "D"}, q314d},
       {{"G_tFlexListBuffer_Custom_Q314DR", Family::Q314, false, false, false, "DR"}, q314dr},
       {{"G_tFlexListBuffer_Custom_Q314DR_EL", Family::Q314, false, false, false, "EL"}, q314dr},
       {{"G_tFlexListBuffer_Custom_Q314DR_PX", Family::Q314, false, false, false, "PX"}, q314px},
       {{"G_tFlexListBuffer_Custom_Q905D", Family::Q905}, plain905},
-      {{"G_tFlexListBuffer_Custom_Q905D_FWv16Later", Family::Q905, false, true}, plain905 + " MEMORY"},
+      {{"G_tFlexListBuffer_Custom_Q905D_FWv16Later", Family::Q905, false, true},
+       plain905 + " MEMORY"},
       {{"G_tFlexListBuffer_Custom_Q905D_PW", Family::Q905}, radio + " RTSPW"},
       {{"G_tFlexListBuffer_Custom_Q905D_PW_FWv16Later", Family::Q905, false, true},
        radio + " MEMORY RTSPW"},

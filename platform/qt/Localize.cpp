@@ -29,7 +29,8 @@ public:
       button->setText(text(button->text()));
     } else if (auto* label = qobject_cast<QLabel*>(w)) {
       // Rich text and pictures are not IDs.
-      if (label->textFormat() != Qt::RichText && !label->text().isEmpty()) label->setText(text(label->text()));
+      if (label->textFormat() != Qt::RichText && !label->text().isEmpty())
+        label->setText(text(label->text()));
     } else if (auto* box = qobject_cast<QGroupBox*>(w)) {
       box->setTitle(text(box->title()));
     } else if (auto* tabs = qobject_cast<QTabWidget*>(w)) {

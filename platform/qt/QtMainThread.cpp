@@ -12,7 +12,8 @@
 namespace platform {
 
 QtMainThread::QtMainThread() {
-  if (QCoreApplication::instance() == nullptr) throw std::logic_error("QtMainThread needs the application object");
+  if (QCoreApplication::instance() == nullptr)
+    throw std::logic_error("QtMainThread needs the application object");
 }
 
 bool QtMainThread::isMainThread() const {

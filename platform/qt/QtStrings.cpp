@@ -14,6 +14,8 @@ QString QtStrings::qtext(std::string_view id) const {
   return text.isEmpty() ? QString::fromUtf8(key) : text;
 }
 
-std::string QtStrings::text(std::string_view id) const { return qtext(id).toStdString(); }
+std::string QtStrings::text(std::string_view id) const {
+  return qtext(id).toStdString();
+}
 
 }  // namespace platform

@@ -28,7 +28,8 @@ TEST(HidLink, ListsOnlyTheMetersOfOurVendorInOrderOfArrival) {
   metersim::HidEndpoint a(rig.meter, rig.hidManager, other);
   metersim::HidEndpoint b(rig.meter, rig.hidManager, HidEndpoint::meterProperties(0x7004, "FIRST"));
   metersim::HidEndpoint c(rig.meter, rig.hidManager, wrongProduct);
-  metersim::HidEndpoint d(rig.meter, rig.hidManager, HidEndpoint::meterProperties(0x7002, "SECOND"));
+  metersim::HidEndpoint d(rig.meter, rig.hidManager,
+                          HidEndpoint::meterProperties(0x7002, "SECOND"));
 
   const auto paths = rig.hid.listedPaths();
   ASSERT_EQ(paths.size(), 2u);
@@ -152,10 +153,12 @@ TEST(HidLink, ReadsAndWritesNamesAndSlotsOfBothLayouts) {
     ASSERT_EQ(data.size(), 1340u);
     const auto& slot10 = before.slotData[9];
     EXPECT_TRUE(std::equal(data.begin(), data.begin() + static_cast<long>(used), slot10.begin()));
-    EXPECT_TRUE(std::all_of(data.begin() + static_cast<long>(used), data.end(), [](auto b) { return b == 0; }));
+    EXPECT_TRUE(std::all_of(data.begin() + static_cast<long>(used), data.end(),
+                            [](auto b) { return b == 0; }));
 
     std::vector<std::uint8_t> written(1340);
-    for (std::size_t i = 0; i < written.size(); ++i) written[i] = static_cast<std::uint8_t>(i * 13 + 5);
+    for (std::size_t i = 0; i < written.size(); ++i)
+      written[i] = static_cast<std::uint8_t>(i * 13 + 5);
     rig->meter.clearTranscript();
     ASSERT_TRUE(rig->stream.setBStruct("A NAME OF THIRTY-TWO CHARACTERS!"));  // cut to 31
     ASSERT_TRUE(rig->stream.setCStructCameraName("", 3));
@@ -164,8 +167,10 @@ TEST(HidLink, ReadsAndWritesNamesAndSlotsOfBothLayouts) {
     const auto after = rig->meter.state();
     EXPECT_EQ(after.settingNameText(), "A NAME OF THIRTY-TWO CHARACTERS");
     EXPECT_EQ(after.slotNameText(3), "");
-    EXPECT_TRUE(std::equal(written.begin(), written.begin() + static_cast<long>(used), after.slotData[9].begin()));
-    EXPECT_TRUE(std::equal(after.slotData[9].begin() + static_cast<long>(used), after.slotData[9].end(),
+    EXPECT_TRUE(std::equal(written.begin(), written.begin() + static_cast<long>(used),
+                           after.slotData[9].begin()));
+    EXPECT_TRUE(std::equal(after.slotData[9].begin() + static_cast<long>(used),
+                           after.slotData[9].end(),
                            before.slotData[9].begin() + static_cast<long>(used)));  // not sent
 
     const auto t = rig->meter.transcript();
@@ -181,9 +186,10 @@ TEST(HidLink, CustomSettingsFollowModelRadioAndFirmware) {
     int umu, type;
     const char* firmware;
     std::size_t items;
-  } cases[] = {{11, 1, 4, "17", 23}, {12, 0, 0, "17", 23}, {10, 0, 0, "17", 21}, {13, 1, 4, "17", 22},
-               {20, 0, 0, "15", 28}, {20, 0, 0, "16", 29}, {20, 1, 1, "15", 31}, {20, 1, 1, "16", 32},
-               {20, 1, 4, "15", 30}, {20, 1, 4, "16", 32}, {20, 1, 5, "15", 30}, {20, 1, 5, "16", 31},
+  } cases[] = {{11, 1, 4, "17", 23}, {12, 0, 0, "17", 23}, {10, 0, 0, "17", 21},
+               {13, 1, 4, "17", 22}, {20, 0, 0, "15", 28}, {20, 0, 0, "16", 29},
+               {20, 1, 1, "15", 31}, {20, 1, 1, "16", 32}, {20, 1, 4, "15", 30},
+               {20, 1, 4, "16", 32}, {20, 1, 5, "15", 30}, {20, 1, 5, "16", 31},
                {20, 1, 2, "15", 31}, {20, 1, 2, "16", 32}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.id) + " radio " + std::to_string(c.umu) + " type " +
@@ -199,7 +205,8 @@ TEST(HidLink, CustomSettingsFollowModelRadioAndFirmware) {
     ASSERT_EQ(custom.size(), c.items);
     const auto codes = rig->stream.customSettingItemCodes();
     const auto state = rig->meter.state();
-    for (std::size_t k = 0; k < codes.size(); ++k) EXPECT_EQ(custom[k], state.customItems.at(codes[k]));
+    for (std::size_t k = 0; k < codes.size(); ++k)
+      EXPECT_EQ(custom[k], state.customItems.at(codes[k]));
     const auto t = rig->meter.transcript();
     EXPECT_EQ(t.size(), 1 + 2 * c.items);
     if (c.id == 20 && c.type == 4 && std::string(c.firmware) == "16") {
@@ -212,7 +219,8 @@ TEST(HidLink, CustomSettingsFollowModelRadioAndFirmware) {
     }
 
     std::vector<std::uint8_t> values(custom.size());
-    for (std::size_t k = 0; k < values.size(); ++k) values[k] = static_cast<std::uint8_t>(5 - k % 6);
+    for (std::size_t k = 0; k < values.size(); ++k)
+      values[k] = static_cast<std::uint8_t>(5 - k % 6);
     ASSERT_TRUE(rig->stream.setCustomSetting(values));
     ASSERT_TRUE(rig->stream.saveUpdate());
     const auto after = rig->meter.state();
@@ -254,7 +262,8 @@ TEST(HidLink, ReadsAndWritesTheUserSettings) {
     SCOPED_TRACE(i);
     const std::uint8_t* item = user.data() + 200 + 35 * i;
     EXPECT_EQ(item[0], before.userPage2[i].meterFlag == 0 ? 1 : 0);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(item + 1)), metersim::MeterState::text(before.userPage2[i].text));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(item + 1)),
+              metersim::MeterState::text(before.userPage2[i].text));
     EXPECT_EQ(static_cast<std::uint16_t>(item[33] | (item[34] << 8)), before.userPage2[i].word);
   }
 
@@ -311,7 +320,8 @@ TEST(HidLink, NeverWritesPastTheOutputReport) {
   EXPECT_EQ(reply, "R00000");
   const auto sizes = rig->endpoint->reportSizes();
   ASSERT_GE(sizes.size(), 3u);
-  EXPECT_EQ(std::vector<std::size_t>(sizes.end() - 3, sizes.end()), (std::vector<std::size_t>{7, 64, 38}));
+  EXPECT_EQ(std::vector<std::size_t>(sizes.end() - 3, sizes.end()),
+            (std::vector<std::size_t>{7, 64, 38}));
   EXPECT_EQ(rig->meter.transcript().back(), line);
 }
 
@@ -371,20 +381,21 @@ TEST(HidLink, EnumeratesHidrawFromASysfsFolder) {
   TempFolder sys;
   const auto classDir = sys.path() / "class" / "hidraw";
   // Usage page 0xFF00, usage 1, report ID 1 with 64 input bytes and 64 output bytes.
-  const std::vector<std::uint8_t> meterDescriptor = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x85, 0x01,
-                                                     0x75, 0x08, 0x95, 0x40, 0x09, 0x01, 0x81, 0x02, 0x09,
-                                                     0x01, 0x91, 0x02, 0xC0};
+  const std::vector<std::uint8_t> meterDescriptor = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x85,
+                                                     0x01, 0x75, 0x08, 0x95, 0x40, 0x09, 0x01, 0x81,
+                                                     0x02, 0x09, 0x01, 0x91, 0x02, 0xC0};
   // A keyboard: usage page 1, usage 6, 8 input bytes without report ID.
-  const std::vector<std::uint8_t> keyboard = {0x05, 0x01, 0x09, 0x06, 0xA1, 0x01, 0x75, 0x08,
-                                              0x95, 0x08, 0x81, 0x00, 0xC0};
+  const std::vector<std::uint8_t> keyboard = {0x05, 0x01, 0x09, 0x06, 0xA1, 0x01, 0x75,
+                                              0x08, 0x95, 0x08, 0x81, 0x00, 0xC0};
   auto makeEntry = [&](const std::string& name, const std::string& id, const std::string& uniq,
                        const std::vector<std::uint8_t>& descriptor) {
     const auto dir = classDir / name / "device";
     std::filesystem::create_directories(dir);
-    std::ofstream(dir / "uevent") << "DRIVER=hid-generic\nHID_ID=" << id << "\nHID_NAME=Some device\nHID_UNIQ="
-                                  << uniq << "\n";
+    std::ofstream(dir / "uevent") << "DRIVER=hid-generic\nHID_ID=" << id
+                                  << "\nHID_NAME=Some device\nHID_UNIQ=" << uniq << "\n";
     std::ofstream(dir / "report_descriptor", std::ios::binary)
-        .write(reinterpret_cast<const char*>(descriptor.data()), static_cast<std::streamsize>(descriptor.size()));
+        .write(reinterpret_cast<const char*>(descriptor.data()),
+               static_cast<std::streamsize>(descriptor.size()));
   };
   makeEntry("hidraw0", "0003:00002F5A:00007002", "Q314-0001", meterDescriptor);
   makeEntry("hidraw1", "0003:0000046D:0000C31C", "", keyboard);
@@ -439,16 +450,29 @@ TEST(HidLink, ReadsReportDescriptorsThatAreCutShortOrUnusual) {
   } cases[] = {
       {"empty", {}, 0, 0, 0},
       {"cut inside an item", {0x06, 0x00}, 0, 0, 0},
-      {"long item skipped", {0xFE, 0x02, 0x10, 0xAA, 0xBB, 0x05, 0x0C, 0x09, 0x01, 0xA1, 0x01, 0xC0}, 0x0C, 1, 0},
+      {"long item skipped",
+       {0xFE, 0x02, 0x10, 0xAA, 0xBB, 0x05, 0x0C, 0x09, 0x01, 0xA1, 0x01, 0xC0},
+       0x0C,
+       1,
+       0},
       {"long item cut", {0xFE, 0x40, 0x10}, 0, 0, 0},
       {"four-byte usage carries its page",
-       {0x0B, 0x02, 0x00, 0x0D, 0x00, 0xA1, 0x01, 0x75, 0x08, 0x95, 0x03, 0x81, 0x02, 0xC0}, 0x0D, 2, 3},
+       {0x0B, 0x02, 0x00, 0x0D, 0x00, 0xA1, 0x01, 0x75, 0x08, 0x95, 0x03, 0x81, 0x02, 0xC0},
+       0x0D,
+       2,
+       3},
       {"push and pop keep the report size",
-       {0x05, 0x01, 0x09, 0x02, 0xA1, 0x01, 0x75, 0x08, 0x95, 0x02, 0xA4, 0x75, 0x01, 0xB4, 0x81, 0x02, 0xC0},
-       1, 2, 2},
-      {"two report IDs: the longer one", {0x05, 0x01, 0x09, 0x02, 0xA1, 0x01, 0x85, 0x01, 0x75, 0x08, 0x95, 0x02,
-                                          0x81, 0x02, 0x85, 0x02, 0x95, 0x07, 0x81, 0x02, 0xC0},
-       1, 2, 8},
+       {0x05, 0x01, 0x09, 0x02, 0xA1, 0x01, 0x75, 0x08, 0x95, 0x02, 0xA4, 0x75, 0x01, 0xB4, 0x81,
+        0x02, 0xC0},
+       1,
+       2,
+       2},
+      {"two report IDs: the longer one",
+       {0x05, 0x01, 0x09, 0x02, 0xA1, 0x01, 0x85, 0x01, 0x75, 0x08, 0x95,
+        0x02, 0x81, 0x02, 0x85, 0x02, 0x95, 0x07, 0x81, 0x02, 0xC0},
+       1,
+       2,
+       8},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -23,8 +23,10 @@ protected:
     return rig;
   }
   void plug(Rig& rig) {
-    if (GetParam() == Link::Serial) rig.plugSerial();
-    else rig.plugHid();
+    if (GetParam() == Link::Serial)
+      rig.plugSerial();
+    else
+      rig.plugHid();
   }
   static void unplug(Rig& rig) {
     if (rig.port) rig.port->unplug();
@@ -200,8 +202,10 @@ TEST_P(LinkFaults, TheCommitPollEnds) {
 TEST_P(LinkFaults, ADeviceThatEndsItsSideClosesTheLink) {
   auto rig = makeRig(Seconds{5.0});
   ASSERT_TRUE(rig->open());
-  if (GetParam() == Link::Hid) rig->endpoint->hangUp();
-  else rig->meter.injectFault(Fault::Unplug);
+  if (GetParam() == Link::Hid)
+    rig->endpoint->hangUp();
+  else
+    rig->meter.injectFault(Fault::Unplug);
   std::string code;
   const auto start = Clock::now();
   EXPECT_FALSE(rig->stream.getMeterID(code));
@@ -216,4 +220,5 @@ TEST_P(LinkFaults, ADeviceThatEndsItsSideClosesTheLink) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothLinks, LinkFaults, ::testing::Values(Link::Serial, Link::Hid), linkName);
+INSTANTIATE_TEST_SUITE_P(BothLinks, LinkFaults, ::testing::Values(Link::Serial, Link::Hid),
+                         linkName);

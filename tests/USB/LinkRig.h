@@ -31,7 +31,9 @@ inline constexpr Seconds kCommitLimit{0.4};
 // Upper bound for anything that should end at once or within one time-out.
 inline constexpr Seconds kPrompt{kReceiveTimeout + kLateReplyGrace + Seconds{1.0}};
 
-inline double since(Clock::time_point start) { return Seconds(Clock::now() - start).count(); }
+inline double since(Clock::time_point start) {
+  return Seconds(Clock::now() - start).count();
+}
 
 class TempFolder {
 public:

@@ -18,7 +18,8 @@ TEST(SerialLink, FindsMetersByNameInTheDeviceFolder) {
   Rig rig(2);
   rig.plugSerial();
   std::filesystem::create_symlink(rig.port->terminalPath(), rig.dev.path() / "cu.Other");
-  std::filesystem::create_symlink(rig.port->terminalPath(), rig.dev.path() / "tty.BRIVANT_Lightmeter-1");
+  std::filesystem::create_symlink(rig.port->terminalPath(),
+                                  rig.dev.path() / "tty.BRIVANT_Lightmeter-1");
 
   EXPECT_EQ(rig.stream.getSerialDeviceArray(), std::vector<std::string>{rig.linkPath().string()});
   std::uint64_t count = 0;
@@ -180,7 +181,8 @@ TEST(SerialLink, ReadsAndWritesNamesAndProfileDataAndCommits) {
     ASSERT_EQ(written[i], skipped ? before.slotData[1][i] : data[i]) << i;
   }
   const auto t = rig.meter.transcript();
-  EXPECT_EQ(std::count_if(t.begin(), t.end(), [](auto& c) { return c.back() == '3'; }), 16 + 16 + 422);
+  EXPECT_EQ(std::count_if(t.begin(), t.end(), [](auto& c) { return c.back() == '3'; }),
+            16 + 16 + 422);
 }
 
 TEST(SerialLink, WordsFollowTheByteOrder) {
@@ -192,7 +194,8 @@ TEST(SerialLink, WordsFollowTheByteOrder) {
   ASSERT_TRUE(rig.stream.setDevice2ByteChar(0x3B7, word));
   rig.stream.setEndian(1);
   ASSERT_TRUE(rig.stream.setDevice2ByteChar(0x3B7, word));
-  EXPECT_EQ(rig.meter.transcript(), (std::vector<std::string>{"L03B71", "L12343", "L03B71", "L34123"}));
+  EXPECT_EQ(rig.meter.transcript(),
+            (std::vector<std::string>{"L03B71", "L12343", "L03B71", "L34123"}));
 }
 
 TEST(SerialLink, ReadsAndWritesCustomSettingsAndHasNoUserSettings) {
@@ -202,7 +205,8 @@ TEST(SerialLink, ReadsAndWritesCustomSettingsAndHasNoUserSettings) {
   std::vector<std::uint8_t> custom;
   ASSERT_TRUE(rig.stream.getCustomSetting(custom));
   const auto before = rig.meter.state();
-  EXPECT_EQ(custom, std::vector<std::uint8_t>(before.serialCustom.begin(), before.serialCustom.end()));
+  EXPECT_EQ(custom,
+            std::vector<std::uint8_t>(before.serialCustom.begin(), before.serialCustom.end()));
   EXPECT_EQ(rig.stream.getEndian(), 0);
 
   ASSERT_TRUE(rig.stream.setCustomSetting({0x04, 0x00, 0x00, 0x08}));

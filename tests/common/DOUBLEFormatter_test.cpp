@@ -25,13 +25,36 @@ struct PartialCase {
 };
 
 TEST(DOUBLEFormatter, DefaultsGuardOneFractionDigitInTheLocalesSeparator) {
-  const PartialCase cases[] = {
-      {"", true},       {"-1.5", true},    {"+1.5", true},   {"12.5", true},   {"-12.5", true},
-      {"12345", true},  {"-", true},       {"+", true},      {"0", true},      {"0.5", true},
-      {"1.", true},     {".5", true},      {"-05", true},    {"+00", true},    {"-1.55", false},
-      {"1.5.", false},  {"1..", false},    {"1-", false},    {"1+", false},    {"123456", false},
-      {"-12.50", false}, {"1,5", false},   {"00", false},    {"05", false},    {"0,5", false},
-      {"1e5", false},   {" 1", false},     {"\xC2\xB1" "1", false}};  // plus-minus sign
+  const PartialCase cases[] = {{"", true},
+                               {"-1.5", true},
+                               {"+1.5", true},
+                               {"12.5", true},
+                               {"-12.5", true},
+                               {"12345", true},
+                               {"-", true},
+                               {"+", true},
+                               {"0", true},
+                               {"0.5", true},
+                               {"1.", true},
+                               {".5", true},
+                               {"-05", true},
+                               {"+00", true},
+                               {"-1.55", false},
+                               {"1.5.", false},
+                               {"1..", false},
+                               {"1-", false},
+                               {"1+", false},
+                               {"123456", false},
+                               {"-12.50", false},
+                               {"1,5", false},
+                               {"00", false},
+                               {"05", false},
+                               {"0,5", false},
+                               {"1e5", false},
+                               {" 1", false},
+                               {"\xC2\xB1"
+                                "1",
+                                false}};  // plus-minus sign
   for (const QLocale& locale : common_test::pointAndCommaLocales()) {
     SCOPED_TRACE(locale.name().toStdString());
     DOUBLEFormatter formatter;
@@ -66,20 +89,32 @@ struct CommitCase {
 };
 
 TEST(DOUBLEFormatter, CommitRoundsHalvesAwayFromZeroAndDropsTheSignOfZero) {
-  const CommitCase cases[] = {
-      {"%+2.1f", "0", "0.0"},     {"%+2.1f", "-0.04", "0.0"}, {"%+2.1f", "0.05", "+0.1"},
-      {"%+2.1f", "-0.05", "-0.1"}, {"%+2.1f", "1.5", "+1.5"},  {"%+2.1f", "-", "0.0"},
-      {"%+2.1f", "-2.45", "-2.5"}, {nullptr, "1.25", "1.3"},   {nullptr, "-1.25", "-1.3"},
-      {nullptr, "2", "2.0"},       {nullptr, "-0.04", "0.0"}, {nullptr, "0.", "0.0"},
-      {nullptr, "", ""},           {"%+2.1f", "", ""},         {"%+2.1f EV", "0.05", "+0.1 EV"},
-      {"%+2.1f EV", "-0.04", "0.0 EV"},
-      // A format that does not take one floating value is not used.
-      {"%d", "1.25", "1.3"},       {"%s", "1.25", "1.3"},      {"%1.1f%f", "1.25", "1.3"}};
+  const CommitCase cases[] = {{"%+2.1f", "0", "0.0"},
+                              {"%+2.1f", "-0.04", "0.0"},
+                              {"%+2.1f", "0.05", "+0.1"},
+                              {"%+2.1f", "-0.05", "-0.1"},
+                              {"%+2.1f", "1.5", "+1.5"},
+                              {"%+2.1f", "-", "0.0"},
+                              {"%+2.1f", "-2.45", "-2.5"},
+                              {nullptr, "1.25", "1.3"},
+                              {nullptr, "-1.25", "-1.3"},
+                              {nullptr, "2", "2.0"},
+                              {nullptr, "-0.04", "0.0"},
+                              {nullptr, "0.", "0.0"},
+                              {nullptr, "", ""},
+                              {"%+2.1f", "", ""},
+                              {"%+2.1f EV", "0.05", "+0.1 EV"},
+                              {"%+2.1f EV", "-0.04", "0.0 EV"},
+                              // A format that does not take one floating value is not used.
+                              {"%d", "1.25", "1.3"},
+                              {"%s", "1.25", "1.3"},
+                              {"%1.1f%f", "1.25", "1.3"}};
   // Qt takes the process's C locale from the environment; only the formatter's locale counts.
   for (bool commaProcess : {false, true}) {
     metertest::DecimalCommaLocale process(commaProcess);
     for (const QLocale& locale : common_test::pointAndCommaLocales()) {
-      SCOPED_TRACE(locale.name().toStdString() + (commaProcess ? " in a decimal-comma process" : ""));
+      SCOPED_TRACE(locale.name().toStdString() +
+                   (commaProcess ? " in a decimal-comma process" : ""));
       for (const CommitCase& c : cases) {
         SCOPED_TRACE(std::string(c.format ? c.format : "default") + " " + c.typed);
         DOUBLEFormatter formatter;
@@ -120,7 +155,8 @@ TEST(DOUBLEFormatter, TableCellEditorIsGuardedAndCommitsTheRoundedText) {
   QStandardItemModel model(1, 1);
   model.setData(model.index(0, 0), QStringLiteral("-2.5"));
   QWidget parent;
-  std::unique_ptr<QWidget> editor(delegate.createEditor(&parent, QStyleOptionViewItem(), model.index(0, 0)));
+  std::unique_ptr<QWidget> editor(
+      delegate.createEditor(&parent, QStyleOptionViewItem(), model.index(0, 0)));
   auto* field = qobject_cast<QLineEdit*>(editor.get());
   ASSERT_NE(field, nullptr);
   delegate.setEditorData(field, model.index(0, 0));

@@ -23,16 +23,34 @@ TEST(FrameAngleFormatter, GuardsDigitsSeparatorsAndThreeFractionDigits) {
       {"length 8, point",
        8,
        ".",
-       {{"", true},        {"23.976", true},   {"180", true},     {"0.5", true},
-        {"00", true},      {"0,", true},       {"0.", true},      {"23.9761", false},
-        {"01", false},     {"09", false},      {"1.2.3", false},  {"12345678", true},
-        {"123456789", false}, {"1,2,3", true}, {"-1", false},     {"12a", false},
+       {{"", true},
+        {"23.976", true},
+        {"180", true},
+        {"0.5", true},
+        {"00", true},
+        {"0,", true},
+        {"0.", true},
+        {"23.9761", false},
+        {"01", false},
+        {"09", false},
+        {"1.2.3", false},
+        {"12345678", true},
+        {"123456789", false},
+        {"1,2,3", true},
+        {"-1", false},
+        {"12a", false},
         {"\xEF\xBC\x91", false}}},
       {"length 9, comma",
        9,
        ",",
-       {{"23,976", true}, {"23,9761", false}, {"23.9761", true}, {"1,2,3", false},
-        {"0,5", true},    {"0.5", true},      {"05", false},     {"360", true}}},
+       {{"23,976", true},
+        {"23,9761", false},
+        {"23.9761", true},
+        {"1,2,3", false},
+        {"0,5", true},
+        {"0.5", true},
+        {"05", false},
+        {"360", true}}},
       {"no decimal point",
        8,
        nullptr,
@@ -46,7 +64,8 @@ TEST(FrameAngleFormatter, GuardsDigitsSeparatorsAndThreeFractionDigits) {
       FrameAngleFormatter formatter;
       formatter.setLocale(locale);
       if (setting.formatLength) formatter.setFormatLength(setting.formatLength);
-      if (setting.decimalPoint) formatter.setDecimalPoint(QString::fromLatin1(setting.decimalPoint));
+      if (setting.decimalPoint)
+        formatter.setDecimalPoint(QString::fromLatin1(setting.decimalPoint));
       for (const PartialCase& c : setting.cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(formatter.isPartialStringValid(QString::fromUtf8(c.text)), c.accepted);

@@ -10,7 +10,8 @@
 namespace common_test {
 
 inline std::array<QLocale, 2> pointAndCommaLocales() {
-  return {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany)};
+  return {QLocale(QLocale::English, QLocale::UnitedStates),
+          QLocale(QLocale::German, QLocale::Germany)};
 }
 
 // Cases are written with the decimal point; in a decimal-comma locale point and comma swap,
@@ -19,8 +20,10 @@ inline QString inLocale(const char* text, const QLocale& locale) {
   QString result = QString::fromUtf8(text);
   if (locale.decimalPoint() == QStringLiteral(",")) {
     for (QChar& c : result) {
-      if (c == u'.') c = u',';
-      else if (c == u',') c = u'.';
+      if (c == u'.')
+        c = u',';
+      else if (c == u',')
+        c = u'.';
     }
   }
   return result;
@@ -29,7 +32,9 @@ inline QString inLocale(const char* text, const QLocale& locale) {
 // Makes a locale the default for the life of the object (QLocale() answers it).
 class ScopedDefaultLocale {
 public:
-  explicit ScopedDefaultLocale(const QLocale& locale) : _previous(QLocale()) { QLocale::setDefault(locale); }
+  explicit ScopedDefaultLocale(const QLocale& locale) : _previous(QLocale()) {
+    QLocale::setDefault(locale);
+  }
   ~ScopedDefaultLocale() { QLocale::setDefault(_previous); }
   ScopedDefaultLocale(const ScopedDefaultLocale&) = delete;
   ScopedDefaultLocale& operator=(const ScopedDefaultLocale&) = delete;

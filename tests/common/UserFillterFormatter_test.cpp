@@ -38,27 +38,13 @@ TEST(UserFillterFormatter, AcceptsAsciiLettersDigitsDashPointAndBlank) {
 
 TEST(UserFillterValueFormatter, AcceptsSignedValuesWithOneFractionDigit) {
   UserFillterValueFormatter formatter;
-  expectInBothLocales(formatter, {{"", true},
-                                  {"-1.5", true},
-                                  {"12.5", true},
-                                  {"0.5", true},
-                                  {"-05", true},
-                                  {"-", true},
-                                  {"0", true},
-                                  {"5.", true},
-                                  {"-12.5", true},
-                                  {"1.25", false},
-                                  {"--1", false},
-                                  {".5", false},
-                                  {"-.5", false},
-                                  {"05", false},
-                                  {"00", false},
-                                  {"-123.5", false},  // six characters
-                                  {"1-", false},
-                                  {"1.2.3", false},
-                                  {"1,5", false},
-                                  {"+1", false},
-                                  {"a", false}});
+  expectInBothLocales(
+      formatter,
+      {{"", true},        {"-1.5", true},   {"12.5", true}, {"0.5", true},   {"-05", true},
+       {"-", true},       {"0", true},      {"5.", true},   {"-12.5", true}, {"1.25", false},
+       {"--1", false},    {".5", false},    {"-.5", false}, {"05", false},   {"00", false},
+       {"-123.5", false},  // six characters
+       {"1-", false},     {"1.2.3", false}, {"1,5", false}, {"+1", false},   {"a", false}});
 }
 
 }  // namespace

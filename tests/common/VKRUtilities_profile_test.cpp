@@ -29,14 +29,16 @@ void makeProfile(VKRLib_BrivantPatchParameter& profile) {
       exif.SetExifShutterSpeed(shutter);
       exif.SetExifApertureValue(18);
       std::vector<_VKRLIB_VECTOR2> points;
-      for (int patch = 0; patch < 7; ++patch) points.push_back({double(patch), 10.0 + patch * 35.0 + shutter});
+      for (int patch = 0; patch < 7; ++patch)
+        points.push_back({double(patch), 10.0 + patch * 35.0 + shutter});
       VKRLib_CnvPolyLine levels;
       levels.SetPoint(points.data(), 7, 0);
       ASSERT_EQ(profile.AddPatchElement(id, exif, levels), 0);
     }
-    ASSERT_EQ(profile.SetExpMeterValue(id, VKRLib_BrivantTypeDefine::BRIVANT_MEASUREMENT_IL, {-3.3, 10}, {-2.1, 30.5}, {2.2, 220},
-                                       {3.1, 250}, {0.0, 118}),
-              0);
+    ASSERT_EQ(
+        profile.SetExpMeterValue(id, VKRLib_BrivantTypeDefine::BRIVANT_MEASUREMENT_IL, {-3.3, 10},
+                                 {-2.1, 30.5}, {2.2, 220}, {3.1, 250}, {0.0, 118}),
+        0);
   }
   profile.version = 3;
   profile.profileClass = 0;
@@ -72,8 +74,8 @@ TEST_F(ProfileInfoTest, MissingOrDamagedFileLeavesBothUnset) {
   for (const auto& name : {"missing.PPF", "damaged.PPF"}) {
     SCOPED_TRACE(name);
     std::int16_t version = 7, profileClass = 7;
-    EXPECT_NE(VKRUtilities::getPpfProfileInfo(QString::fromStdString((_dir / name).string()), &version,
-                                              &profileClass),
+    EXPECT_NE(VKRUtilities::getPpfProfileInfo(QString::fromStdString((_dir / name).string()),
+                                              &version, &profileClass),
               0);
     EXPECT_EQ(version, -1);
     EXPECT_EQ(profileClass, -1);
@@ -108,13 +110,14 @@ TEST_F(ProfileInfoTest, RewritesVersionAndClassKeepingTheProfile) {
 
 TEST_F(ProfileInfoTest, RefusesOtherVersionsAndClassesWithoutTouchingTheFile) {
   const std::string before = readFile(_dir / "Camera A.PPF");
-  const std::pair<std::int16_t, std::int16_t> cases[] = {{4, 0}, {1, 0}, {-1, 0}, {0, 0},
+  const std::pair<std::int16_t, std::int16_t> cases[] = {{4, 0}, {1, 0},  {-1, 0}, {0, 0},
                                                          {3, 2}, {3, -1}, {2, -1}, {3, 0x7FFF}};
   for (const auto& [version, profileClass] : cases) {
     SCOPED_TRACE(std::to_string(version) + "/" + std::to_string(profileClass));
-    EXPECT_EQ(VKRUtilities::setPpfProfileInfo(path(), version, profileClass), VKRUtilities::kInvalidProfileInfo);
-    EXPECT_EQ(VKRUtilities::setPpfProfileInfo(QString::fromStdString((_dir / "missing.PPF").string()), version,
-                                              profileClass),
+    EXPECT_EQ(VKRUtilities::setPpfProfileInfo(path(), version, profileClass),
+              VKRUtilities::kInvalidProfileInfo);
+    EXPECT_EQ(VKRUtilities::setPpfProfileInfo(
+                  QString::fromStdString((_dir / "missing.PPF").string()), version, profileClass),
               VKRUtilities::kInvalidProfileInfo);
   }
   EXPECT_EQ(readFile(_dir / "Camera A.PPF"), before);
@@ -126,7 +129,9 @@ TEST_F(ProfileInfoTest, FailedReadLeavesTheFileAsItWas) {
   const QString damaged = QString::fromStdString((_dir / "damaged.PPF").string());
   EXPECT_EQ(VKRUtilities::setPpfProfileInfo(damaged, 3, 1), -1);
   EXPECT_EQ(readFile(_dir / "damaged.PPF"), std::string("PPPM\x03"));
-  EXPECT_EQ(VKRUtilities::setPpfProfileInfo(QString::fromStdString((_dir / "missing.PPF").string()), 3, 1), -1);
+  EXPECT_EQ(VKRUtilities::setPpfProfileInfo(QString::fromStdString((_dir / "missing.PPF").string()),
+                                            3, 1),
+            -1);
   EXPECT_FALSE(std::filesystem::exists(_dir / "missing.PPF"));
 }
 

@@ -42,8 +42,10 @@ TEST(VKRUtilities, ProfileNameCheckFollowsTheLibraryRule) {
       {QStringLiteral(".hidden"), true},
       {QStringLiteral("tab\there"), true},  // control characters are left to the sheets
       {QString::fromUtf8("caf\xC3\xA9"), false},
-      {QString::fromUtf8("\xC2\xA5" "100"), false},  // yen sign
-      {QString::fromUtf8("\xEF\xBC\xA1"), false},    // full-width letter
+      {QString::fromUtf8("\xC2\xA5"
+                         "100"),
+       false},                                     // yen sign
+      {QString::fromUtf8("\xEF\xBC\xA1"), false},  // full-width letter
       // A NUL would end the file name early, so the profile would be saved under another.
       {QStringLiteral("Camera") + QChar(u'\0') + QStringLiteral("B"), false},
   };
@@ -53,7 +55,8 @@ TEST(VKRUtilities, ProfileNameCheckFollowsTheLibraryRule) {
   }
   for (QChar forbidden : QStringLiteral("\\/:*?\"<>|,")) {
     SCOPED_TRACE(QString(forbidden).toStdString());
-    EXPECT_FALSE(VKRUtilities::profileNameCheck(QStringLiteral("a") + forbidden + QStringLiteral("b")));
+    EXPECT_FALSE(
+        VKRUtilities::profileNameCheck(QStringLiteral("a") + forbidden + QStringLiteral("b")));
   }
 }
 
@@ -135,7 +138,11 @@ TEST_F(PrintInfoTest, StoredSettingsReadBackEqualWithScalingOne) {
   EXPECT_EQ(saved.scalingFactor, 1.37);  // the caller's object is left alone
 
   EXPECT_EQ(storedForm().value(QStringLiteral("scalingFactor")).toDouble(), 1.0);
-  EXPECT_EQ(storedForm().value(QStringLiteral("paper")).toObject().value(QStringLiteral("key")).toString(),
+  EXPECT_EQ(storedForm()
+                .value(QStringLiteral("paper"))
+                .toObject()
+                .value(QStringLiteral("key"))
+                .toString(),
             QStringLiteral("Letter"));
 
   const auto read = VKRUtilities::vkrPrintInfo();
@@ -151,10 +158,10 @@ TEST_F(PrintInfoTest, StoredSettingsReadBackEqualWithScalingOne) {
 
 TEST_F(PrintInfoTest, CustomPaperAndMillimetreMarginsRoundTrip) {
   VKRPrintInfo saved;
-  saved.pageLayout = QPageLayout(QPageSize(QSizeF(123.4, 210.0), QPageSize::Millimeter, QStringLiteral("Strip"),
-                                           QPageSize::ExactMatch),
-                                 QPageLayout::Portrait, QMarginsF(3.3, 4.4, 5.5, 6.6), QPageLayout::Millimeter,
-                                 QMarginsF(1.0, 1.0, 1.0, 1.0));
+  saved.pageLayout = QPageLayout(QPageSize(QSizeF(123.4, 210.0), QPageSize::Millimeter,
+                                           QStringLiteral("Strip"), QPageSize::ExactMatch),
+                                 QPageLayout::Portrait, QMarginsF(3.3, 4.4, 5.5, 6.6),
+                                 QPageLayout::Millimeter, QMarginsF(1.0, 1.0, 1.0, 1.0));
   saved.pageLayout.setMode(QPageLayout::FullPageMode);
   saved.printerName = QStringLiteral("Office");
   ASSERT_TRUE(VKRUtilities::saveVKRPrintInfo(saved));
@@ -173,7 +180,8 @@ TEST_F(PrintInfoTest, UnreadableStoredSettingsFallBackToTheSharedObject) {
     QByteArray bytes;
   };
   QJsonObject badPaper = form;
-  badPaper[QStringLiteral("paper")] = QJsonObject{{QStringLiteral("key"), QStringLiteral("NoSuchPaper")}};
+  badPaper[QStringLiteral("paper")] =
+      QJsonObject{{QStringLiteral("key"), QStringLiteral("NoSuchPaper")}};
   QJsonObject badMargins = form;
   badMargins[QStringLiteral("margins")] = QJsonArray{1.0, -2.0, 3.0, 4.0};
   QJsonObject tooWide = form;

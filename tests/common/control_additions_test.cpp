@@ -17,11 +17,18 @@ TEST(control_additions, ReadsTheFieldInTheCurrentLocale) {
     double value;
   };
   const Case cases[] = {
-      {"en_US", "", 0.0},       {"de_DE", "", 0.0},         {"en_US", "1.5", 1.5},
-      {"de_DE", "1,5", 1.5},    {"en_US", "-2.25", -2.25},  {"de_DE", "-2,25", -2.25},
-      {"en_US", "1,234.5", 1234.5}, {"de_DE", "1.234,5", 1234.5},
+      {"en_US", "", 0.0},
+      {"de_DE", "", 0.0},
+      {"en_US", "1.5", 1.5},
+      {"de_DE", "1,5", 1.5},
+      {"en_US", "-2.25", -2.25},
+      {"de_DE", "-2,25", -2.25},
+      {"en_US", "1,234.5", 1234.5},
+      {"de_DE", "1.234,5", 1234.5},
       // A text the locale cannot read gives the field's own plain value.
-      {"en_US", "abc", 0.0},    {"de_DE", "12abc", 12.0},   {"en_US", "3.5 EV", 3.5},
+      {"en_US", "abc", 0.0},
+      {"de_DE", "12abc", 12.0},
+      {"en_US", "3.5 EV", 3.5},
       {"de_DE", "3,5 EV", 3.0},
   };
   for (const Case& c : cases) {

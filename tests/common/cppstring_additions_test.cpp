@@ -57,12 +57,13 @@ TEST(cppstring_additions, LocalDoubleHasExactFractionDigitsAndRoundsHalvesToEven
     const char* text;  // with the decimal point; a comma in the decimal-comma locale
   };
   const Case cases[] = {
-      {0.5, 1, "0.5"},        {2.25, 1, "2.2"},        {2.75, 1, "2.8"},
-      {2.35, 1, "2.4"},  // just above the half in binary
-      {0.125, 2, "0.12"},     {0.375, 2, "0.38"},      {-2.5, 0, "-2"},
-      {3.5, 0, "4"},          {9.96, 1, "10.0"},       {1234567.5, 1, "1234567.5"},
-      {0.0, 0, "0"},          {0.04, 3, "0.040"},      {-0.25, 1, "-0.2"},
-      {1e21, 0, "1000000000000000000000"},
+      {0.5, 1, "0.5"},    {2.25, 1, "2.2"},
+      {2.75, 1, "2.8"},   {2.35, 1, "2.4"},  // just above the half in binary
+      {0.125, 2, "0.12"}, {0.375, 2, "0.38"},
+      {-2.5, 0, "-2"},    {3.5, 0, "4"},
+      {9.96, 1, "10.0"},  {1234567.5, 1, "1234567.5"},
+      {0.0, 0, "0"},      {0.04, 3, "0.040"},
+      {-0.25, 1, "-0.2"}, {1e21, 0, "1000000000000000000000"},
   };
   for (const QLocale& locale : common_test::pointAndCommaLocales()) {
     SCOPED_TRACE(locale.name().toStdString());
@@ -78,9 +79,9 @@ TEST(cppstring_additions, LocalDoubleRefusesWhatCannotBeANumberText) {
   EXPECT_EQ(stringWithLocalDouble(std::nan(""), 1), std::nullopt);
   EXPECT_EQ(stringWithLocalDouble(std::numeric_limits<double>::infinity(), 1), std::nullopt);
   EXPECT_EQ(stringWithLocalDouble(1.0, kMaxLocalFractionDigits + 1), std::nullopt);
-  EXPECT_EQ(stringWithLocalDouble(std::numeric_limits<double>::max(), kMaxLocalFractionDigits)
-                ->size(),
-            309 + 1 + kMaxLocalFractionDigits);
+  EXPECT_EQ(
+      stringWithLocalDouble(std::numeric_limits<double>::max(), kMaxLocalFractionDigits)->size(),
+      309 + 1 + kMaxLocalFractionDigits);
 }
 
 TEST(cppstring_additions, PlainValuesReadTheNumberAtTheStartWithoutLocale) {
@@ -88,10 +89,17 @@ TEST(cppstring_additions, PlainValuesReadTheNumberAtTheStartWithoutLocale) {
     const char* text;
     double value;
   };
-  const Case cases[] = {{"", 0.0},          {"abc", 0.0},         {"12abc", 12.0},
-                        {"  -3.5e1x", -35.0}, {"+.5", 0.5},        {"1,5", 1.0},
-                        {"1e", 1.0},        {"inf", 0.0},         {"0x10", 0.0},
-                        {"1e-999", 0.0},    {"-0.000000000000000000000000000000000000000001e-400", 0.0}};
+  const Case cases[] = {{"", 0.0},
+                        {"abc", 0.0},
+                        {"12abc", 12.0},
+                        {"  -3.5e1x", -35.0},
+                        {"+.5", 0.5},
+                        {"1,5", 1.0},
+                        {"1e", 1.0},
+                        {"inf", 0.0},
+                        {"0x10", 0.0},
+                        {"1e-999", 0.0},
+                        {"-0.000000000000000000000000000000000000000001e-400", 0.0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(plainDoubleValue(QString::fromLatin1(c.text)), c.value);

@@ -23,7 +23,7 @@ std::string OutputFolder() {
 }
 
 class QuietAlert final : public platform::Alert {
- public:
+public:
   int show(const platform::AlertRequest&) override { return 0; }
 };
 

@@ -19,10 +19,13 @@ std::string Read(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void Write(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
   return text;
 }
@@ -44,16 +47,16 @@ int main(int argc, char** argv) {
   }
   const std::string folder = argv[1];
   std::filesystem::create_directories(folder);
-  if (!Sample(folder + "/q612.csv", 2) || !Sample(folder + "/q314.csv", 11) || !Sample(folder + "/q905.csv", 20) ||
-      !reset_files::writeResetFile(folder, 1)) {
+  if (!Sample(folder + "/q612.csv", 2) || !Sample(folder + "/q314.csv", 11) ||
+      !Sample(folder + "/q905.csv", 20) || !reset_files::writeResetFile(folder, 1)) {
     std::fprintf(stderr, "%s: cannot write the corpus\n", argv[0]);
     return 1;
   }
   const std::string q612 = Read(folder + "/q612.csv");
   Write(folder + "/q612_lf.csv", Replaced(q612, "\r\n", "\n"));
   Write(folder + "/q612_cr.csv", Replaced(q612, "\r\n", "\r"));
-  Write(folder + "/q612_names.csv", Replaced(Replaced(q612, "Studio A", "Studio\tA"), "Say \"cheese\"",
-                                            std::string(40, 'N')));
+  Write(folder + "/q612_names.csv",
+        Replaced(Replaced(q612, "Studio A", "Studio\tA"), "Say \"cheese\"", std::string(40, 'N')));
   const std::string q905 = Read(folder + "/q905.csv");
   Write(folder + "/q905_cut.csv", q905.substr(0, q905.size() / 2));
   return 0;

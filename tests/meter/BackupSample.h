@@ -13,9 +13,17 @@
 namespace metertest {
 
 inline std::string sampleSlotName(int slot) {
-  static const char* const kNames[mediaData::kSlotCount] = {
-      "Studio A",   "Say \"cheese\"", "f/8; 1/125", "",          "Night~#4",
-      "DEL\x7F" "end", "  padded  ", "a'b'c",      "x-1.0+2.5", "1234567890123456789012345678901"};
+  static const char* const kNames[mediaData::kSlotCount] = {"Studio A",
+                                                            "Say \"cheese\"",
+                                                            "f/8; 1/125",
+                                                            "",
+                                                            "Night~#4",
+                                                            "DEL\x7F"
+                                                            "end",
+                                                            "  padded  ",
+                                                            "a'b'c",
+                                                            "x-1.0+2.5",
+                                                            "1234567890123456789012345678901"};
   return kNames[slot - 1];
 }
 

@@ -37,7 +37,9 @@ std::vector<std::string> choiceIDs(const _VKRFLexListBuffer* row) {
   return out;
 }
 
-std::string two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+std::string two(int n) {
+  return (n < 10 ? "0" : "") + std::to_string(n);
+}
 
 // Keys in table order, each with its default when that is not "0".
 struct ExpectedCustom {
@@ -221,15 +223,30 @@ TEST(FlexListTables, LevelsFlagsAndRulesDifferByFamily) {
 }
 
 TEST(FlexListTables, UserTablesHold173RowsOfThreeGroups) {
-  const char* q314Filters[24][2] = {
-      {"CTO Double", "-2.1"}, {"CTO Full", "-1.1"}, {"CTO Three-Quarter", "-0.8"},
-      {"CTO Half", "-0.5"}, {"CTO Quarter", "-0.3"}, {"CTO Eighth", "-0.1"},
-      {"No.85", "-0.8"}, {"CTB Double", "-3.3"}, {"CTB Full", "-1.5"},
-      {"CTB Three-Quarter", "-1.3"}, {"CTB Half", "-0.9"}, {"CTB Quarter", "-0.4"},
-      {"CTB Eighth", "-0.3"}, {"Minusgreen Full", "-0.9"}, {"Minusgreen Half", "-0.5"},
-      {"Minusgreen Quarter", "-0.3"}, {"Minusgreen Eighth", "-0.2"}, {"Plusgreen Full", "-0.4"},
-      {"Plusgreen Half", "-0.2"}, {"Plusgreen Quarter", "-0.1"}, {"Plusgreen Eighth", "-0.2"},
-      {"ND0.3", "-1.0"}, {"ND0.6", "-2.0"}, {"ND0.9", "-3.0"}};
+  const char* q314Filters[24][2] = {{"CTO Double", "-2.1"},
+                                    {"CTO Full", "-1.1"},
+                                    {"CTO Three-Quarter", "-0.8"},
+                                    {"CTO Half", "-0.5"},
+                                    {"CTO Quarter", "-0.3"},
+                                    {"CTO Eighth", "-0.1"},
+                                    {"No.85", "-0.8"},
+                                    {"CTB Double", "-3.3"},
+                                    {"CTB Full", "-1.5"},
+                                    {"CTB Three-Quarter", "-1.3"},
+                                    {"CTB Half", "-0.9"},
+                                    {"CTB Quarter", "-0.4"},
+                                    {"CTB Eighth", "-0.3"},
+                                    {"Minusgreen Full", "-0.9"},
+                                    {"Minusgreen Half", "-0.5"},
+                                    {"Minusgreen Quarter", "-0.3"},
+                                    {"Minusgreen Eighth", "-0.2"},
+                                    {"Plusgreen Full", "-0.4"},
+                                    {"Plusgreen Half", "-0.2"},
+                                    {"Plusgreen Quarter", "-0.1"},
+                                    {"Plusgreen Eighth", "-0.2"},
+                                    {"ND0.3", "-1.0"},
+                                    {"ND0.6", "-2.0"},
+                                    {"ND0.9", "-3.0"}};
   const char* q905Head[4][2] = {
       {"ND0.3", "-1.0"}, {"ND0.6", "-2.0"}, {"ND0.9", "-3.0"}, {"CTO Double", "-2.1"}};
 
@@ -283,8 +300,7 @@ TEST(FlexListTables, UserTablesHold173RowsOfThreeGroups) {
     expectGroup("USSA", "27010");
     for (int nn = 1; nn <= 20; ++nn) {
       expectSwitch("USSAUS" + two(nn), nn, "27210=0 27211=1", "1");
-      expectValue("USSAUS" + two(nn) + "AS", "27212", "180.000", 8, "valueCheckShutterSA",
-                  "%6.3f");
+      expectValue("USSAUS" + two(nn) + "AS", "27212", "180.000", 8, "valueCheckShutterSA", "%6.3f");
     }
     expectGroup("USFI", "27020");
     for (int nn = 1; nn <= 30; ++nn) {
@@ -323,19 +339,26 @@ TEST(FlexListTables, TableChoiceFollowsMeterRadioAndFirmware) {
       {12, 0, 0, "10", "G_tFlexListBuffer_Custom_Q314DR_EL", "G_tFlexListBuffer_User_Q314D_DR"},
       {13, 0, 0, "10", "G_tFlexListBuffer_Custom_Q314DR_PX", "G_tFlexListBuffer_User_Q314D_DR"},
       {20, 1, 3, "15", "G_tFlexListBuffer_Custom_Q905D_PW", "G_tFlexListBuffer_User_Q905D_DR"},
-      {20, 1, 3, "16", "G_tFlexListBuffer_Custom_Q905D_PW_FWv16Later", "G_tFlexListBuffer_User_Q905D_DR"},
+      {20, 1, 3, "16", "G_tFlexListBuffer_Custom_Q905D_PW_FWv16Later",
+       "G_tFlexListBuffer_User_Q905D_DR"},
       {20, 1, 0, "15", "G_tFlexListBuffer_Custom_Q905D_PW", "G_tFlexListBuffer_User_Q905D_DR"},
-      {20, 1, 7, "99", "G_tFlexListBuffer_Custom_Q905D_PW_FWv16Later", "G_tFlexListBuffer_User_Q905D_DR"},
-      {20, 0, 5, "16", "G_tFlexListBuffer_Custom_Q905D_FWv16Later", "G_tFlexListBuffer_User_Q905D_DR"},
+      {20, 1, 7, "99", "G_tFlexListBuffer_Custom_Q905D_PW_FWv16Later",
+       "G_tFlexListBuffer_User_Q905D_DR"},
+      {20, 0, 5, "16", "G_tFlexListBuffer_Custom_Q905D_FWv16Later",
+       "G_tFlexListBuffer_User_Q905D_DR"},
       {20, 0, 1, "15", "G_tFlexListBuffer_Custom_Q905D", "G_tFlexListBuffer_User_Q905D_DR"},
       {20, 1, 1, "15", "G_tFlexListBuffer_Custom_Q905D_ELPX", "G_tFlexListBuffer_User_Q905D_DR"},
-      {20, 1, 1, "17", "G_tFlexListBuffer_Custom_Q905D_ELPX_FWv16Later", "G_tFlexListBuffer_User_Q905D_DR"},
+      {20, 1, 1, "17", "G_tFlexListBuffer_Custom_Q905D_ELPX_FWv16Later",
+       "G_tFlexListBuffer_User_Q905D_DR"},
       {20, 1, 4, "15", "G_tFlexListBuffer_Custom_Q905D_GX", "G_tFlexListBuffer_User_Q905D_DR"},
-      {20, 1, 4, "16", "G_tFlexListBuffer_Custom_Q905D_GX_FWv16Later", "G_tFlexListBuffer_User_Q905D_DR"},
+      {20, 1, 4, "16", "G_tFlexListBuffer_Custom_Q905D_GX_FWv16Later",
+       "G_tFlexListBuffer_User_Q905D_DR"},
       {20, 1, 5, "15", "G_tFlexListBuffer_Custom_Q905D_BR", "G_tFlexListBuffer_User_Q905D_DR"},
-      {20, 1, 5, "16", "G_tFlexListBuffer_Custom_Q905D_BR_FWv16Later", "G_tFlexListBuffer_User_Q905D_DR"},
+      {20, 1, 5, "16", "G_tFlexListBuffer_Custom_Q905D_BR_FWv16Later",
+       "G_tFlexListBuffer_User_Q905D_DR"},
       // An absent or non-numeric firmware counts as 0.
-      {20, 1, 5, std::nullopt, "G_tFlexListBuffer_Custom_Q905D_BR", "G_tFlexListBuffer_User_Q905D_DR"},
+      {20, 1, 5, std::nullopt, "G_tFlexListBuffer_Custom_Q905D_BR",
+       "G_tFlexListBuffer_User_Q905D_DR"},
       {20, 0, 0, "x9", "G_tFlexListBuffer_Custom_Q905D", "G_tFlexListBuffer_User_Q905D_DR"},
       {-1, 0, 0, "16", nullptr, nullptr},
       {4, 0, 0, "16", nullptr, nullptr},

@@ -16,7 +16,6 @@
 #include <map>
 #include <sstream>
 
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -27,25 +26,25 @@ using List = mediaData::ISOValueList;
 // ----- fixtures of our own -----
 
 class MapStrings final : public platform::Strings {
- public:
+public:
   explicit MapStrings(std::map<std::string, std::string> texts) : _texts(std::move(texts)) {}
   std::string text(std::string_view id) const override {
     const auto it = _texts.find(std::string(id));
     return it == _texts.end() ? std::string(id) : it->second;
   }
 
- private:
+private:
   std::map<std::string, std::string> _texts;
 };
 
 // Installs a strings table for the length of a scope.
 class ScopedStrings {
- public:
+public:
   explicit ScopedStrings(std::map<std::string, std::string> texts)
       : _strings(std::move(texts)), _former(platform::Strings::install(&_strings)) {}
   ~ScopedStrings() { platform::Strings::install(_former); }
 
- private:
+private:
   MapStrings _strings;
   const platform::Strings* _former;
 };
@@ -66,7 +65,7 @@ std::map<std::string, std::string> englishTable() {
 }
 
 class FileDataTest : public ::testing::Test {
- protected:
+protected:
   FileDataTest() : _former(platform::Alert::install(&alerts)) {
     files.setMediaData(&image);
     image.createAllData(mediaData::defaultValueTexts());
@@ -101,7 +100,7 @@ class FileDataTest : public ::testing::Test {
   mediaData image;
   fileData files;
 
- private:
+private:
   platform::Alert* _former;
 };
 
@@ -121,7 +120,8 @@ std::vector<std::string> linesOf(const std::string& text) {
 
 std::string joinLines(const std::vector<std::string>& lines, const std::string& end) {
   std::string text;
-  for (std::size_t i = 0; i < lines.size(); ++i) text += lines[i] + (i + 1 < lines.size() ? end : "");
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    text += lines[i] + (i + 1 < lines.size() ? end : "");
   return text;
 }
 
@@ -142,8 +142,8 @@ struct Family {
   std::size_t slots;
   std::size_t isos;
 };
-constexpr Family kFamilies[] = {{2, 1, 3, 35}, {3, 1, 3, 35}, {10, 2, 10, 52},
-                                {13, 2, 10, 52}, {20, 3, 10, 67}};
+constexpr Family kFamilies[] = {
+    {2, 1, 3, 35}, {3, 1, 3, 35}, {10, 2, 10, 52}, {13, 2, 10, 52}, {20, 3, 10, 67}};
 
 }  // namespace
 
@@ -197,7 +197,8 @@ TEST_F(FileDataTest, AQ612SlotReadOverTheSerialLinkIsWrittenToo) {
   const std::string path = (dir / "serial.csv").string();
   ASSERT_TRUE(writer.saveCVSFile(path));
   ASSERT_TRUE(files.loadCVSFile(path, false));
-  for (int slot = 1; slot <= 3; ++slot) EXPECT_EQ(sectionsOf(image, slot, 35), sectionsOf(source, slot, 35));
+  for (int slot = 1; slot <= 3; ++slot)
+    EXPECT_EQ(sectionsOf(image, slot, 35), sectionsOf(source, slot, 35));
 }
 
 // ----- layout of a written file -----
@@ -217,9 +218,11 @@ TEST_F(FileDataTest, AQ612BackupHasItsLinesWhereTheFormatPutsThem) {
   EXPECT_EQ(lines[42], "Slot No.2");
   EXPECT_EQ(lines[43], "Profile name,Say \"cheese\"");
   EXPECT_EQ(lines[122].substr(0, 8), "ISO8000,");
-  for (std::size_t i : {6u, 46u, 122u}) EXPECT_EQ(std::count(lines[i].begin(), lines[i].end(), ','), 20);
+  for (std::size_t i : {6u, 46u, 122u})
+    EXPECT_EQ(std::count(lines[i].begin(), lines[i].end(), ','), 20);
   // No blanks or quotes around values; nothing but ASCII.
-  for (const auto& line : lines) EXPECT_TRUE(std::all_of(line.begin(), line.end(), [](char c) { return (c & 0x80) == 0; }));
+  for (const auto& line : lines)
+    EXPECT_TRUE(std::all_of(line.begin(), line.end(), [](char c) { return (c & 0x80) == 0; }));
   EXPECT_EQ(text.find(", "), std::string::npos);
 }
 
@@ -233,8 +236,8 @@ TEST_F(FileDataTest, TheLineCountsFollowTheFamily) {
 
 TEST(FileDataValues, AreWrittenWithSignAndOneDecimalAndZeroPlain) {
   const std::pair<const char*, const char*> cases[] = {
-      {"0", "0"},       {"-2.5", "-2.5"}, {"OFF", "OFF"}, {"2.5", "+2.5"},
-      {"-1", "-1.0"},   {"10", "+10.0"},  {"-0.04", "0"}, {"0.3", "+0.3"}};
+      {"0", "0"},     {"-2.5", "-2.5"}, {"OFF", "OFF"}, {"2.5", "+2.5"},
+      {"-1", "-1.0"}, {"10", "+10.0"},  {"-0.04", "0"}, {"0.3", "+0.3"}};
   for (const auto& [in, out] : cases) {
     SCOPED_TRACE(in);
     EXPECT_EQ(fileData::valueText(in), out);
@@ -246,9 +249,12 @@ TEST(FileDataValues, AreWrittenWithSignAndOneDecimalAndZeroPlain) {
 TEST_F(FileDataTest, ABackupWrittenInAnotherLanguageReadsAfterTheLanguageChanges) {
   std::string path;
   {
-    ScopedStrings german({{"07100", "Velmora Sicherung Q-612"}, {"07144", "Velmora Sicherung Q-314"},
-                          {"07199", "Velmora Sicherung Q-905"}, {"07101", "Kamera Nr."},
-                          {"07102", "Profilname"}, {"07103", ",Objektmessung"}});
+    ScopedStrings german({{"07100", "Velmora Sicherung Q-612"},
+                          {"07144", "Velmora Sicherung Q-314"},
+                          {"07199", "Velmora Sicherung Q-905"},
+                          {"07101", "Kamera Nr."},
+                          {"07102", "Profilname"},
+                          {"07103", ",Objektmessung"}});
     path = sampleBackup(10);
     ASSERT_TRUE(files.loadCVSFile(path, false));
     const auto lines = linesOf(contentsOf(path));
@@ -282,10 +288,10 @@ TEST_F(FileDataTest, AFileWithTheHeaderOfTheCurrentLanguageReadsOnlyInThatLangua
 TEST_F(FileDataTest, HeadingTextsThatWouldNotReadBackAreWrittenInOurOwnWords) {
   const std::string plain = contentsOf(sampleBackup(2, "plain.csv"));
   const std::map<std::string, std::string> unusable[] = {
-      {{"07101", "Kamera \xC3\xA4"}},           // not ASCII: the file would be refused
-      {{"07102", "Profil,Name"}},                // a comma breaks the name line
-      {{"07105", "ISO\tCenter"}},                // a control character
-      {{"07103", "one\ntwo"}}};                  // a line end shifts every line
+      {{"07101", "Kamera \xC3\xA4"}},  // not ASCII: the file would be refused
+      {{"07102", "Profil,Name"}},      // a comma breaks the name line
+      {{"07105", "ISO\tCenter"}},      // a control character
+      {{"07103", "one\ntwo"}}};        // a line end shifts every line
   for (const auto& table : unusable) {
     SCOPED_TRACE(table.begin()->first);
     ScopedStrings strings(table);
@@ -311,11 +317,16 @@ TEST_F(FileDataTest, ASlotNameEitherRoundTripsOrTheBackupIsRefusedBeforeAnything
     std::string name;
     bool written;
   };
-  const Case cases[] = {{"Say \"cheese\"", true},  {"semi;colon 'q'", true},
-                        {"", true},                {std::string(31, 'x'), true},
-                        {"DEL\x7F", true},         {"Studio, A", false},
-                        {"Caf\xC3\xA9", false},    {"Tab\there", false},
-                        {std::string(32, 'x'), false}, {std::string("nul\0x", 5), false},
+  const Case cases[] = {{"Say \"cheese\"", true},
+                        {"semi;colon 'q'", true},
+                        {"", true},
+                        {std::string(31, 'x'), true},
+                        {"DEL\x7F", true},
+                        {"Studio, A", false},
+                        {"Caf\xC3\xA9", false},
+                        {"Tab\there", false},
+                        {std::string(32, 'x'), false},
+                        {std::string("nul\0x", 5), false},
                         {"line\r\nend", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -420,10 +431,11 @@ TEST_F(FileDataTest, AMalformedFileIsRefusedWithItsMessageAndLeavesTheImageAlone
       {"name line without comma", with(60, "Profile name"), "20009"},
       {"data line with 22 fields", with(6, lines[6] + ",0"), "20009"},
       {"data line with 20 fields", with(7, lines[7].substr(0, lines[7].rfind(','))), "20009"},
-      {"junk value", replaced("ISO100,", "ISO100,abc") , "20008"},
+      {"junk value", replaced("ISO100,", "ISO100,abc"), "20008"},
       {"blank before a sign", replaced(",-", ", -"), "20008"},
       {"two points", replaced(",-", ",-1.2."), "20008"},
-      {"off in lower case", with(6, "ISO3,0,off,-1.0,+1.0,+1.0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0"), "20008"},
+      {"off in lower case", with(6, "ISO3,0,off,-1.0,+1.0,+1.0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0"),
+       "20008"},
       {"centre above 5", with(6, "ISO3,5.1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0"), "20008"},
       {"non-ASCII byte", replaced("Studio A", "Studio \xC3\xA4"), "20009"},
       {"enormous", enormous, "20009"},
@@ -438,7 +450,8 @@ TEST_F(FileDataTest, AMalformedFileIsRefusedWithItsMessageAndLeavesTheImageAlone
     EXPECT_EQ(alerts.requests().back().titleId, "20000");
     EXPECT_TRUE(metertest::snapshotOf(image) == before);
   }
-  for (const std::string& path : {(dir / "missing.csv").string(), dir.path().string(), std::string("/dev/zero")}) {
+  for (const std::string& path :
+       {(dir / "missing.csv").string(), dir.path().string(), std::string("/dev/zero")}) {
     SCOPED_TRACE(path);
     EXPECT_FALSE(files.loadCVSFile(path, true));
     EXPECT_EQ(messages().back(), "20009");
@@ -469,7 +482,8 @@ TEST_F(FileDataTest, TooFewLinesAreRefusedAndLinesBeyondTheLastAreIgnored) {
   for (const char* extra : {"", "anything, at all", "ISO1,1,2,3"}) longer.push_back(extra);
   EXPECT_TRUE(files.loadCVSFile(writeText("long.csv", joinLines(longer, "\r\n")), false));
   // The last line may also lack its line end.
-  EXPECT_TRUE(files.loadCVSFile(writeText("unended.csv", joinLines({lines.begin(), lines.end() - 1}, "\r\n")), false));
+  EXPECT_TRUE(files.loadCVSFile(
+      writeText("unended.csv", joinLines({lines.begin(), lines.end() - 1}, "\r\n")), false));
 }
 
 // ----- names read from a file -----
@@ -559,9 +573,9 @@ TEST(FileDataValueCheck, JudgesEachKeyByTheFilesOwnFamily) {
   platform::Alert* former = platform::Alert::install(&alerts);
   fileData files;
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.values[0] << "," << c.values[1] << "," << c.values[2]
-                                    << "," << c.values[3] << "," << c.values[4] << " type "
-                                    << c.type);
+    SCOPED_TRACE(testing::Message()
+                 << c.values[0] << "," << c.values[1] << "," << c.values[2] << "," << c.values[3]
+                 << "," << c.values[4] << " type " << c.type);
     Block block{{"0", "100"}};
     for (int k = 0; k < 5; ++k) block[std::to_string(k + 1)] = c.values[k];
     const std::size_t count = alerts.requests().size();
@@ -596,12 +610,13 @@ TEST_F(FileDataTest, ReadingForAMeterOfAnotherFamilyConvertsAsTheTableSays) {
       {13, 20, false, 20, true, false}, {-1, 3, false, 2, true, false},
   };
   const std::map<int, std::string> files_by_meter = {
-      {2, sampleBackup(2, "q612.csv")},   {3, sampleBackup(3, "q612cine.csv")},
-      {10, sampleBackup(10, "q314.csv")}, {11, sampleBackup(11, "q314dr.csv")},
+      {2, sampleBackup(2, "q612.csv")},     {3, sampleBackup(3, "q612cine.csv")},
+      {10, sampleBackup(10, "q314.csv")},   {11, sampleBackup(11, "q314dr.csv")},
       {13, sampleBackup(13, "q314px.csv")}, {20, sampleBackup(20, "q905.csv")}};
   const std::vector<std::string> marker = {"+1.0", "-0.5", "-0.5", "+0.5", "+0.5"};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.meterID << " <- " << c.fileMeter << " convert " << c.convert);
+    SCOPED_TRACE(testing::Message()
+                 << c.meterID << " <- " << c.fileMeter << " convert " << c.convert);
     mediaData file;
     metertest::fillSampleImage(file, c.fileMeter);
     image.setConnectionMeterID(c.meterIDAfter);
@@ -616,12 +631,14 @@ TEST_F(FileDataTest, ReadingForAMeterOfAnotherFamilyConvertsAsTheTableSays) {
     ASSERT_TRUE(files.loadCVSFile(files_by_meter.at(c.fileMeter), c.convert));
     EXPECT_EQ(image.getConnectionMeterID(), c.meterIDAfter);
     EXPECT_EQ(files.isSetAllValues(), c.allSlots);
-    const std::size_t common = std::min(file.getISODataArray()->size(), image.getISODataArray()->size());
+    const std::size_t common =
+        std::min(file.getISODataArray()->size(), image.getISODataArray()->size());
     for (int slot = 1; slot <= 10; ++slot) {
       SCOPED_TRACE(slot);
       const bool fromFile = slot <= 3 || (c.allSlots && file.getConnectionModelType() >= 2);
       const mediaData& expected = fromFile ? file : markerImage;
-      EXPECT_EQ(image.getStructC_cameraInfo(slot), fromFile ? metertest::sampleSlotName(slot) : "OLD");
+      EXPECT_EQ(image.getStructC_cameraInfo(slot),
+                fromFile ? metertest::sampleSlotName(slot) : "OLD");
       auto want = sectionsOf(expected, slot, common);
       // "OFF" has no byte in the wider layouts and is taken there as 0.
       if (image.getConnectionModelType() >= 2)
@@ -642,7 +659,8 @@ TEST_F(FileDataTest, AQ612BackupSentToAQ314MeterKeepsDefaultsBeyondItsISOSpeeds)
   ASSERT_TRUE(files.loadCVSFile(sampleBackup(2), true));
   const List list = image.getCM1_IncidenceRegular().value();
   ASSERT_EQ(list.size(), 52u);
-  const Block defaults{{"0", "409600"}, {"1", "0"}, {"2", "-1"}, {"3", "-2.5"}, {"4", "2.5"}, {"5", "1"}};
+  const Block defaults{{"0", "409600"}, {"1", "0"},   {"2", "-1"},
+                       {"3", "-2.5"},   {"4", "2.5"}, {"5", "1"}};
   EXPECT_EQ(list.back(), defaults);
   // "OFF" has no byte in the wider layouts: it is taken as 0.
   mediaData source;
@@ -660,7 +678,8 @@ TEST_F(FileDataTest, AQ612BackupSentToAQ314MeterKeepsDefaultsBeyondItsISOSpeeds)
 TEST_F(FileDataTest, TheResetFilesOfTheBuildReadAsTheFactorySets) {
   files.setResourceFolder(VELMORA_RESET_FILES_DIR);
   vkr_test::TempDir fresh("velmora-reset");
-  const std::pair<int, const char*> types[] = {{2, "Q612_DEFAULT"}, {10, "Q314_DEFAULT"}, {20, "Q905_DEFAULT"}};
+  const std::pair<int, const char*> types[] = {
+      {2, "Q612_DEFAULT"}, {10, "Q314_DEFAULT"}, {20, "Q905_DEFAULT"}};
   for (const auto& [meterID, setting] : types) {
     SCOPED_TRACE(setting);
     image.setConnectionMeterID(meterID);
@@ -682,7 +701,9 @@ TEST_F(FileDataTest, TheResetFilesOfTheBuildReadAsTheFactorySets) {
     EXPECT_EQ(contentsOf(*path), contentsOf(*other.resetFilePath(type)));
   }
   const auto lines = linesOf(contentsOf(VELMORA_RESET_FILES_DIR "/PVKR_Reset905.csv"));
-  EXPECT_EQ(lines[6], "ISO3,0,-1.0,-2.5,+2.5,+1.0,0,-1.0,-2.5,+2.5,+1.0,0,-1.0,-2.5,+2.5,+1.0,0,-1.0,-2.5,+2.5,+1.0");
+  EXPECT_EQ(lines[6],
+            "ISO3,0,-1.0,-2.5,+2.5,+1.0,0,-1.0,-2.5,+2.5,+1.0,0,-1.0,-2.5,+2.5,+1.0,0,-1.0,-2.5,+2."
+            "5,+1.0");
   image.setConnectionMeterID(-1);
   EXPECT_FALSE(files.loadResetFile(false, false).has_value());
   EXPECT_TRUE(messages().empty());
@@ -693,20 +714,24 @@ TEST_F(FileDataTest, TheResetFilesOfTheBuildReadAsTheFactorySets) {
 namespace {
 
 struct FakeViewer final : BackUpViewer {
-  void setFilePath(const std::optional<std::string>& path) override { calls.push_back("setFilePath " + path.value_or("none")); }
+  void setFilePath(const std::optional<std::string>& path) override {
+    calls.push_back("setFilePath " + path.value_or("none"));
+  }
   void loadData() override { calls.push_back("loadData"); }
   void saveData() override { calls.push_back("saveData"); }
   std::vector<std::string> calls;
 };
 
 struct FakePanels final : BackUpFilePanels {
-  std::optional<std::string> runOpenPanel(const std::string& extension, const std::string& alternate,
-                                          const std::function<bool(const std::string&)>& isValid) override {
+  std::optional<std::string> runOpenPanel(
+      const std::string& extension, const std::string& alternate,
+      const std::function<bool(const std::string&)>& isValid) override {
     extensions = extension + " " + alternate;
     if (!choice || !isValid(*choice)) return std::nullopt;
     return choice;
   }
-  std::optional<std::string> runSavePanel(const std::string& required, const std::string& proposed) override {
+  std::optional<std::string> runSavePanel(const std::string& required,
+                                          const std::string& proposed) override {
     extensions = required;
     proposedName = proposed;
     return choice;
@@ -738,7 +763,9 @@ TEST_F(FileDataTest, AFileOpenedForViewingIsHandedToTheViewer) {
   files.setResourceFolder(VELMORA_RESET_FILES_DIR);
   image.setConnectionMeterID(20);
   EXPECT_TRUE(files.loadResetFile(true, true).has_value());
-  EXPECT_EQ(viewer.calls, (std::vector<std::string>{"setFilePath " VELMORA_RESET_FILES_DIR "/PVKR_Reset905.csv", "loadData"}));
+  EXPECT_EQ(viewer.calls,
+            (std::vector<std::string>{"setFilePath " VELMORA_RESET_FILES_DIR "/PVKR_Reset905.csv",
+                                      "loadData"}));
 
   viewer.calls.clear();
   EXPECT_TRUE(files.saveFile((dir / "saved.csv").string()));
@@ -746,10 +773,12 @@ TEST_F(FileDataTest, AFileOpenedForViewingIsHandedToTheViewer) {
 }
 
 TEST_F(FileDataTest, TheOpenPanelTakesOnlyShortPlainFileNames) {
-  const std::pair<std::string, bool> cases[] = {
-      {"/a/" + std::string(31, 'x') + ".csv", true}, {"/a/" + std::string(32, 'x') + ".csv", false},
-      {"/a/.csv", true},                             {"/a/Caf\xC3\xA9.csv", false},
-      {"/a/del\x7F.csv", false},                     {"/a/Studio A.CSV", true}};
+  const std::pair<std::string, bool> cases[] = {{"/a/" + std::string(31, 'x') + ".csv", true},
+                                                {"/a/" + std::string(32, 'x') + ".csv", false},
+                                                {"/a/.csv", true},
+                                                {"/a/Caf\xC3\xA9.csv", false},
+                                                {"/a/del\x7F.csv", false},
+                                                {"/a/Studio A.CSV", true}};
   for (const auto& [path, valid] : cases) {
     SCOPED_TRACE(path);
     const std::size_t count = alerts.requests().size();
@@ -765,9 +794,11 @@ TEST_F(FileDataTest, TheSavePanelProposesANameWithTheCsvExtension) {
   FakePanels panels;
   files.setFilePanels(&panels);
   panels.choice = "/chosen.csv";
-  const std::pair<const char*, const char*> cases[] = {
-      {"Studio", "Studio.csv"}, {"Studio.txt", "Studio.csv"}, {"Studio.CSV", "Studio.csv"},
-      {"Studio.csv", "Studio.csv"}, {"", ""}};
+  const std::pair<const char*, const char*> cases[] = {{"Studio", "Studio.csv"},
+                                                       {"Studio.txt", "Studio.csv"},
+                                                       {"Studio.CSV", "Studio.csv"},
+                                                       {"Studio.csv", "Studio.csv"},
+                                                       {"", ""}};
   for (const auto& [proposed, shown] : cases) {
     SCOPED_TRACE(proposed);
     EXPECT_EQ(files.saveFileDialog(proposed), "/chosen.csv");

@@ -48,7 +48,8 @@ TEST(MeterOperationsWithoutMeter, EveryOperationFailsWithItsAlertAndReleasesTheL
   image.setConnectionMeterID(20);
   image.createAllData(mediaData::defaultValueTexts());
   image.setStructB_cameraInfo("Set");
-  for (int slot = 1; slot <= 10; ++slot) image.setStructC_cameraInfo(slot, "P" + std::to_string(slot));
+  for (int slot = 1; slot <= 10; ++slot)
+    image.setStructC_cameraInfo(slot, "P" + std::to_string(slot));
   image.setCustomSettingBytes(mediaData::Bytes(28, 1));
   image.setUserSettingBytes(mediaData::Bytes(1250, 2));
   const auto slotBefore = *image.slotData(4);
@@ -76,7 +77,10 @@ TEST(MeterOperationsWithoutMeter, EveryOperationFailsWithItsAlertAndReleasesTheL
       {"saveDataForUserSetting", [&] { return image.saveDataForUserSetting(); }, "20005"},
       {"allDataSave", [&] { return image.allDataSave(true); }, "20005"},
       {"saveDataForCamera1",
-       [&] { return image.saveDataForCamera1(true, false, false, true, false, false, false, false, false, false); },
+       [&] {
+         return image.saveDataForCamera1(true, false, false, true, false, false, false, false,
+                                         false, false);
+       },
        "20005"},
       {"resetProfile", [&] { return image.resetProfile(); }, "20005"},
   };
@@ -112,11 +116,13 @@ TEST(MeterOperationsWithoutMeter, MissingDataIsRefusedWithoutAlert) {
   EXPECT_FALSE(image.saveDataForUserSetting());
   EXPECT_FALSE(image.saveDataForCustomSetting());
   EXPECT_FALSE(image.allDataSave(false));
-  EXPECT_FALSE(image.saveDataForCamera1(true, false, false, false, false, false, false, false, false, false));
+  EXPECT_FALSE(image.saveDataForCamera1(true, false, false, false, false, false, false, false,
+                                        false, false));
   image.setStructB_cameraInfo("Set");
   image.createAllData(mediaData::defaultValueTexts());
   // Slot 1 has bytes but no name.
-  EXPECT_FALSE(image.saveDataForCamera1(true, false, false, false, false, false, false, false, false, false));
+  EXPECT_FALSE(image.saveDataForCamera1(true, false, false, false, false, false, false, false,
+                                        false, false));
   EXPECT_TRUE(guard.messages().empty());
 }
 

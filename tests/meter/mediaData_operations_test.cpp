@@ -28,7 +28,7 @@ constexpr auto kGenerous = 60s;
 
 // Records the bar as the command layer sets it.
 class RecordingProgress : public deviceProgressIndicator {
- public:
+public:
   void progressSetMinMax(double, double maximum) override { set(_maximum, maximum); }
   void progressSetMaximum(double maximum) override { set(_maximum, maximum); }
   void progressSetValue(double value) override { set(_value, value); }
@@ -41,7 +41,7 @@ class RecordingProgress : public deviceProgressIndicator {
     return _determinate;
   }
 
- private:
+private:
   void set(double& field, double v) {
     std::lock_guard l(_m);
     field = v;
@@ -53,7 +53,7 @@ class RecordingProgress : public deviceProgressIndicator {
 
 // Keeps every alert; notes whether the progress was still counting when it came up.
 class ProbeAlert : public platform::Alert {
- public:
+public:
   explicit ProbeAlert(const RecordingProgress& progress) : _progress(progress) {}
   int show(const platform::AlertRequest& request) override {
     std::lock_guard l(_m);
@@ -77,7 +77,7 @@ class ProbeAlert : public platform::Alert {
     _onShow = std::move(f);
   }
 
- private:
+private:
   const RecordingProgress& _progress;
   mutable std::mutex _m;
   std::vector<std::string> _messages;
@@ -233,7 +233,7 @@ std::string familyName(const ::testing::TestParamInfo<Family>& info) {
 }
 
 class MeterOperations : public ::testing::TestWithParam<Family> {
- protected:
+protected:
   MeterRig rig{GetParam().meterID, GetParam().link};
 };
 
@@ -317,12 +317,14 @@ TEST_P(MeterOperations, WriteProfilesSendsTheChosenSlotsOnly) {
   image.setStructC_camera4Info("Fourth");
   image.setCM1_IncidenceRegular(image.createViewList({"1", "-1", "-2", "2", "1"}));
   rig.meter.setCommitBusyPolls(0);  // no commit poll raises the bar's maximum
-  ASSERT_TRUE(image.saveDataForCamera1(true, false, false, true, false, false, false, false, false, false));
+  ASSERT_TRUE(
+      image.saveDataForCamera1(true, false, false, true, false, false, false, false, false, false));
   const auto s = rig.meter.state();
   EXPECT_EQ(s.settingNameText(), "Field kit");
   EXPECT_EQ(s.slotNameText(1), "First");
   EXPECT_EQ(s.slotNameText(3), before.slotNameText(3));
-  EXPECT_EQ(rig.heldAfterWrite(s.slotData[0], *image.slotData(1)), rig.travelling(*image.slotData(1)));
+  EXPECT_EQ(rig.heldAfterWrite(s.slotData[0], *image.slotData(1)),
+            rig.travelling(*image.slotData(1)));
   EXPECT_EQ(s.slotData[2], before.slotData[2]);
   if (image.getConnectionModelType() >= 2) {
     EXPECT_EQ(s.slotNameText(4), "Fourth");
@@ -400,7 +402,8 @@ TEST_P(MeterOperations, FirstExchangeIsRetriedOnceAfterReopening) {
   rig.image.setStructB_cameraInfo("Never");
   rig.meter.injectFault(metersim::Fault::NoReply);
   rig.meter.injectFault(metersim::Fault::NoReply, 1);
-  EXPECT_FALSE(rig.image.saveDataForCamera1(false, false, false, false, false, false, false, false, false, false));
+  EXPECT_FALSE(rig.image.saveDataForCamera1(false, false, false, false, false, false, false, false,
+                                            false, false));
   EXPECT_EQ(rig.alert.messages(), (std::vector<std::string>{"20005", "20004"}));
   EXPECT_NE(rig.meter.state().settingNameText(), "Never");
   // The lock was released: the next operation runs.
@@ -411,7 +414,8 @@ TEST_P(MeterOperations, FirstExchangeIsRetriedOnceAfterReopening) {
 TEST_P(MeterOperations, FailedReadLeavesNamesAndSlotsAsTheyWere) {
   ASSERT_TRUE(rig.automaticRead());
   mediaData& image = rig.image;
-  for (int slot = 1; slot <= 10; ++slot) image.setStructC_cameraInfo(slot, "Kept " + std::to_string(slot));
+  for (int slot = 1; slot <= 10; ++slot)
+    image.setStructC_cameraInfo(slot, "Kept " + std::to_string(slot));
   image.setStructB_cameraInfo("Kept set");
   const auto slotsBefore = image.getAllCameraData();
 
@@ -465,7 +469,8 @@ bool transferReaches(MeterRig& rig, std::future<bool>& transfer, std::size_t n) 
   const auto limit = std::chrono::steady_clock::now() + kGenerous;
   while (std::chrono::steady_clock::now() < limit) {
     if (rig.meter.waitForTranscript(n, 0.02s)) return true;
-    if (transfer.wait_for(0s) == std::future_status::ready) return rig.meter.transcript().size() >= n;
+    if (transfer.wait_for(0s) == std::future_status::ready)
+      return rig.meter.transcript().size() >= n;
   }
   return false;
 }
@@ -540,7 +545,8 @@ TEST_P(MeterOperations, FailedNameReadOfSlot2KeepsTheNamesReadBefore) {
   EXPECT_EQ(rig.stream.progressMaximum(), rig.image.getConnectionModelType() == 1 ? 64.0 : 11.0);
   const auto transcript = rig.meter.transcript();
   // The first command of slot 2's name: its select over HID, its first word over serial.
-  const auto at = std::find(transcript.begin(), transcript.end(), rig.hidLink() ? "W00103" : "L04001");
+  const auto at =
+      std::find(transcript.begin(), transcript.end(), rig.hidLink() ? "W00103" : "L04001");
   ASSERT_NE(at, transcript.end());
 
   mediaData& image = rig.image;
@@ -556,7 +562,8 @@ TEST_P(MeterOperations, FailedNameReadOfSlot2KeepsTheNamesReadBefore) {
 TEST_P(MeterOperations, PartialWritesSendOnlyWhatTheyShould) {
   ASSERT_TRUE(rig.automaticRead());
   mediaData& image = rig.image;
-  for (int slot = 1; slot <= 10; ++slot) image.setStructC_cameraInfo(slot, "Sent " + std::to_string(slot));
+  for (int slot = 1; slot <= 10; ++slot)
+    image.setStructC_cameraInfo(slot, "Sent " + std::to_string(slot));
   image.setStructB_cameraInfo("Not sent");
   const auto before = rig.meter.state();
   rig.meter.clearTranscript();
@@ -575,7 +582,8 @@ TEST_P(MeterOperations, PartialWritesSendOnlyWhatTheyShould) {
   if (image.getConnectionModelType() == 1) {
     const int commits = s.commitCount;
     rig.meter.setCommitBusyPolls(0);
-    ASSERT_TRUE(image.saveDataForCamera1(false, false, false, false, true, false, false, false, false, false));
+    ASSERT_TRUE(image.saveDataForCamera1(false, false, false, false, true, false, false, false,
+                                         false, false));
     EXPECT_EQ(rig.stream.progressMaximum(), 16.0);
     s = rig.meter.state();
     EXPECT_EQ(s.settingNameText(), "Not sent");

@@ -10,7 +10,7 @@ namespace {
 using Bytes = mediaData::Bytes;
 
 class SettingCodec : public ::testing::TestWithParam<bool> {
- protected:
+protected:
   metertest::DecimalCommaLocale locale{GetParam()};
 };
 
@@ -30,10 +30,10 @@ struct TableCase {
   const char* firmware;
 };
 const TableCase kEveryCustomTable[] = {
-    {2, 0, 0, "10"},  {3, 0, 0, "10"},  {10, 0, 0, "10"}, {11, 0, 0, "10"}, {12, 0, 0, "10"},
-    {13, 0, 0, "10"}, {20, 0, 0, "15"}, {20, 0, 0, "16"}, {20, 1, 2, "15"}, {20, 1, 2, "16"},
-    {20, 1, 1, "15"}, {20, 1, 1, "16"}, {20, 1, 4, "15"}, {20, 1, 4, "16"}, {20, 1, 5, "15"},
-    {20, 1, 5, "16"}};
+    {2, 0, 0, "10"},  {3, 0, 0, "10"},  {10, 0, 0, "10"}, {11, 0, 0, "10"},
+    {12, 0, 0, "10"}, {13, 0, 0, "10"}, {20, 0, 0, "15"}, {20, 0, 0, "16"},
+    {20, 1, 2, "15"}, {20, 1, 2, "16"}, {20, 1, 1, "15"}, {20, 1, 1, "16"},
+    {20, 1, 4, "15"}, {20, 1, 4, "16"}, {20, 1, 5, "15"}, {20, 1, 5, "16"}};
 
 }  // namespace
 
@@ -68,10 +68,22 @@ TEST_P(SettingCodec, Q612CustomWordsPackTheirBitFields) {
   EXPECT_EQ(*image.customSettingBytes(), (Bytes{0x18, 0x00, 0x00, 0x00}));
 
   image.setConnectionMeterID(3);
-  const auto cine = values({{"ISO2", "2"}, {"MSS", "2"}, {"CPD", "3"}, {"VKRV", "1"},
-                            {"APOFF", "3"}, {"ILLUD", "2"}, {"ILMMS", "1"}, {"LUMMS", "3"},
-                            {"LMMCS", "1"}, {"ASSV", "0"}, {"PMS", "0"}, {"EVMS", "0"},
-                            {"FAMS", "0"}, {"MMUSS", "0"}, {"AVCM", "0"}, {"DRSD", "0"},
+  const auto cine = values({{"ISO2", "2"},
+                            {"MSS", "2"},
+                            {"CPD", "3"},
+                            {"VKRV", "1"},
+                            {"APOFF", "3"},
+                            {"ILLUD", "2"},
+                            {"ILMMS", "1"},
+                            {"LUMMS", "3"},
+                            {"LMMCS", "1"},
+                            {"ASSV", "0"},
+                            {"PMS", "0"},
+                            {"EVMS", "0"},
+                            {"FAMS", "0"},
+                            {"MMUSS", "0"},
+                            {"AVCM", "0"},
+                            {"DRSD", "0"},
                             {"CVDEF", "0"}});
   image.setCustomSettingData(cine);
   EXPECT_EQ(*image.customSettingBytes(), (Bytes{0x12, 0x46, 0x63, 0x07}));

@@ -23,7 +23,7 @@ Bytes randomBytes(std::size_t n, unsigned seed) {
 constexpr int kFamilies[][2] = {{2, 1}, {11, 2}, {20, 3}};
 
 class SlotCodec : public ::testing::TestWithParam<bool> {
- protected:
+protected:
   metertest::DecimalCommaLocale locale{GetParam()};
 };
 
@@ -95,8 +95,8 @@ TEST_P(SlotCodec, ValueBytesBecomeShortestTenthsTexts) {
     std::int8_t byte;
     const char* text;
   };
-  const Case cases[] = {{-25, "-2.5"}, {10, "1"}, {0, "0"}, {3, "0.3"}, {-128, "-12.8"},
-                        {127, "12.7"}, {-1, "-0.1"}, {-30, "-3"}};
+  const Case cases[] = {{-25, "-2.5"},   {10, "1"},     {0, "0"},     {3, "0.3"},
+                        {-128, "-12.8"}, {127, "12.7"}, {-1, "-0.1"}, {-30, "-3"}};
   mediaData image;
   image.setConnectionMeterID(20);
   for (const auto& c : cases) {
@@ -118,8 +118,8 @@ TEST_P(SlotCodec, NumberTextsEncodeTruncatedTenths) {
     const char* text;
     std::int8_t byte;
   };
-  const Case cases[] = {{"-0.7", -7},  {"+2.5", 25}, {"-2.55", -25}, {"0.05", 0},   {"-1.0", -10},
-                        {"  3.33", 33}, {"1.9x", 19}, {"OFF", 0},     {"abc", 0},    {"", 0},
+  const Case cases[] = {{"-0.7", -7},   {"+2.5", 25}, {"-2.55", -25}, {"0.05", 0},    {"-1.0", -10},
+                        {"  3.33", 33}, {"1.9x", 19}, {"OFF", 0},     {"abc", 0},     {"", 0},
                         {".5", 5},      {"-.25", -2}, {"12.7", 127},  {"-12.8", -128}};
   for (const auto& [meterID, type] : kFamilies) {
     mediaData image;
@@ -133,7 +133,8 @@ TEST_P(SlotCodec, NumberTextsEncodeTruncatedTenths) {
       if (type == 1) {
         // Section 1: main records at byte 140, allowance records at byte 638. "OFF" is
         // its own byte there, except in the centre.
-        const std::uint8_t off = std::string(c.text) == "OFF" ? 0x80 : static_cast<std::uint8_t>(c.byte);
+        const std::uint8_t off =
+            std::string(c.text) == "OFF" ? 0x80 : static_cast<std::uint8_t>(c.byte);
         EXPECT_EQ(b[140], off);                                // DRM
         EXPECT_EQ(b[143], static_cast<std::uint8_t>(c.byte));  // centre
         EXPECT_EQ(b[142], 0x55);                               // not the codec's
@@ -167,8 +168,8 @@ TEST_P(SlotCodec, Q612OffBytesRoundTripButCentreHasNoOff) {
   mediaData image;
   image.setConnectionMeterID(2);
   Bytes b(mediaData::kSerialSlotSize, 0);
-  b[0] = 0x80;  // DRM of ISO 3
-  b[3] = 0x80;  // centre of ISO 3
+  b[0] = 0x80;    // DRM of ISO 3
+  b[3] = 0x80;    // centre of ISO 3
   b[569] = 0x80;  // allowance above DRP of ISO 3
   image.setSlotData(1, b);
   auto list = image.getCM1_IncidenceRegular();

@@ -60,9 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   image.setCustomSettingData(custom);
   const customUserSettingData again = image.getCustomSettingData();
   // Rows without bytes had no value before and get the default 0 now.
-  for (const _VKRFLexListBuffer* row = meter::customTableFor(c.meterID, c.umu, c.type, std::string(c.firmware));
+  for (const _VKRFLexListBuffer* row =
+           meter::customTableFor(c.meterID, c.umu, c.type, std::string(c.firmware));
        row && row->key; ++row)
-    if (custom.isValidIndex(row->key)) require(again.getStringValue(row->key) == custom.getStringValue(row->key));
+    if (custom.isValidIndex(row->key))
+      require(again.getStringValue(row->key) == custom.getStringValue(row->key));
 
   if (auto user = image.getUserSettingData()) {
     image.setUserSettingData(*user);

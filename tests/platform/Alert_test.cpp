@@ -27,7 +27,8 @@ public:
   }
 
 private:
-  std::map<std::string, std::string> _texts{{"20000", "Velmora"}, {"07027", "Two meters"}, {"OK", "OK"}};
+  std::map<std::string, std::string> _texts{
+      {"20000", "Velmora"}, {"07027", "Two meters"}, {"OK", "OK"}};
 };
 
 // Installs an instance for one test and puts the former one back.

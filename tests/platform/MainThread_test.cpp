@@ -47,7 +47,12 @@ TEST(MainThread, PostFromAWorkerRunsOnTheMainThreadInOrder) {
 TEST(MainThread, DrainRunsBlocksPostedWhileDraining) {
   ManualMainThread main;
   int count = 0;
-  std::thread([&] { main.post([&] { ++count; main.post([&] { ++count; }); }); }).join();
+  std::thread([&] {
+    main.post([&] {
+      ++count;
+      main.post([&] { ++count; });
+    });
+  }).join();
   // The inner post is made on the main thread and so runs at once inside the outer block.
   EXPECT_EQ(main.drain(), 1u);
   EXPECT_EQ(count, 2);
@@ -79,9 +84,8 @@ TEST(MainThread, RunAndWaitOnTheMainThreadRunsAtOnce) {
 
 TEST(MainThread, RunAndWaitRethrowsTheBlocksException) {
   ManualMainThread main;
-  auto worker = std::async(std::launch::async, [&] {
-    main.runAndWait([] { throw std::runtime_error("refused"); });
-  });
+  auto worker = std::async(std::launch::async,
+                           [&] { main.runAndWait([] { throw std::runtime_error("refused"); }); });
   ASSERT_TRUE(main.runNext(kHang));
   ASSERT_EQ(worker.wait_for(kHang), std::future_status::ready);
   EXPECT_THROW(worker.get(), std::runtime_error);

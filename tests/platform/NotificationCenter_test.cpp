@@ -27,10 +27,13 @@ TEST(NotificationCenter, DeliversToObserversOfTheNameInOrderBeforePostReturns) {
     const std::string* path = n.value<std::string>("path");
     calls.push_back("a:" + (path ? *path : std::string("?")));
   });
-  auto b = center.addObserver("ProfileDidSaved", [&](const Notification&) { calls.push_back("b"); });
-  auto other = center.addObserver("showMainWindow", [&](const Notification&) { calls.push_back("other"); });
+  auto b =
+      center.addObserver("ProfileDidSaved", [&](const Notification&) { calls.push_back("b"); });
+  auto other =
+      center.addObserver("showMainWindow", [&](const Notification&) { calls.push_back("other"); });
 
-  center.postNotificationName("ProfileDidSaved", nullptr, UserInfo{{"path", std::string("/p/X.PPF")}});
+  center.postNotificationName("ProfileDidSaved", nullptr,
+                              UserInfo{{"path", std::string("/p/X.PPF")}});
   EXPECT_EQ(calls, (std::vector<std::string>{"a:/p/X.PPF", "b"}));
 }
 
@@ -46,7 +49,8 @@ TEST(NotificationCenter, AnObserverWithAnObjectHearsOnlyThatSender) {
   NotificationCenter center;
   int graph = 0, slider = 0;
   int fromGraph = 0, fromAny = 0;
-  auto onlyGraph = center.addObserver("GraphCPMValueChanged", [&](const Notification&) { ++fromGraph; }, &graph);
+  auto onlyGraph = center.addObserver(
+      "GraphCPMValueChanged", [&](const Notification&) { ++fromGraph; }, &graph);
   auto any = center.addObserver("GraphCPMValueChanged", [&](const Notification&) { ++fromAny; });
   center.postNotificationName("GraphCPMValueChanged", &graph);
   center.postNotificationName("GraphCPMValueChanged", &slider);
@@ -69,7 +73,8 @@ TEST(NotificationCenter, AnObserverIsRemovedWhenItsTokenDies) {
 TEST(NotificationCenter, MovingATokenKeepsOneRegistrationAndAssigningOverItRemovesTheOld) {
   NotificationCenter center;
   int first = 0, second = 0;
-  ObserverToken kept = center.addObserver("CheckMarkThumbnail", [&](const Notification&) { ++first; });
+  ObserverToken kept =
+      center.addObserver("CheckMarkThumbnail", [&](const Notification&) { ++first; });
   ObserverToken moved = std::move(kept);
   EXPECT_FALSE(kept.active());
   EXPECT_TRUE(moved.active());
@@ -88,7 +93,8 @@ TEST(NotificationCenter, AnObserverMayRemoveItselfWhileBeingCalled) {
     ++selfCalls;
     self.reset();  // destroys the token, and with it the callback's registration, mid-call
   });
-  auto later = center.addObserver("MeterTimerStopRequest", [&](const Notification&) { ++laterCalls; });
+  auto later =
+      center.addObserver("MeterTimerStopRequest", [&](const Notification&) { ++laterCalls; });
   center.postNotificationName("MeterTimerStopRequest");
   center.postNotificationName("MeterTimerStopRequest");
   EXPECT_EQ(selfCalls, 1);
@@ -99,7 +105,8 @@ TEST(NotificationCenter, AnObserverRemovedByAnEarlierOneIsNotCalledInThatDeliver
   NotificationCenter center;
   int victimCalls = 0;
   ObserverToken victim;
-  auto remover = center.addObserver("ShutDownRequest", [&](const Notification&) { victim.reset(); });
+  auto remover =
+      center.addObserver("ShutDownRequest", [&](const Notification&) { victim.reset(); });
   victim = center.addObserver("ShutDownRequest", [&](const Notification&) { ++victimCalls; });
   center.postNotificationName("ShutDownRequest");
   EXPECT_EQ(victimCalls, 0);
@@ -111,7 +118,8 @@ TEST(NotificationCenter, AnObserverAddedDuringDeliveryHearsFromTheNextPost) {
   std::vector<ObserverToken> added;
   auto adder = center.addObserver("MouseDownThumbnailArea", [&](const Notification&) {
     if (added.empty()) {
-      added.push_back(center.addObserver("MouseDownThumbnailArea", [&](const Notification&) { ++addedCalls; }));
+      added.push_back(
+          center.addObserver("MouseDownThumbnailArea", [&](const Notification&) { ++addedCalls; }));
     }
   });
   center.postNotificationName("MouseDownThumbnailArea");
@@ -138,7 +146,8 @@ TEST(NotificationCenter, RemovalFromAnotherThreadWaitsForTheCallInProgress) {
     released.wait();
     finished = true;
   });
-  auto poster = std::async(std::launch::async, [&] { center.postNotificationName("MeterTimerRestartRequest"); });
+  auto poster = std::async(std::launch::async,
+                           [&] { center.postNotificationName("MeterTimerRestartRequest"); });
   entered.get_future().wait();
   auto remover = std::async(std::launch::async, [&] {
     token.reset();

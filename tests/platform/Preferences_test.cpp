@@ -68,7 +68,8 @@ TEST_F(PreferencesTest, EveryTypeReadsBackFromTheFileAsItWasSet) {
   EXPECT_EQ(Value(*fresh.dictionaryForKey("Frame")), dictionary);
   for (std::size_t n = 0; n <= 4; ++n) {
     SCOPED_TRACE(n);
-    EXPECT_EQ(fresh.dataForKey("Data" + std::to_string(n)), prefs.dataForKey("Data" + std::to_string(n)));
+    EXPECT_EQ(fresh.dataForKey("Data" + std::to_string(n)),
+              prefs.dataForKey("Data" + std::to_string(n)));
     EXPECT_EQ(fresh.dataForKey("Data" + std::to_string(n))->size(), n);
   }
 }
@@ -83,7 +84,8 @@ TEST_F(PreferencesTest, RealsAreWrittenAndReadAlikeUnderADecimalCommaLocale) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.inFile);
     ASSERT_TRUE(prefs.setObject("Key", c.stored));
-    EXPECT_NE(readFile(file).find(std::string("\"Key\": ") + c.inFile), std::string::npos) << readFile(file);
+    EXPECT_NE(readFile(file).find(std::string("\"Key\": ") + c.inFile), std::string::npos)
+        << readFile(file);
     EXPECT_EQ(Preferences("com.example.velmora", root).doubleForKey("Key"), c.real);
   }
 }
@@ -109,12 +111,22 @@ TEST_F(PreferencesTest, NumbersBooleansAndNumericTextsConvert) {
     bool boolean;
   };
   const Case cases[] = {
-      {7, 7, 7.0, true},          {0, 0, 0.0, false},          {2.75, 2, 2.75, true},
-      {-2.75, -2, -2.75, true},   {true, 1, 1.0, true},        {false, 0, 0.0, false},
-      {"42", 42, 42.0, true},     {"0", 0, 0.0, false},        {"1.5", 0, 1.5, false},
-      {"YES", 0, 0.0, true},      {"true", 0, 0.0, true},      {"no", 0, 0.0, false},
-      {"12abc", 0, 0.0, false},   {1e300, 0, 1e300, true},
-      {Value(std::numeric_limits<std::uint64_t>::max()), std::numeric_limits<long long>::max(), 1.8446744073709552e19, true},
+      {7, 7, 7.0, true},
+      {0, 0, 0.0, false},
+      {2.75, 2, 2.75, true},
+      {-2.75, -2, -2.75, true},
+      {true, 1, 1.0, true},
+      {false, 0, 0.0, false},
+      {"42", 42, 42.0, true},
+      {"0", 0, 0.0, false},
+      {"1.5", 0, 1.5, false},
+      {"YES", 0, 0.0, true},
+      {"true", 0, 0.0, true},
+      {"no", 0, 0.0, false},
+      {"12abc", 0, 0.0, false},
+      {1e300, 0, 1e300, true},
+      {Value(std::numeric_limits<std::uint64_t>::max()), std::numeric_limits<long long>::max(),
+       1.8446744073709552e19, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored.dump());
@@ -134,7 +146,8 @@ TEST_F(PreferencesTest, RegisteredDefaultsAnswerMissingKeysAndNeverReachTheDisk)
 
   ASSERT_TRUE(prefs.setObject("BaseURL", "http://own.invalid/"));
   EXPECT_EQ(prefs.stringForKey("BaseURL"), "http://own.invalid/");
-  EXPECT_EQ(Value(prefs.persistentDomainForName("com.example.velmora")), Value({{"BaseURL", "http://own.invalid/"}}));
+  EXPECT_EQ(Value(prefs.persistentDomainForName("com.example.velmora")),
+            Value({{"BaseURL", "http://own.invalid/"}}));
   EXPECT_EQ(readFile(file).find("ClipingPointPSettings"), std::string::npos);
 
   ASSERT_TRUE(prefs.removeObjectForKey("BaseURL"));
@@ -164,7 +177,8 @@ TEST_F(PreferencesTest, AnUpdateChangesSeveralKeysAndKeepsTheOthers) {
     values["A"] = "a";
     values["B"] = 2;
   }));
-  EXPECT_EQ(Value(prefs.persistentDomainForName("com.example.velmora")), Value({{"Kept", 1}, {"A", "a"}, {"B", 2}}));
+  EXPECT_EQ(Value(prefs.persistentDomainForName("com.example.velmora")),
+            Value({{"Kept", 1}, {"A", "a"}, {"B", 2}}));
 }
 
 TEST_F(PreferencesTest, OtherDomainsAreReadWrittenAndRemovedByName) {
@@ -172,8 +186,8 @@ TEST_F(PreferencesTest, OtherDomainsAreReadWrittenAndRemovedByName) {
   ASSERT_TRUE(prefs.setPersistentDomain(task, "com.example.velflash"));
   EXPECT_EQ(Preferences("com.example.velflash", root).stringForKey("TargetMeter"), "-Q612D_DR");
   EXPECT_EQ(prefs.persistentDomainForName("com.example.velflash"), task);
-  ASSERT_TRUE(prefs.updatePersistentDomain("com.example.velflash",
-                                           [](Preferences::Dictionary& values) { values["BootMode"] = ""; }));
+  ASSERT_TRUE(prefs.updatePersistentDomain(
+      "com.example.velflash", [](Preferences::Dictionary& values) { values["BootMode"] = ""; }));
   EXPECT_EQ(Preferences("com.example.velflash", root).stringForKey("BootMode"), "");
   ASSERT_TRUE(prefs.removePersistentDomainForName("com.example.velflash"));
   EXPECT_TRUE(prefs.persistentDomainForName("com.example.velflash").empty());
@@ -210,7 +224,8 @@ TEST_F(PreferencesTest, AValueThatCannotBeStoredIsRefusedAndTheFileKept) {
     EXPECT_NE(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(readFile(file), before);
   }
-  EXPECT_EQ(folderNames(root), (std::set<std::string>{"com.example.velmora.json", "com.example.velmora.json.lock"}));
+  EXPECT_EQ(folderNames(root),
+            (std::set<std::string>{"com.example.velmora.json", "com.example.velmora.json.lock"}));
 }
 
 TEST_F(PreferencesTest, ValuesNestUpToTheLimitThatTheFileCanBeReadWith) {
@@ -236,7 +251,8 @@ TEST_F(PreferencesTest, ValuesNestUpToTheLimitThatTheFileCanBeReadWith) {
 TEST_F(PreferencesTest, TheDomainFileIsReplacedWholeAndPrivate) {
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(prefs.setObject("Key" + std::to_string(i), i));
   // Nothing is left beside the file: each write went to a temporary name renamed over it.
-  EXPECT_EQ(folderNames(root), (std::set<std::string>{"com.example.velmora.json", "com.example.velmora.json.lock"}));
+  EXPECT_EQ(folderNames(root),
+            (std::set<std::string>{"com.example.velmora.json", "com.example.velmora.json.lock"}));
   struct stat st {};
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -332,7 +348,8 @@ TEST_F(PreferencesTest, APipeInPlaceOfTheFileIsReadWithoutWaitingForAWriter) {
   fs::create_directories(root);
   ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
   testing::internal::CaptureStderr();
-  auto read = std::async(std::launch::async, [&] { return prefs.persistentDomainForName("com.example.velmora"); });
+  auto read = std::async(std::launch::async,
+                         [&] { return prefs.persistentDomainForName("com.example.velmora"); });
   if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
     // Release the reader that waits for a writer, so that the test can end.
     const int writer = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);
@@ -393,7 +410,8 @@ TEST_F(PreferencesTest, AFileThatCannotBeOpenedJustNowIsNeitherKeptAsideNorForgo
   }
   EXPECT_NE(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(readFile(file), before);
-  EXPECT_EQ(folderNames(root), (std::set<std::string>{"com.example.velmora.json", "com.example.velmora.json.lock"}));
+  EXPECT_EQ(folderNames(root),
+            (std::set<std::string>{"com.example.velmora.json", "com.example.velmora.json.lock"}));
   // Once the file can be opened again it is read again.
   EXPECT_EQ(reader.integerForKey("Kept"), 1);
 }
@@ -427,7 +445,8 @@ TEST_F(PreferencesTest, TwoProcessesWritingDifferentKeysOfOneDomainLoseNeither) 
   auto writeKeys = [&](const char* who) {
     Preferences writer("com.example.velmora", root);
     bool ok = true;
-    for (int i = 0; i < kKeys; ++i) ok = writer.setObject(std::string(who) + std::to_string(i), i) && ok;
+    for (int i = 0; i < kKeys; ++i)
+      ok = writer.setObject(std::string(who) + std::to_string(i), i) && ok;
     return ok;
   };
   if (child == 0) {
@@ -446,7 +465,8 @@ TEST_F(PreferencesTest, TwoProcessesWritingDifferentKeysOfOneDomainLoseNeither) 
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_TRUE(parentOk);
 
-  const Preferences::Dictionary values = Preferences("com.example.velmora", root).persistentDomainForName("com.example.velmora");
+  const Preferences::Dictionary values =
+      Preferences("com.example.velmora", root).persistentDomainForName("com.example.velmora");
   EXPECT_EQ(values.size(), 2u * kKeys);
   for (int i = 0; i < kKeys; ++i) {
     SCOPED_TRACE(i);

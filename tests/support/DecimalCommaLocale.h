@@ -18,7 +18,7 @@
 namespace metertest {
 
 class CommaNumpunct : public std::numpunct<char> {
- protected:
+protected:
   char do_decimal_point() const override { return ','; }
   char do_thousands_sep() const override { return '.'; }
   std::string do_grouping() const override { return "\3"; }
@@ -29,11 +29,11 @@ inline const char* installGermanCLocale() {
     if (const char* r = std::setlocale(LC_ALL, name)) return r;
   static std::filesystem::path folder;
   if (folder.empty()) {
-    folder = std::filesystem::temp_directory_path() /
-             ("vkr-meter-locale-" + std::to_string(::getpid()));
+    folder =
+        std::filesystem::temp_directory_path() / ("vkr-meter-locale-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
-    const std::string cmd = "localedef -i de_DE -f UTF-8 '" + (folder / "de_DE.UTF-8").string() +
-                            "' >/dev/null 2>&1";
+    const std::string cmd =
+        "localedef -i de_DE -f UTF-8 '" + (folder / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
     if (std::system(cmd.c_str()) != 0) return nullptr;
     ::setenv("LOCPATH", folder.c_str(), 1);
   }
@@ -41,7 +41,7 @@ inline const char* installGermanCLocale() {
 }
 
 class DecimalCommaLocale {
- public:
+public:
   explicit DecimalCommaLocale(bool active) : _active(active) {
     if (!_active) return;
     _savedC = std::setlocale(LC_ALL, nullptr);
@@ -62,7 +62,7 @@ class DecimalCommaLocale {
   DecimalCommaLocale(const DecimalCommaLocale&) = delete;
   DecimalCommaLocale& operator=(const DecimalCommaLocale&) = delete;
 
- private:
+private:
   bool _active;
   std::string _savedC;
   std::locale _savedCxx;

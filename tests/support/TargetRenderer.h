@@ -14,8 +14,8 @@
 namespace vkr_test {
 
 struct PointD {
-    double x = 0;
-    double y = 0;
+  double x = 0;
+  double y = 0;
 };
 
 // The picture as three planes R, G, B of width x height bytes, pixel (x, y) at index
@@ -25,25 +25,25 @@ std::array<std::vector<std::uint8_t>, 3> Planes(const RgbImage& picture);
 enum class Background { Plain, Cluttered };
 
 struct TargetScene {
-    int patchType = 1;
-    int width = 1200;
-    int height = 800;
-    // The corner marks, in the order upper-left, upper-right, lower-right, lower-left.
-    std::array<PointD, 4> corners{};
-    // Grey levels of the patches that are measured, in reading order on the printed
-    // target (rows top to bottom, each left to right): type 1 its 7 patches; type 2 all
-    // 27 but the middle row's 4th and 6th; types 3 to 5 the chart's bottom row; type 6
-    // the first patch of the top row, then the bottom row.
-    std::vector<int> levels;
-    Background background = Background::Plain;
-    int backgroundLevel = 90;
-    int paperLevel = 235;
-    // Half the side of the cross marks' black squares (types without marks ignore it);
-    // 0 draws no marks.
-    int markHalf = 12;
-    // Standard deviation of the noise added to every channel.
-    double noise = 0.0;
-    unsigned seed = 1;
+  int patchType = 1;
+  int width = 1200;
+  int height = 800;
+  // The corner marks, in the order upper-left, upper-right, lower-right, lower-left.
+  std::array<PointD, 4> corners{};
+  // Grey levels of the patches that are measured, in reading order on the printed
+  // target (rows top to bottom, each left to right): type 1 its 7 patches; type 2 all
+  // 27 but the middle row's 4th and 6th; types 3 to 5 the chart's bottom row; type 6
+  // the first patch of the top row, then the bottom row.
+  std::vector<int> levels;
+  Background background = Background::Plain;
+  int backgroundLevel = 90;
+  int paperLevel = 235;
+  // Half the side of the cross marks' black squares (types without marks ignore it);
+  // 0 draws no marks.
+  int markHalf = 12;
+  // Standard deviation of the noise added to every channel.
+  double noise = 0.0;
+  unsigned seed = 1;
 };
 
 // How many grey levels a target type carries (0 for an unknown type).
@@ -70,7 +70,7 @@ enum class PhotoFormat { Jpeg, Tiff };
 
 // Renders the scene and writes it as a photograph with the given EXIF entries; false
 // when the file cannot be written.
-bool WriteTargetPhoto(const std::filesystem::path& path, const TargetScene& scene, const ExifSpec& exif,
-                      PhotoFormat format, int jpegQuality = 95);
+bool WriteTargetPhoto(const std::filesystem::path& path, const TargetScene& scene,
+                      const ExifSpec& exif, PhotoFormat format, int jpegQuality = 95);
 
-} // namespace vkr_test
+}  // namespace vkr_test

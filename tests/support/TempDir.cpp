@@ -13,8 +13,8 @@ namespace fs = std::filesystem;
 
 TempDir::TempDir(const std::string& prefix) {
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = (tmp != nullptr && tmp[0] == '/' ? std::string(tmp) : std::string("/tmp")) + "/" +
-                        prefix + "-XXXXXX";
+  std::string pattern = (tmp != nullptr && tmp[0] == '/' ? std::string(tmp) : std::string("/tmp")) +
+                        "/" + prefix + "-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) {
     throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
   }
@@ -24,16 +24,19 @@ TempDir::TempDir(const std::string& prefix) {
 TempDir::~TempDir() {
   std::error_code ec;
   // A test may have taken permissions away to provoke an error; give them back first.
-  for (auto it = fs::recursive_directory_iterator(_path, fs::directory_options::skip_permission_denied, ec);
+  for (auto it = fs::recursive_directory_iterator(
+           _path, fs::directory_options::skip_permission_denied, ec);
        !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    if (it->is_directory(ec)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    if (it->is_directory(ec))
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
   }
   fs::permissions(_path, fs::perms::owner_all, fs::perm_options::add, ec);
   fs::remove_all(_path, ec);
 }
 
 namespace {
-const char* const kVariables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"};
+const char* const kVariables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                                  "XDG_RUNTIME_DIR"};
 }  // namespace
 
 TempXdgHome::TempXdgHome() : _dir("velmora-home") {
@@ -63,9 +66,17 @@ TempXdgHome::~TempXdgHome() {
   }
 }
 
-fs::path TempXdgHome::configHome() const { return home() / ".config"; }
-fs::path TempXdgHome::dataHome() const { return home() / ".local" / "share"; }
-fs::path TempXdgHome::cacheHome() const { return home() / ".cache"; }
-fs::path TempXdgHome::runtimeDir() const { return home() / "runtime"; }
+fs::path TempXdgHome::configHome() const {
+  return home() / ".config";
+}
+fs::path TempXdgHome::dataHome() const {
+  return home() / ".local" / "share";
+}
+fs::path TempXdgHome::cacheHome() const {
+  return home() / ".cache";
+}
+fs::path TempXdgHome::runtimeDir() const {
+  return home() / "runtime";
+}
 
 }  // namespace vkr_test

@@ -34,16 +34,19 @@ std::string hex2(unsigned v) {
   static const char* digits = "0123456789ABCDEF";
   return {digits[(v >> 4) & 0xF], digits[v & 0xF]};
 }
-std::string hex4(unsigned v) { return hex2(v >> 8) + hex2(v & 0xFF); }
+std::string hex4(unsigned v) {
+  return hex2(v >> 8) + hex2(v & 0xFF);
+}
 
 bool parseHex4(const std::string& text, unsigned& value) {
   if (text.size() != 4) return false;
   value = 0;
   for (char c : text) {
     if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-    value = value * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c))
-                                                  ? c - '0'
-                                                  : std::toupper(static_cast<unsigned char>(c)) - 'A' + 10);
+    value = value * 16 +
+            static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c))
+                                      ? c - '0'
+                                      : std::toupper(static_cast<unsigned char>(c)) - 'A' + 10);
   }
   return true;
 }
@@ -53,7 +56,9 @@ std::string modelCode(std::int32_t id) {
   return std::string(4 - std::min<std::size_t>(4, code.size()), '0') + code;
 }
 
-bool radioCapable(std::int32_t id) { return (id >= 10 && id <= 13) || id == 20; }
+bool radioCapable(std::int32_t id) {
+  return (id >= 10 && id <= 13) || id == 20;
+}
 
 // Waits on the stop signal for the delay; false when stopped meanwhile.
 bool waitUnlessStopped(int stop, Duration delay, Meter& meter) {
@@ -65,9 +70,11 @@ bool waitUnlessStopped(int stop, Duration delay, Meter& meter) {
   } account{meter, started};
   const auto deadline = started + std::chrono::duration_cast<Clock::duration>(delay);
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now()).count();
+    const auto left =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now()).count();
     if (left <= 0) return true;
-    const timespec ts{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
+    const timespec ts{static_cast<time_t>(left / 1'000'000'000),
+                      static_cast<long>(left % 1'000'000'000)};
     pollfd p{stop, POLLIN, 0};
     const int r = ::ppoll(&p, 1, &ts, nullptr);
     if (r > 0) return false;
@@ -93,10 +100,13 @@ bool writeAll(int fd, const std::string& bytes) {
   return true;
 }
 
-platform::OwnedFd makeEvent() { return platform::OwnedFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)); }
+platform::OwnedFd makeEvent() {
+  return platform::OwnedFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+}
 void signal(const platform::OwnedFd& event) {
   const std::uint64_t one = 1;
-  if (event) [[maybe_unused]] ssize_t n = ::write(event.get(), &one, sizeof one);
+  if (event) [[maybe_unused]]
+    ssize_t n = ::write(event.get(), &one, sizeof one);
 }
 
 }  // namespace
@@ -120,45 +130,65 @@ std::string MeterState::expectedVersionString() const {
     return it == identification.end() ? std::string("0000") : it->second;
   };
   const bool radio = radioCapable(meterID);
-  std::string model = radio ? field("G00000") : meterID == 2 ? "0002" : meterID == 3 ? "0003" : "0000";
+  std::string model = radio          ? field("G00000")
+                      : meterID == 2 ? "0002"
+                      : meterID == 3 ? "0003"
+                                     : "0000";
   std::string s = model + field("G00001") + field("G00002") + field("G00003") + field("G00004");
-  for (const char* c : {"G00005", "G00006", "G00007", "G00019", "G00009", "G0001A", "G0000A", "G0000B"})
+  for (const char* c :
+       {"G00005", "G00006", "G00007", "G00019", "G00009", "G0001A", "G0000A", "G0000B"})
     s += radio ? field(c) : "0000";
   return s;
 }
 
-std::size_t slotPartSize(std::int32_t meterID) { return (meterID >= 10 && meterID <= 13) ? 260 : 335; }
+std::size_t slotPartSize(std::int32_t meterID) {
+  return (meterID >= 10 && meterID <= 13) ? 260 : 335;
+}
 
 std::vector<std::uint8_t> factorySlotData(int slot) {
   std::vector<std::uint8_t> data(kSlotBytes);
-  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>((i % 5) * 10 + slot);
+  for (std::size_t i = 0; i < data.size(); ++i)
+    data[i] = static_cast<std::uint8_t>((i % 5) * 10 + slot);
   return data;
 }
 
-std::string factorySlotName(int slot) { return "FACTORY " + std::to_string(slot); }
+std::string factorySlotName(int slot) {
+  return "FACTORY " + std::to_string(slot);
+}
 
 MeterState makeMeterState(std::int32_t meterID) {
   MeterState s;
   s.meterID = meterID;
   const bool radio = radioCapable(meterID) && meterID != 10;
-  s.identification = {
-      {"G00000", modelCode(meterID)}, {"G00001", "0017"}, {"G00002", "2024"}, {"G00003", "0315"},
-      {"G00004", "0102"},             {"G00005", "0042"}, {"G00006", "0001"},
-      {"G00007", radio ? "0001" : "0000"},                {"G00019", "0003"}, {"G00009", "0105"},
-      {"G0001A", "0002"},             {"G0000A", "0201"}, {"G0000B", radio ? "0004" : "0000"}};
+  s.identification = {{"G00000", modelCode(meterID)},
+                      {"G00001", "0017"},
+                      {"G00002", "2024"},
+                      {"G00003", "0315"},
+                      {"G00004", "0102"},
+                      {"G00005", "0042"},
+                      {"G00006", "0001"},
+                      {"G00007", radio ? "0001" : "0000"},
+                      {"G00019", "0003"},
+                      {"G00009", "0105"},
+                      {"G0001A", "0002"},
+                      {"G0000A", "0201"},
+                      {"G0000B", radio ? "0004" : "0000"}};
   s.settingName = MeterState::makeText("METER SET " + std::to_string(meterID));
   for (int slot = 1; slot <= 10; ++slot) {
-    s.slotNames[static_cast<std::size_t>(slot - 1)] = MeterState::makeText("CAMERA " + std::to_string(slot));
+    s.slotNames[static_cast<std::size_t>(slot - 1)] =
+        MeterState::makeText("CAMERA " + std::to_string(slot));
     auto& data = s.slotData[static_cast<std::size_t>(slot - 1)];
     data.resize(kSlotBytes);
-    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(slot * 31 + i * 7);
+    for (std::size_t i = 0; i < data.size(); ++i)
+      data[i] = static_cast<std::uint8_t>(slot * 31 + i * 7);
   }
   int k = 0;
   for (const char* code : kCustomCodes) s.customItems[code] = static_cast<std::uint8_t>(k++ % 6);
   s.serialCustom = {0x12, 0x46, 0x63, 0x07};
   for (std::size_t i = 0; i < 20; ++i) {
     s.userPage0[i] = {static_cast<std::uint8_t>(i % 2), static_cast<std::uint16_t>(24000 + i), 0};
-    s.userPage1[i] = {static_cast<std::uint8_t>((i + 1) % 2), static_cast<std::uint16_t>(0xBF68 + i), 2};
+    s.userPage1[i] = {static_cast<std::uint8_t>((i + 1) % 2),
+                      static_cast<std::uint16_t>(0xBF68 + i), 2};
   }
   for (std::size_t i = 0; i < 30; ++i) {
     s.userPage2[i].meterFlag = static_cast<std::uint8_t>(i % 2);
@@ -265,19 +295,32 @@ Meter::Reply Meter::handle(const std::string& command, Link link) {
   }
   if (fault) {
     switch (fault->fault) {
-      case Fault::NoReply: return {};
-      case Fault::Garbage: reply.bytes = std::string("\x13\r\n\xFF\x7F", 5) + std::string(1, '\0'); return reply;
-      case Fault::Unplug: reply.unplug = true; return reply;
-      default: break;
+      case Fault::NoReply:
+        return {};
+      case Fault::Garbage:
+        reply.bytes = std::string("\x13\r\n\xFF\x7F", 5) + std::string(1, '\0');
+        return reply;
+      case Fault::Unplug:
+        reply.unplug = true;
+        return reply;
+      default:
+        break;
     }
   }
   reply.bytes = answer(command, link);
   if (fault) {
     switch (fault->fault) {
-      case Fault::WrongLetter: reply.bytes[0] = reply.bytes[0] == 'X' ? 'Y' : 'X'; break;
-      case Fault::ShortReply: reply.bytes.resize(3); break;
-      case Fault::SlowReply: reply.delay += fault->delay; break;
-      default: break;
+      case Fault::WrongLetter:
+        reply.bytes[0] = reply.bytes[0] == 'X' ? 'Y' : 'X';
+        break;
+      case Fault::ShortReply:
+        reply.bytes.resize(3);
+        break;
+      case Fault::SlowReply:
+        reply.delay += fault->delay;
+        break;
+      default:
+        break;
     }
   }
   return reply;
@@ -286,10 +329,14 @@ Meter::Reply Meter::handle(const std::string& command, Link link) {
 std::string Meter::answer(const std::string& command, Link link) {
   if (command.size() != 6) return "R00000";  // a firmware line: accepted, not stored
   switch (command[0]) {
-    case 'G': return answerG(command);
-    case 'W': return link == Link::Hid ? answerW(command) : "W0FFFF";
-    case 'L': return answerL(command);
-    default: return std::string(1, command[0]) + "0FFFF";
+    case 'G':
+      return answerG(command);
+    case 'W':
+      return link == Link::Hid ? answerW(command) : "W0FFFF";
+    case 'L':
+      return answerL(command);
+    default:
+      return std::string(1, command[0]) + "0FFFF";
   }
 }
 
@@ -304,10 +351,15 @@ std::string Meter::answerG(const std::string& command) {
 
 Text32* Meter::textTarget() {
   switch (_mode) {
-    case Mode::SettingName: return &_working.settingName;
-    case Mode::Profile: return _slot >= 0 ? &_working.slotNames[static_cast<std::size_t>(_slot)] : nullptr;
-    case Mode::User2: return _userItem >= 0 ? &_working.userPage2[static_cast<std::size_t>(_userItem)].text : nullptr;
-    default: return nullptr;
+    case Mode::SettingName:
+      return &_working.settingName;
+    case Mode::Profile:
+      return _slot >= 0 ? &_working.slotNames[static_cast<std::size_t>(_slot)] : nullptr;
+    case Mode::User2:
+      return _userItem >= 0 ? &_working.userPage2[static_cast<std::size_t>(_userItem)].text
+                            : nullptr;
+    default:
+      return nullptr;
   }
 }
 
@@ -320,7 +372,8 @@ std::string Meter::answerW(const std::string& command) {
   const char op = static_cast<char>(std::toupper(static_cast<unsigned char>(command[5])));
   UserValueItem* value = nullptr;
   if ((_mode == Mode::User0 || _mode == Mode::User1) && _userItem >= 0)
-    value = &(_mode == Mode::User0 ? _working.userPage0 : _working.userPage1)[static_cast<std::size_t>(_userItem)];
+    value = &(_mode == Mode::User0 ? _working.userPage0
+                                   : _working.userPage1)[static_cast<std::size_t>(_userItem)];
   UserTextItem* textItem = (_mode == Mode::User2 && _userItem >= 0)
                                ? &_working.userPage2[static_cast<std::size_t>(_userItem)]
                                : nullptr;
@@ -333,26 +386,41 @@ std::string Meter::answerW(const std::string& command) {
       _slot = -1;
       _textCursor = 0;
       switch (v) {
-        case 0x0000: _mode = Mode::Custom; return "W00000";
-        case 0x0010: _mode = Mode::User0; return "W00010";
-        case 0x0011: _mode = Mode::User1; return "W00011";
-        case 0x0012: _mode = Mode::User2; return "W00012";
-        case 0x0020: _mode = Mode::Profile; return "W00020";
-        case 0x0001: _mode = Mode::SettingName; return "W00001";
+        case 0x0000:
+          _mode = Mode::Custom;
+          return "W00000";
+        case 0x0010:
+          _mode = Mode::User0;
+          return "W00010";
+        case 0x0011:
+          _mode = Mode::User1;
+          return "W00011";
+        case 0x0012:
+          _mode = Mode::User2;
+          return "W00012";
+        case 0x0020:
+          _mode = Mode::Profile;
+          return "W00020";
+        case 0x0001:
+          _mode = Mode::SettingName;
+          return "W00001";
         case 0x00F3:
           for (int slot = 1; slot <= 10; ++slot) {
             _working.slotData[static_cast<std::size_t>(slot - 1)] = factorySlotData(slot);
-            _working.slotNames[static_cast<std::size_t>(slot - 1)] = MeterState::makeText(factorySlotName(slot));
+            _working.slotNames[static_cast<std::size_t>(slot - 1)] =
+                MeterState::makeText(factorySlotName(slot));
           }
           ++_working.resetCount;
           return "W00000";
-        default: return kError;
+        default:
+          return kError;
       }
     }
     case '3':
       if (_mode == Mode::Custom) {
         const std::string code = command.substr(1, 5);
-        if (!std::any_of(std::begin(kCustomCodes), std::end(kCustomCodes), [&](const char* c) { return code == c; }))
+        if (!std::any_of(std::begin(kCustomCodes), std::end(kCustomCodes),
+                         [&](const char* c) { return code == c; }))
           return kError;
         _customCode = code;
         return echo;
@@ -377,17 +445,20 @@ std::string Meter::answerW(const std::string& command) {
             if (x > 1 || _slot < 0) return kError;
             (step == 1 ? _half : _part) = static_cast<int>(x);
             return "W0000" + std::string(1, static_cast<char>('0' + x));
-          case 3: return x == 0 ? "W00000" : kError;
+          case 3:
+            return x == 0 ? "W00000" : kError;
           case 4:
             if (x != 0) return kError;
             _dataCursor = 0;
             return "W00000";
-          default: return kError;
+          default:
+            return kError;
         }
       }
       return kError;
     case '4':
-      if (_mode == Mode::Custom && !_customCode.empty()) return "W000" + hex2(_working.customItems[_customCode]);
+      if (_mode == Mode::Custom && !_customCode.empty())
+        return "W000" + hex2(_working.customItems[_customCode]);
       if (value) return "W000" + hex2(value->meterFlag);
       if (textItem) return "W000" + hex2(textItem->meterFlag);
       return kError;
@@ -459,7 +530,8 @@ std::string Meter::answerW(const std::string& command) {
       _textCursor += 2;
       return echo;
     }
-    case 'D': return value ? "W00000" : kError;
+    case 'D':
+      return value ? "W00000" : kError;
     case 'F':
       _commitPending = true;
       _commitPollsLeft = _commitBusyPolls;
@@ -473,7 +545,8 @@ std::string Meter::answerW(const std::string& command) {
         _committed = _working;
       }
       return "W00002";
-    default: return kError;
+    default:
+      return kError;
   }
 }
 
@@ -486,7 +559,8 @@ std::uint16_t Meter::readWord(std::uint16_t address) const {
   if (address >= 256 && address < 272) return textWord(_working.settingName, address - 256u);
   if (address == 272 || address == 273) {
     const unsigned i = (address - 272u) * 2;
-    return static_cast<std::uint16_t>(_working.serialCustom[i] | (_working.serialCustom[i + 1] << 8));
+    return static_cast<std::uint16_t>(_working.serialCustom[i] |
+                                      (_working.serialCustom[i + 1] << 8));
   }
   const unsigned block = address / 512, word = address % 512;
   if (block >= 1 && block <= 3) {
@@ -502,7 +576,8 @@ std::uint16_t Meter::readWord(std::uint16_t address) const {
 }
 
 void Meter::writeWord(std::uint16_t address, std::uint16_t value) {
-  const auto lo = static_cast<std::uint8_t>(value & 0xFF), hi = static_cast<std::uint8_t>(value >> 8);
+  const auto lo = static_cast<std::uint8_t>(value & 0xFF),
+             hi = static_cast<std::uint8_t>(value >> 8);
   if (address >= 256 && address < 272) {
     _working.settingName[2 * (address - 256u)] = lo;
     _working.settingName[2 * (address - 256u) + 1] = hi;
@@ -536,9 +611,14 @@ std::string Meter::answerL(const std::string& command) {
   unsigned v = 0;
   if (!parseHex4(command.substr(1, 4), v)) return "L0FFFF";
   switch (std::toupper(static_cast<unsigned char>(command[5]))) {
-    case '1': _address = static_cast<std::uint16_t>(v & 0xFFF); return "L00000";
-    case '2': return "L0" + hex4(readWord(_address));
-    case '3': writeWord(_address, static_cast<std::uint16_t>(v)); return "L0" + hex4(v);
+    case '1':
+      _address = static_cast<std::uint16_t>(v & 0xFFF);
+      return "L00000";
+    case '2':
+      return "L0" + hex4(readWord(_address));
+    case '3':
+      writeWord(_address, static_cast<std::uint16_t>(v));
+      return "L0" + hex4(v);
     case '8':
       _commitPending = true;
       _commitPollsLeft = _commitBusyPolls;
@@ -552,7 +632,8 @@ std::string Meter::answerL(const std::string& command) {
         _committed = _working;
       }
       return "L00002";
-    default: return "L0FFFF";
+    default:
+      return "L0FFFF";
   }
 }
 
@@ -582,7 +663,9 @@ SerialPort::SerialPort(Meter& meter, std::filesystem::path linkPath)
   _thread = std::thread([this] { serve(); });
 }
 
-SerialPort::~SerialPort() { unplug(); }
+SerialPort::~SerialPort() {
+  unplug();
+}
 
 bool SerialPort::terminalSettings(termios& settings) const {
   return _slaveHold && ::tcgetattr(_slaveHold.get(), &settings) == 0;
@@ -652,7 +735,8 @@ struct HidEndpoint::Connection {
   std::atomic<bool> alive{true};
 };
 
-platform::HidDeviceProperties HidEndpoint::meterProperties(std::int64_t productID, const std::string& serial) {
+platform::HidDeviceProperties HidEndpoint::meterProperties(std::int64_t productID,
+                                                           const std::string& serial) {
   platform::HidDeviceProperties p;
   p.transport = "USB";
   p.vendorID = meterProtocol::kMeterVendorID;
@@ -670,7 +754,9 @@ HidEndpoint::HidEndpoint(Meter& meter, platform::InProcessHidManager& manager,
   plug();
 }
 
-HidEndpoint::~HidEndpoint() { unplug(); }
+HidEndpoint::~HidEndpoint() {
+  unplug();
+}
 
 void HidEndpoint::plug() {
   {
@@ -678,7 +764,8 @@ void HidEndpoint::plug() {
     if (_plugged) return;
     _plugged = true;
   }
-  const auto handle = _manager.attach(_properties, [this](platform::OwnedFd fd) { return accept(std::move(fd)); });
+  const auto handle =
+      _manager.attach(_properties, [this](platform::OwnedFd fd) { return accept(std::move(fd)); });
   std::lock_guard lock(_lock);
   _handle = handle;
 }
@@ -700,8 +787,8 @@ std::vector<std::size_t> HidEndpoint::reportSizes() const {
 
 std::size_t HidEndpoint::openConnections() const {
   std::lock_guard lock(_lock);
-  return static_cast<std::size_t>(
-      std::count_if(_connections.begin(), _connections.end(), [](auto& c) { return c->alive.load(); }));
+  return static_cast<std::size_t>(std::count_if(_connections.begin(), _connections.end(),
+                                                [](auto& c) { return c->alive.load(); }));
 }
 
 void HidEndpoint::detachFromManager() {

@@ -69,7 +69,9 @@ struct MeterState {
   static std::string text(const Text32& field);
   static Text32 makeText(const std::string& text);
   std::string settingNameText() const { return text(settingName); }
-  std::string slotNameText(int slot) const { return text(slotNames.at(static_cast<std::size_t>(slot - 1))); }
+  std::string slotNameText(int slot) const {
+    return text(slotNames.at(static_cast<std::size_t>(slot - 1)));
+  }
   // The 52-character version string the identification fields make for this meter ID.
   std::string expectedVersionString() const;
 };

@@ -31,8 +31,9 @@ public:
 
 private:
   std::map<std::string, std::string> _texts{
-      {"A", "B"}, {"B", "C"}, {"20000", "Velmora"}, {"OK", "Okay"}, {"01150", "Profile"},
-      {"01151", "Edit"}, {"01152", "Option"}, {"01153", "Help"}, {"10009", "No guide"}};
+      {"A", "B"},          {"B", "C"},           {"20000", "Velmora"},
+      {"OK", "Okay"},      {"01150", "Profile"}, {"01151", "Edit"},
+      {"01152", "Option"}, {"01153", "Help"},    {"10009", "No guide"}};
 };
 
 TEST(Localize, ReplacesEveryIdOfAWindowOnceAndLeavesOtherTextsAlone) {
@@ -65,7 +66,8 @@ TEST(Localize, ReplacesEveryIdOfAWindowOnceAndLeavesOtherTextsAlone) {
   auto* tree = new QTreeWidget;
   tree->setHeaderLabels({"01152", "01153"});
   auto* inGroup = new QPushButton("10009", group);
-  for (QWidget* w : std::initializer_list<QWidget*>{button, label, rich, unknown, group, tabs, combo, table, tree}) {
+  for (QWidget* w : std::initializer_list<QWidget*>{button, label, rich, unknown, group, tabs,
+                                                    combo, table, tree}) {
     layout->addWidget(w);
   }
   window.setCentralWidget(central);

@@ -70,7 +70,8 @@ int showFromWorker(QtAlert& alert, MainThreadType& main, const AlertRequest& req
     shown.title = box.windowTitle().toStdString();
     shown.text = box.text().toStdString();
     for (QAbstractButton* b : box.buttons()) shown.buttons.push_back(b->text().toStdString());
-    if (box.defaultButton() != nullptr) shown.defaultButton = box.defaultButton()->text().toStdString();
+    if (box.defaultButton() != nullptr)
+      shown.defaultButton = box.defaultButton()->text().toStdString();
     shown.onMainThread = main.isMainThread();
     answer(box);
   });
@@ -92,7 +93,9 @@ int showFromWorker(QtAlert& alert, MainThreadType& main, const AlertRequest& req
 
 class QtAlertTest : public ::testing::Test {
 protected:
-  void SetUp() override { ASSERT_TRUE(strings.load(QStringLiteral(VELMORA_STRINGS_DIR "/Velmora.qm"))); }
+  void SetUp() override {
+    ASSERT_TRUE(strings.load(QStringLiteral(VELMORA_STRINGS_DIR "/Velmora.qm")));
+  }
   QtStrings strings;
   QtMainThread main;
   QtAlert alert{strings, main};
@@ -104,7 +107,8 @@ TEST_F(QtAlertTest, AWorkersAlertIsShownOnTheMainThreadWithTheTextsOfItsIds) {
   request.messageId = "07027";
   request.buttonIds = {"OK"};
   Shown shown;
-  const int answer = showFromWorker(alert, main, request, shown, [](QMessageBox& box) { box.buttons().front()->click(); });
+  const int answer = showFromWorker(alert, main, request, shown,
+                                    [](QMessageBox& box) { box.buttons().front()->click(); });
   EXPECT_EQ(answer, 0);
   EXPECT_TRUE(shown.onMainThread);
   EXPECT_EQ(shown.title, strings.text("20000"));
@@ -135,7 +139,8 @@ TEST_F(QtAlertTest, ClosingTheAlertWithoutAButtonAnswersTheLastButton) {
   request.messageId = "10009";
   request.buttonIds = {"05002", "00011"};
   Shown shown;
-  const int answer = showFromWorker(alert, main, request, shown, [](QMessageBox& box) { box.reject(); });
+  const int answer =
+      showFromWorker(alert, main, request, shown, [](QMessageBox& box) { box.reject(); });
   EXPECT_EQ(answer, 1);
 }
 

@@ -22,7 +22,10 @@ public:
     QTimer::singleShot(kHangMs, &_loop, [this] { _loop.exit(1); });
     return _loop.exec() == 0;
   }
-  void quit() { QMetaObject::invokeMethod(&_loop, [this] { _loop.exit(0); }, Qt::QueuedConnection); }
+  void quit() {
+    QMetaObject::invokeMethod(
+        &_loop, [this] { _loop.exit(0); }, Qt::QueuedConnection);
+  }
 
 private:
   QEventLoop _loop;

@@ -26,8 +26,10 @@ std::vector<std::pair<std::string, std::string>> sourceEntries() {
   while (!xml.atEnd()) {
     xml.readNext();
     if (!xml.isStartElement()) continue;
-    if (xml.name() == QLatin1String("message")) id = xml.attributes().value("id").toString().toStdString();
-    if (xml.name() == QLatin1String("translation")) entries.emplace_back(id, xml.readElementText().toStdString());
+    if (xml.name() == QLatin1String("message"))
+      id = xml.attributes().value("id").toString().toStdString();
+    if (xml.name() == QLatin1String("translation"))
+      entries.emplace_back(id, xml.readElementText().toStdString());
   }
   EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
   return entries;
