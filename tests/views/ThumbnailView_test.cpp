@@ -296,10 +296,13 @@ TEST_F(ThumbnailStrip, MarkingModeArrowsSkipUncheckedItems) {
 
   // With nothing selected, the first checked item; marking mode has no check boxes.
   view.unSelectThumbnailALL();
+  view.unCheckThumbnail(shotPath(0));
   recorder.take();
   key(Qt::Key_Left);
-  EXPECT_EQ(selection(), (std::vector<bool>{true, false, false, false, false}));
-  recorder.take();
+  EXPECT_EQ(recorder.take(), (Names{kDown, kSelect}));
+  EXPECT_EQ(selection(), (std::vector<bool>{false, false, false, true, false}));
+  EXPECT_EQ(item(3).thumbnailDisps().thumbRect().x(), 0);
+  view.unSelectThumbnailALL();
   clickAt(view, pictureCentre(3));
   EXPECT_EQ(recorder.take(), (Names{kDown, kSelect}));
   EXPECT_TRUE(item(3).checked());

@@ -1,6 +1,7 @@
 #include "views/VkrImageView.h"
 
 #include "PhotoViewTesting.h"
+#include "TargetRenderer.h"
 #include "VKRLib_Image.h"
 
 #include <QApplication>
@@ -373,6 +374,55 @@ TEST_F(PhotoView, NewPhotographEndsAGrabAndWithoutOneCornersGoToTheCentre) {
   view.reCalcPointsInImage();
   EXPECT_EQ(corner(VkrImageView::kTopLeft), QPointF(100, 150));
   EXPECT_FALSE(handleShown(rendered(view), VkrImageView::kTopLeft));
+}
+
+TEST_F(PhotoView, CornersDraggedOntoTheTargetMarksReadTheMarksInFullSizePixels) {
+  // A target photographed with the camera turned: stored on its side, shown upright.
+  vkr_test::TargetScene scene;
+  scene.width = 1500;
+  scene.height = 1000;
+  scene.corners = vkr_test::TargetCorners(1, 750, 500, 1000, 7, 0.03);
+  for (int i = 0; i < vkr_test::TargetLevelCount(1); ++i) scene.levels.push_back(30 + i * 30);
+  scene.markHalf = 24;
+  vkr_test::ExifSpec exif;
+  exif.orientation(8);
+  const auto path = dir / "target.jpg";
+  ASSERT_TRUE(vkr_test::WriteTargetPhoto(path, scene, exif, vkr_test::PhotoFormat::Jpeg));
+  ASSERT_EQ(pixelSize(path), QSizeF(1500, 1000));
+  view.setImageByFilePath(QString::fromStdString(path.string()), pixelSize(path));
+  view.initPoint();
+
+  const QRectF r = view.imageViewRect();
+  const float ratio = view.viewImageRatio();
+  const auto marks = vkr_test::RoundedCorners(scene.corners);
+  const auto inView = [&](double x, double y) {
+    return QPointF(r.x() + x * ratio, r.y() + (1000 - y) * ratio);
+  };
+  // Each mark's black square is where the picture has it.
+  view.setPointMode(false);
+  const QImage bare = rendered(view);
+  for (const auto& m : marks) {
+    const QColor c = sample(bare, inView(m[0] + 12.5, m[1] + 12.5));
+    EXPECT_LT(c.value(), 60) << m[0] << "," << m[1];
+  }
+  view.setPointMode(true);
+
+  for (int c = VkrImageView::kTopLeft; c <= VkrImageView::kBottomLeft; ++c) {
+    SCOPED_TRACE(c);
+    const auto& m = marks[c - 1];
+    press(corner(c));
+    ASSERT_EQ(view.pointed(), c);
+    dragTo(inView(m[0] + 0.5, m[1] + 0.5));
+    release(inView(m[0] + 0.5, m[1] + 0.5));
+  }
+  EXPECT_EQ(changed.count(), 4);
+  const QPointF read[] = {view.topLeftPoint(), view.topRightPoint(), view.bottomRightPoint(),
+                          view.bottomLeftPoint()};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(read[i].x(), marks[i][0] + 0.5, 0.01);
+    EXPECT_NEAR(read[i].y(), marks[i][1] + 0.5, 0.01);
+  }
 }
 
 }  // namespace
