@@ -281,8 +281,12 @@ TEST_F(ThumbnailStrip, ArrowKeysMoveTheSelectionWithoutWrapping) {
 TEST_F(ThumbnailStrip, MarkingModeArrowsSkipUncheckedItems) {
   fill(5);
   check({0, 3});
+  clickAt(view, pictureCentre(4));
+  recorder.take();
+  // Switching modes deselects every item but keeps the last selected path.
   view.setThumbCheckBoxType(ThumbnailView::kMarkingMode);
   EXPECT_EQ(selection(), (std::vector<bool>(5, false)));
+  EXPECT_EQ(view.selectThumbnailPath(), shotPath(4));
   key(Qt::Key_Right);
   EXPECT_EQ(recorder.take(), (Names{kDown, kSelect}));
   EXPECT_EQ(view.selectThumbnailPath(), shotPath(0));
