@@ -457,6 +457,7 @@ void MainWindowController::openWizard(bool quick) {
   wizard->retrieveWindowPosition();
   wizard->showWindow();
   closeMainWindow();
+  refreshMenuItems();
 }
 
 void MainWindowController::openManualMode() {
@@ -624,7 +625,7 @@ void MainWindowController::closeMainWindow() {
 void MainWindowController::windowWillClose(QWidget* window) {
   _ui->_mainTab->setCurrentWidget(_ui->_profileListTab);
   if (window == _window.get()) _isMainWindowOpen = false;
-  scheduleMenuRefresh();
+  refreshMenuItems();
 }
 
 bool MainWindowController::eventFilter(QObject* watched, QEvent* event) {
