@@ -12,6 +12,7 @@
 #include "platform/Bundle.h"
 #include "platform/Strings.h"
 #include "platform/qt/Localize.h"
+#include "suite/BuildInfo.h"
 #include "suite/SuitePaths.h"
 
 #include <QAction>
@@ -25,6 +26,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QHeaderView>
 
 namespace app {
 
@@ -47,6 +50,8 @@ void runMainLoopFor(std::chrono::milliseconds step) {
 }
 
 constexpr const char* kTagProperty = "tag";
+// Wide enough for the longest setting name of the settings tables.
+constexpr int kSettingNameColumnWidth = 360;
 
 }  // namespace
 
@@ -129,6 +134,8 @@ MainWindowController::MainWindowController(platform::HidManager& hidManager, Opt
   connect(_ui->_editProfileButton, &QPushButton::clicked, this, [this] { editProfileAction(); });
   connect(_ui->_viewProfileButton, &QPushButton::clicked, this,
           [this] { referenceProfileAction(); });
+  for (QTreeWidget* settings : {_ui->_customSettingOutlineView, _ui->_userSettingOutlineView})
+    settings->header()->resizeSection(0, kSettingNameColumnWidth);
   connect(_ui->_profileList, &QTableWidget::itemSelectionChanged, this,
           &MainWindowController::refreshMenuItems);
   // The flows behind these come with the transfer, settings and update code.
@@ -369,6 +376,10 @@ void MainWindowController::showAboutPanel() {
   about->setWindowTitle(name);
   about->setTextFormat(Qt::PlainText);
   about->setText(name);
+  // The release, never the build: the name and the version only.
+  about->setInformativeText(localized("01466").arg(QString::fromStdString(suite::buildVersion())));
+  about->setStyleSheet(
+      "QLabel#qt_msgbox_label { font-size: 18px; font-weight: bold; min-width: 260px; }");
   about->setIconPixmap(QApplication::windowIcon().pixmap(64));
   about->setStandardButtons(QMessageBox::Ok);
   about->button(QMessageBox::Ok)->setText(localized("OK"));
