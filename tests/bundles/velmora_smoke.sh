@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The installed Velmora under a real X server: installed into a temporary install folder, it
-# starts on an empty home, shows its main window, has written the eighteen configuration keys
-# into its preferences domain by then, and quits within the quit time once the window is
+# starts on an empty home, shows its main window, has by then written the eighteen
+# configuration keys into its preferences domain and made the profile library folder, and quits within the quit time once the window is
 # closed as a window manager closes it.
 #   velmora_smoke.sh <x11_window helper> <build folder> [main window title]
 set -euo pipefail
@@ -64,6 +64,11 @@ if [ ${#missing[@]} -gt 0 ]; then
   exit 1
 fi
 echo "all ${#keys[@]} configuration keys in $domain"
+if [ ! -d "$HOME/.local/share/BRIVANT/Profiles" ]; then
+  echo "no profile library folder in the empty home"
+  kill "$pid"; wait "$pid" 2>/dev/null || true
+  exit 1
+fi
 
 bound=$(awk -v a="$quit_wait_s" -v b="$quit_slack_s" 'BEGIN { print a + b }')
 start=$(date +%s.%N)
