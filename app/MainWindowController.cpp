@@ -6,6 +6,7 @@
 #include "ui_SelectViewProfileModeSheet.h"
 
 #include "app/SplashWindow.h"
+#include "app/WindowFrame.h"
 
 #include "VKRLib_Brivant.h"
 #include "platform/Alert.h"
@@ -86,6 +87,8 @@ MainWindowController::MainWindowController(platform::HidManager& hidManager, Opt
   _deviceDataStream.setProgressInstances(&_progressIndicator);
 
   _ui->setupUi(_window.get());
+  if (_options.preferences)
+    retrieveWindowFrame(*_options.preferences, kMainWindowFrameKey, *_window);
   _selectProfileTypeSheet = std::make_unique<QDialog>(_window.get());
   _typeUi->setupUi(_selectProfileTypeSheet.get());
   _selectViewProfileModeSheet = std::make_unique<QDialog>(_window.get());
@@ -628,6 +631,8 @@ void MainWindowController::profileDidSaved() {
 // ----- windows closing -----
 
 void MainWindowController::closeMainWindow() {
+  if (_options.preferences && _window->isVisible())
+    storeWindowFrame(*_options.preferences, kMainWindowFrameKey, *_window);
   _closingMainWindow = true;
   _window->close();
   _closingMainWindow = false;

@@ -594,3 +594,33 @@ TEST_F(MainWindowTest, ProgressFromAWorkerReachesTheBarOnTheMainThread) {
   EXPECT_EQ(bar.maximum(), 1336);
   EXPECT_EQ(bar.value(), 700);
 }
+
+TEST_F(MainWindowTest, MainWindowKeepsItsFrameAcrossRuns) {
+  platform::Preferences preferences(suite::kVelmoraDomain, home.configHome() / "BRIVANT");
+  auto run = [&] {
+    app::MainWindowController::Options options;
+    options.stream.deviceFolder = devices.path();
+    options.preferences = &preferences;
+    options.quitWait.duration = 10ms;
+    options.quitWait.step = 10ms;
+    options.terminate = [] {};
+    return std::make_unique<app::MainWindowController>(hid, options);
+  };
+  auto first = run();
+  first->awakeFromNib();
+  first->window()->setGeometry(40, 50, 700, 480);
+  first->requestTerminate();
+  EXPECT_EQ(preferences.arrayForKey("MainWindowWinFrame"),
+            (platform::Preferences::Array{40.0, 50.0, 700.0, 480.0}));
+  first.reset();
+  EXPECT_EQ(run()->window()->geometry(), QRect(40, 50, 700, 480));
+  // A frame that is no frame leaves the window's own.
+  for (const platform::Preferences::Value& bad :
+       {platform::Preferences::Value("x"), platform::Preferences::Value::array({1, 2, 3}),
+        platform::Preferences::Value::array({1, 2, 0, 100}),
+        platform::Preferences::Value::array({1, 2, "3", 4})}) {
+    SCOPED_TRACE(bad.dump());
+    preferences.setObject("MainWindowWinFrame", bad);
+    EXPECT_EQ(run()->window()->size(), QSize(900, 560));
+  }
+}
