@@ -624,3 +624,16 @@ TEST_F(MainWindowTest, MainWindowKeepsItsFrameAcrossRuns) {
     EXPECT_EQ(run()->window()->size(), QSize(900, 560));
   }
 }
+
+TEST_F(MainWindowTest, AlertHelperShowsTheThreeIDsFromAnyThread) {
+  make();
+  std::thread worker([this] {
+    controller->performSelectorMWAlert(
+        {{"title", "20000"}, {"message", "07027"}, {"button", "OK"}});
+  });
+  worker.join();
+  ASSERT_EQ(alert.requests().size(), 1u);
+  EXPECT_EQ(alert.requests()[0].titleId, "20000");
+  EXPECT_EQ(alert.requests()[0].messageId, "07027");
+  EXPECT_EQ(alert.requests()[0].buttonIds, std::vector<std::string>{"OK"});
+}
