@@ -19,6 +19,9 @@
 //   MenuValidation.h decides for every one of them, when a menu opens and whenever the state
 //   changes. An item whose command comes with a later window stays disabled until that
 //   window's code wires it (wireMenuItem); there are no placeholder windows.
+// - A window of a later issue derives its controller from its interface in
+//   ProfileWindowServices.h and main.cpp registers a factory for it
+//   (setProfileWindowFactories); a window with unsaved work joins unsavedWork() while open.
 // - A controller released from inside its own close sequence or signal goes with deleteLater.
 // - Window tests (tests/<folder>/, label of the folder, QT) build the controller directly and
 //   drive its real widgets on the offscreen platform with QTest; tools/windowshots has a
