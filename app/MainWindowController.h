@@ -171,6 +171,9 @@ public:
   void refreshMenuItems();
   MenuState menuState() const;
   void setTransferEnableCheck(std::function<bool()> check);
+  // Whether a meter is attached, for tags 104, 121, 122: the live image's driverCheck until
+  // the poller gives its last probe's answer, which costs no look at the devices.
+  void setMeterAttachedCheck(std::function<bool()> check);
   void setReadBackupReady(bool ready);
   bool readBackupReady() const { return _readBackupReady; }
   bool menuActive() const { return _menuActive; }
@@ -281,6 +284,7 @@ private:
   QPointer<ReferenceWindowService> EditProfileWinCont;
   std::function<void()> _createProfileList;
   std::function<bool()> _transferButtonEnableCheck;
+  std::function<bool()> _meterAttachedCheck;
   std::function<UnsavedWorkHolder*()> _activeHolder;
   UnsavedWorkRegistry _unsavedWork;
   std::vector<QPointer<QWidget>> _blockingWindows;

@@ -657,4 +657,14 @@ TEST_F(MainWindowTest, OpeningAMenuAsksTheRuleAgain) {
   ready = false;
   controller->menuItem("_kTransferMenuItem")->trigger();
   EXPECT_EQ(transfers, 1);
+  // A meter command follows the poller's answer, and a backup flow holds it back.
+  bool attached = false;
+  controller->setMeterAttachedCheck([&] { return attached; });
+  controller->wireMenuItem(controller->menuItem("_kReadBackupMenuItem"), [] {});
+  EXPECT_FALSE(menuEnabled("_kReadBackupMenuItem"));
+  attached = true;
+  controller->refreshMenuItems();
+  EXPECT_TRUE(menuEnabled("_kReadBackupMenuItem"));
+  controller->setReadBackupReady(false);
+  EXPECT_FALSE(menuEnabled("_kReadBackupMenuItem"));
 }
