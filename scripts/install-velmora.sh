@@ -10,7 +10,7 @@ dest=${1:-${VELMORA_INSTALL_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/BRIVANT/Ve
 build=${VELMORA_RELEASE_BUILD_DIR:-$top/build/release}
 
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$(nproc)" --target velmora_bundles
+cmake --build "$build" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target velmora_bundles
 mkdir -p "$dest"
 cmake --install "$build" --prefix "$dest" --component bundles >/dev/null
 echo "Installed into $dest:" $(cd "$dest" && ls -d ./*.app 2>/dev/null | sed 's|^\./||')
