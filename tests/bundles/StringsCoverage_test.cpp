@@ -159,6 +159,12 @@ TEST_F(StringsCoverage, EveryIdOfTheSettingsTablesHasAText) {
 
 TEST_F(StringsCoverage, EveryIdOfTheInterfaceFilesHasAText) {
   const auto uses = walk({".ui"}, std::regex(R"re(<string[^>]*>\s*(\d{5})\s*</string>)re"), false);
+  // The main window's interface file is among those walked.
+  ASSERT_TRUE(std::any_of(uses.begin(), uses.end(), [](const auto& table) {
+    return std::any_of(table.second.begin(), table.second.end(), [](const Use& use) {
+      return use.where.find("MainWindow.ui:") != std::string::npos;
+    });
+  }));
   const std::string report = missing(uses);
   EXPECT_TRUE(report.empty()) << report;
 }
