@@ -6,12 +6,14 @@
 #include "ui_SelectViewProfileModeSheet.h"
 
 #include "app/SplashWindow.h"
+#include "app/WindowFrame.h"
 
 #include "VKRLib_Brivant.h"
 #include "platform/Alert.h"
 #include "platform/Bundle.h"
 #include "platform/Strings.h"
 #include "platform/qt/Localize.h"
+#include "suite/BuildInfo.h"
 #include "suite/SuitePaths.h"
 
 #include <QAction>
@@ -25,6 +27,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QHeaderView>
 
 namespace app {
 
@@ -47,6 +51,8 @@ void runMainLoopFor(std::chrono::milliseconds step) {
 }
 
 constexpr const char* kTagProperty = "tag";
+// Wide enough for the longest setting name of the settings tables.
+constexpr int kSettingNameColumnWidth = 360;
 
 }  // namespace
 
@@ -81,6 +87,8 @@ MainWindowController::MainWindowController(platform::HidManager& hidManager, Opt
   _deviceDataStream.setProgressInstances(&_progressIndicator);
 
   _ui->setupUi(_window.get());
+  if (_options.preferences)
+    retrieveWindowFrame(*_options.preferences, kMainWindowFrameKey, *_window);
   _selectProfileTypeSheet = std::make_unique<QDialog>(_window.get());
   _typeUi->setupUi(_selectProfileTypeSheet.get());
   _selectViewProfileModeSheet = std::make_unique<QDialog>(_window.get());
@@ -129,6 +137,8 @@ MainWindowController::MainWindowController(platform::HidManager& hidManager, Opt
   connect(_ui->_editProfileButton, &QPushButton::clicked, this, [this] { editProfileAction(); });
   connect(_ui->_viewProfileButton, &QPushButton::clicked, this,
           [this] { referenceProfileAction(); });
+  for (QTreeWidget* settings : {_ui->_customSettingOutlineView, _ui->_userSettingOutlineView})
+    settings->header()->resizeSection(0, kSettingNameColumnWidth);
   connect(_ui->_profileList, &QTableWidget::itemSelectionChanged, this,
           &MainWindowController::refreshMenuItems);
   // The flows behind these come with the transfer, settings and update code.
@@ -369,6 +379,10 @@ void MainWindowController::showAboutPanel() {
   about->setWindowTitle(name);
   about->setTextFormat(Qt::PlainText);
   about->setText(name);
+  // The release, never the build: the name and the version only.
+  about->setInformativeText(localized("01466").arg(QString::fromStdString(suite::buildVersion())));
+  about->setStyleSheet(
+      "QLabel#qt_msgbox_label { font-size: 18px; font-weight: bold; min-width: 260px; }");
   about->setIconPixmap(QApplication::windowIcon().pixmap(64));
   about->setStandardButtons(QMessageBox::Ok);
   about->button(QMessageBox::Ok)->setText(localized("OK"));
@@ -457,6 +471,7 @@ void MainWindowController::openWizard(bool quick) {
   wizard->retrieveWindowPosition();
   wizard->showWindow();
   closeMainWindow();
+  refreshMenuItems();
 }
 
 void MainWindowController::openManualMode() {
@@ -616,6 +631,8 @@ void MainWindowController::profileDidSaved() {
 // ----- windows closing -----
 
 void MainWindowController::closeMainWindow() {
+  if (_options.preferences && _window->isVisible())
+    storeWindowFrame(*_options.preferences, kMainWindowFrameKey, *_window);
   _closingMainWindow = true;
   _window->close();
   _closingMainWindow = false;
@@ -624,7 +641,7 @@ void MainWindowController::closeMainWindow() {
 void MainWindowController::windowWillClose(QWidget* window) {
   _ui->_mainTab->setCurrentWidget(_ui->_profileListTab);
   if (window == _window.get()) _isMainWindowOpen = false;
-  scheduleMenuRefresh();
+  refreshMenuItems();
 }
 
 bool MainWindowController::eventFilter(QObject* watched, QEvent* event) {

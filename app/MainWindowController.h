@@ -74,6 +74,9 @@ namespace app {
 class SplashWindow;
 
 // Notification names the main window observes and posts.
+// The main window's frame in the preferences.
+inline constexpr const char* kMainWindowFrameKey = "MainWindowWinFrame";
+
 namespace notifications {
 inline constexpr const char* kShowMainWindow = "showMainWindow";
 inline constexpr const char* kProfileDidSaved = "ProfileDidSaved";
@@ -99,6 +102,8 @@ public:
     std::function<bool(const QUrl&)> openUrl;
     // Ends the program once the quit sequence is done (QCoreApplication::quit by default).
     std::function<void()> terminate;
+    // Velmora's preferences, where the main window keeps its frame (none: not kept).
+    platform::Preferences* preferences = nullptr;
   };
 
   // Class initialisation, before the instance exists: the library folders, the registered
@@ -240,7 +245,6 @@ private:
   void terminateNow();
 
   Options _options;
-  platform::Preferences* _preferences = nullptr;
 
   // Meter objects, in the order they depend on each other.
   usbSerialDriver _usbSerialDriver;

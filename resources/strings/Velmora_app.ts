@@ -283,6 +283,10 @@
         <source>Check the update server for a newer release of Velmora and for new meter firmware.</source>
         <translation>Check the update server for a newer release of Velmora and for new meter firmware.</translation>
     </message>
+    <message id="01466">
+        <source>Version %1</source>
+        <translation>Version %1</translation>
+    </message>
     <message id="06004">
         <source>Choose the profile to modify.</source>
         <translation>Choose the profile to modify.</translation>
