@@ -317,6 +317,11 @@ void MainWindowController::setTransferEnableCheck(std::function<bool()> check) {
   refreshMenuItems();
 }
 
+void MainWindowController::setMeterAttachedCheck(std::function<bool()> check) {
+  _meterAttachedCheck = std::move(check);
+  refreshMenuItems();
+}
+
 void MainWindowController::setReadBackupReady(bool ready) {
   _readBackupReady = ready;
   refreshMenuItems();
@@ -347,8 +352,12 @@ MenuState MainWindowController::menuState() const {
   state.backUpCheckWindowVisible = _backUpCheckWindow && _backUpCheckWindow->isVisible();
   const auto selected = _ui->_profileList->selectionModel()->selectedRows();
   state.selectedProfileRow = selected.isEmpty() ? -1 : selected.first().row();
-  // driverCheck takes no lock; it is asked only when the conditions before it hold.
-  state.meterAttached = [this] { return const_cast<mediaData&>(_mediaData).driverCheck(); };
+  // Asked only when the conditions before it hold; driverCheck takes no lock.
+  if (_meterAttachedCheck) {
+    state.meterAttached = _meterAttachedCheck;
+  } else {
+    state.meterAttached = [this] { return const_cast<mediaData&>(_mediaData).driverCheck(); };
+  }
   state.transferEnabled = _transferButtonEnableCheck;
   return state;
 }

@@ -637,3 +637,34 @@ TEST_F(MainWindowTest, AlertHelperShowsTheThreeIDsFromAnyThread) {
   EXPECT_EQ(alert.requests()[0].messageId, "07027");
   EXPECT_EQ(alert.requests()[0].buttonIds, std::vector<std::string>{"OK"});
 }
+
+TEST_F(MainWindowTest, OpeningAMenuAsksTheRuleAgain) {
+  make();
+  bool ready = false;
+  int transfers = 0;
+  controller->setTransferEnableCheck([&] { return ready; });
+  controller->wireMenuItem(controller->menuItem("_kTransferMenuItem"), [&] { ++transfers; });
+  EXPECT_FALSE(menuEnabled("_kTransferMenuItem"));
+  ready = true;  // a change the window was not told of
+  auto* menu = window().findChild<QMenu*>("_kProfileMenu");
+  ASSERT_NE(menu, nullptr);
+  menu->popup(QPoint(0, 0));
+  EXPECT_TRUE(menuEnabled("_kTransferMenuItem"));
+  menu->hide();
+  controller->menuItem("_kTransferMenuItem")->trigger();
+  EXPECT_EQ(transfers, 1);
+  // Triggered with the state changed since the last evaluation: the rule holds it back.
+  ready = false;
+  controller->menuItem("_kTransferMenuItem")->trigger();
+  EXPECT_EQ(transfers, 1);
+  // A meter command follows the poller's answer, and a backup flow holds it back.
+  bool attached = false;
+  controller->setMeterAttachedCheck([&] { return attached; });
+  controller->wireMenuItem(controller->menuItem("_kReadBackupMenuItem"), [] {});
+  EXPECT_FALSE(menuEnabled("_kReadBackupMenuItem"));
+  attached = true;
+  controller->refreshMenuItems();
+  EXPECT_TRUE(menuEnabled("_kReadBackupMenuItem"));
+  controller->setReadBackupReady(false);
+  EXPECT_FALSE(menuEnabled("_kReadBackupMenuItem"));
+}
