@@ -122,6 +122,11 @@ QFont DeltaEvIndicationView::legendFont(qreal kerning) const {
   return font;
 }
 
+// The DR and CR titles are set with the value attributes.
+QFont DeltaEvIndicationView::fontFor(Text t) const {
+  return isTitle(t) && t != Text::DRTitle && t != Text::CRTitle ? titleFont() : valueFont();
+}
+
 QFont DeltaEvIndicationView::titleFont() const {
   return legendFont(kTitleKerning);
 }
@@ -170,9 +175,7 @@ QString DeltaEvIndicationView::text(Text t) const {
 
 QRectF DeltaEvIndicationView::textRect(Text t) const {
   const float cw = static_cast<float>(width()) / 4, ch = static_cast<float>(height()) / 4;
-  // The DR and CR titles are set with the value attributes.
-  const bool titleAttributes = isTitle(t) && t != Text::DRTitle && t != Text::CRTitle;
-  const QFont font = titleAttributes ? titleFont() : valueFont();
+  const QFont font = fontFor(t);
   const qreal tw = QFontMetricsF(font).horizontalAdvance(text(t));
   switch (t) {
     case Text::CPMTitle:
@@ -219,12 +222,9 @@ void DeltaEvIndicationView::paintEvent(QPaintEvent*) {
   // Texts are laid out upright, in the widget's own coordinates.
   painter.resetTransform();
   painter.setPen(Qt::black);
-  const QFont title = titleFont(), value = valueFont();
   for (int i = 0; i <= static_cast<int>(Text::CRValue); ++i) {
     const Text t = static_cast<Text>(i);
     if (!isTitle(t) && !valueOf(t)) continue;
-    const bool titleAttributes = isTitle(t) && t != Text::DRTitle && t != Text::CRTitle;
-    drawTextInRect(painter, views::fromUnflipped(textRect(t), h), titleAttributes ? title : value,
-                   text(t));
+    drawTextInRect(painter, views::fromUnflipped(textRect(t), h), fontFor(t), text(t));
   }
 }

@@ -62,6 +62,7 @@ protected:
 
 private:
   QFont legendFont(qreal kerning) const;
+  QFont fontFor(Text text) const;
   bool kerned() const;
   const std::optional<QString>& valueOf(Text text) const;
 

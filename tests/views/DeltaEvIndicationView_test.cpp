@@ -86,6 +86,11 @@ TEST(DeltaEvIndicationView, EnglishAndGermanTablesSetTheTextsTight) {
     const bool tight = std::string(language) != "FRA";
     EXPECT_EQ(legend.titleFont().letterSpacing(), tight ? -1.0 : 0.0);
     EXPECT_EQ(legend.valueFont().letterSpacing(), tight ? -0.5 : 0.0);
+    // The kerning takes a point off every letter of the title.
+    QFont plain = legend.titleFont();
+    plain.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+    EXPECT_NEAR(QFontMetricsF(legend.titleFont()).horizontalAdvance("CPM"),
+                QFontMetricsF(plain).horizontalAdvance("CPM") - (tight ? 3 : 0), 0.01);
     // Each title ends 2 points left of its value (DRP's with no gap), measured with its font.
     legend.setCPMValueString(QStringLiteral("-4.5EV"));
     const qreal tw = QFontMetricsF(legend.titleFont()).horizontalAdvance("CPM");
