@@ -41,10 +41,10 @@ bool GraphGeometry::inPointArea(QPointF p) const {
          p.y() <= pointArea.bottom();
 }
 
-const QPixmap& handleImage(HandleArt art) {
-  static const QPixmap images[] = {QPixmap(artPath(HandleArt::ClipPoint)),
-                                   QPixmap(artPath(HandleArt::Drange)),
-                                   QPixmap(artPath(HandleArt::ClipM))};
+const QImage& handleImage(HandleArt art) {
+  static const QImage images[] = {QImage(artPath(HandleArt::ClipPoint)),
+                                  QImage(artPath(HandleArt::Drange)),
+                                  QImage(artPath(HandleArt::ClipM))};
   return images[static_cast<int>(art)];
 }
 
@@ -100,13 +100,13 @@ void drawEvScale(QPainter& painter, const GraphGeometry& g, int positions, bool 
   }
 }
 
-void drawHandleImage(QPainter& painter, const QRectF& rect, const QPixmap& image) {
+void drawHandleImage(QPainter& painter, const QRectF& rect, const QImage& image) {
   painter.save();
   const QRectF device = painter.transform().mapRect(rect);
   painter.resetTransform();
   painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
   painter.setOpacity(1.0);
-  painter.drawPixmap(device, image, QRectF(0, 0, image.width(), image.height()));
+  painter.drawImage(device, image, QRectF(0, 0, image.width(), image.height()));
   painter.restore();
 }
 

@@ -6,7 +6,7 @@
 #include "views/MarkerDrag.h"
 
 #include <QFont>
-#include <QPixmap>
+#include <QImage>
 #include <QRectF>
 
 #include <cmath>
@@ -29,7 +29,7 @@ struct GraphGeometry {
 // The handle art: the clipping points', the dynamic range's and the neutral one shown while
 // markers cannot be dragged. Its size sets the handle rectangles.
 enum class HandleArt { ClipPoint, Drange, ClipM };
-const QPixmap& handleImage(HandleArt art);
+const QImage& handleImage(HandleArt art);
 
 // The scale labels' font: "Helvetica" 9 pt.
 QFont graphLabelFont();
@@ -57,7 +57,7 @@ void drawHandles(QPainter& painter, float step, MarkerDrag& markers, bool editin
                  BeforeHandle&& beforeHandle);
 
 // Draws one handle image upright into an unflipped rect.
-void drawHandleImage(QPainter& painter, const QRectF& rect, const QPixmap& image);
+void drawHandleImage(QPainter& painter, const QRectF& rect, const QImage& image);
 
 HandleArt artOf(Marker marker);
 
@@ -68,7 +68,7 @@ void postMarkerNotification(const char* view, Marker marker, const char* what);
 template <class BeforeHandle>
 void drawHandles(QPainter& painter, float step, MarkerDrag& markers, bool editing,
                  BeforeHandle&& beforeHandle) {
-  const QPixmap& sizing = handleImage(HandleArt::ClipPoint);
+  const QImage& sizing = handleImage(HandleArt::ClipPoint);
   const float iw = sizing.width(), ih = sizing.height();
   const float hw = static_cast<float>(static_cast<int>(iw / 2));
   for (int r = 4; r >= 1; --r) {

@@ -258,7 +258,7 @@ TEST(ProfileGraph, MarkersBarsHandlesAndCentreLine) {
                             {Marker::DRM, -3.5f, QColor(50, 205, 50)},
                             {Marker::DRP, 3.5f, QColor(50, 205, 50)},
                             {Marker::CPP, 5.5f, QColor(255, 0, 0)}};
-  const QPixmap& art = views::handleImage(views::HandleArt::ClipM);
+  const QImage& art = views::handleImage(views::HandleArt::ClipM);
   for (const Expect& m : markers) {
     SCOPED_TRACE(views::markerName(m.marker));
     const float bx = std::trunc((m.value + 10) * t) + 20;
@@ -287,7 +287,6 @@ TEST(ProfileGraph, HandlesShowTheNeutralArtWhileEditingIsOff) {
     for (Marker marker : views::MarkerDrag::kDrawOrder) {
       const QImage art =
           views::handleImage(editing ? views::artOf(marker) : views::HandleArt::ClipM)
-              .toImage()
               .convertToFormat(QImage::Format_ARGB32_Premultiplied);
       const QRectF r = graph.handleRect(marker);
       // The art is opaque where it is drawn; compare those pixels one by one.

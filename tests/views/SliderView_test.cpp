@@ -65,7 +65,7 @@ TEST(SliderView, StartsWithItsOwnValuesAndTheGraphsGeometry) {
   viewprobe::render(slider);
   EXPECT_EQ(slider.graphArea(), QRectF(20, 34, 400, 6));
   EXPECT_EQ(slider.pointArea(), QRectF(15, 21, 410, 13));
-  const QPixmap& art = views::handleImage(views::HandleArt::ClipPoint);
+  const QImage& art = views::handleImage(views::HandleArt::ClipPoint);
   const float t = 399 / 20.0f;
   for (Marker marker : views::MarkerDrag::kDrawOrder) {
     SCOPED_TRACE(views::markerName(marker));
@@ -85,9 +85,9 @@ TEST(SliderView, DrawsScaleAndHandlesOnNoBackground) {
   EXPECT_COLOR_NEAR(pixel(image, 219, 17), QColor(Qt::black));
   const QRectF cpp = slider.handleRect(Marker::CPP), drm = slider.handleRect(Marker::DRM);
   EXPECT_COLOR_NEAR(pixel(image, static_cast<int>(cpp.center().x()), 23),
-                    views::handleImage(views::HandleArt::ClipPoint).toImage().pixelColor(4, 10));
+                    views::handleImage(views::HandleArt::ClipPoint).pixelColor(4, 10));
   EXPECT_COLOR_NEAR(pixel(image, static_cast<int>(drm.center().x()), 23),
-                    views::handleImage(views::HandleArt::Drange).toImage().pixelColor(4, 10));
+                    views::handleImage(views::HandleArt::Drange).pixelColor(4, 10));
   const QFontMetricsF metrics(views::graphLabelFont());
   int ink = 0;
   const qreal tw = metrics.horizontalAdvance("+10");
