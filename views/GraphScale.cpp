@@ -76,6 +76,7 @@ float scaleX(float step, int position) {
 
 void drawLabelAt(QPainter& painter, const QFont& font, QPointF bottomLeft, const QString& text) {
   painter.setFont(font);
+  painter.setPen(Qt::black);
   const QFontMetricsF metrics(font);
   drawTextAt(painter, QPointF(bottomLeft.x(), bottomLeft.y() + metrics.descent()), text);
 }

@@ -41,7 +41,7 @@ QString evScaleLabel(int position);
 float scaleStep(const GraphGeometry& geometry, int positions);
 float scaleX(float step, int position);
 
-// Draws an upright text with its line box's bottom-left corner at an unflipped point (the
+// Draws an upright black text with its line box's bottom-left corner at an unflipped point (the
 // baseline lies the font's descent above it). The painter draws unflipped.
 void drawLabelAt(QPainter& painter, const QFont& font, QPointF bottomLeft, const QString& text);
 
