@@ -4,6 +4,7 @@
 #include "views/GraphScale.h"
 #include "views/GraphStyle.h"
 
+#include <QFontInfo>
 #include <QFontMetricsF>
 
 #include <gtest/gtest.h>
@@ -82,6 +83,9 @@ TEST(ProfileGraph, GeometryOfPlotStripAndScales) {
   EXPECT_EQ(graph.getMaxRangeIntValue(), 10);
   EXPECT_EQ(graph.getConnectionModelType(), 2);
   EXPECT_EQ(graph.verticalLines(), 21);
+  // Labels in "Helvetica" 9 pt, one point a pixel: the shipped substitute at 9 pixels.
+  EXPECT_EQ(views::graphLabelFont().pixelSize(), 9);
+  EXPECT_EQ(QFontInfo(views::graphLabelFont()).family(), QStringLiteral("Liberation Sans"));
   // The grid's scales and the curves' differ: level 250 lies above its grid line and 0 EV
   // right of its grid line.
   EXPECT_EQ(graph.levelGridY(250), 285);
