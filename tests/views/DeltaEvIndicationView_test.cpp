@@ -156,22 +156,14 @@ TEST(DeltaEvIndicationView, BlocksAndTextsWhereTheyBelong) {
 }
 
 TEST(DeltaEvIndicationView, SettingATextAsksForNoRedraw) {
-  viewprobe::Shown<DeltaEvIndicationView> shown(600, 80);
+  viewprobe::Shown<viewprobe::Counting<DeltaEvIndicationView>> shown(600, 80);
   QApplication::processEvents();
-  EXPECT_FALSE(shown.view.testAttribute(Qt::WA_WState_InPaintEvent));
-  struct Spy : QObject {
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* e) override {
-      if (e->type() == QEvent::Paint) ++paints;
-      return false;
-    }
-  } spy;
-  shown.view.installEventFilter(&spy);
+  const int paints = shown.view.paints;
   shown.view.setCPMValueString(QStringLiteral("-4.5EV"));
   shown.view.setCRValueString(QStringLiteral("8.0EV"));
   QApplication::processEvents();
-  EXPECT_EQ(spy.paints, 0);
+  EXPECT_EQ(shown.view.paints, paints);
   shown.view.update();
   QApplication::processEvents();
-  EXPECT_EQ(spy.paints, 1);
+  EXPECT_EQ(shown.view.paints, paints + 1);
 }
