@@ -43,11 +43,6 @@ bool endsWithIgnoringCase(std::string_view text, std::string_view end) {
          ProfileLibrary::sameName(text.substr(text.size() - end.size()), end);
 }
 
-bool isRegularFile(const fs::path& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 fs::path xdgDataHome() {
   if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/') return data;
   const char* home = std::getenv("HOME");
@@ -62,7 +57,9 @@ std::vector<std::string> profileFileNames(const fs::path& folder) {
   if (!fs::is_directory(folder, ec)) return names;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     std::string name = it->path().filename().string();
-    if (ProfileLibrary::baseNameOf(name) && isRegularFile(it->path())) names.push_back(name);
+    // The entry's own type from the listing spares a look-up; links are followed.
+    std::error_code typeError;
+    if (ProfileLibrary::baseNameOf(name) && it->is_regular_file(typeError)) names.push_back(name);
   }
   std::sort(names.begin(), names.end(), lessIgnoringCase);
   return names;

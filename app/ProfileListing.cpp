@@ -4,6 +4,9 @@
 #include "engine/VKRLib_Brivant.h"
 #include "platform/Bundle.h"
 
+#include <algorithm>
+#include <thread>
+
 std::optional<std::filesystem::path> builtInProfilePath() {
   return platform::Bundle::resource(std::string(VKRUtilities::kBuiltInProfileBaseName) + ".PPF");
 }
@@ -18,6 +21,34 @@ bool NoColorChecker(const std::filesystem::path& path) {
   return true;
 }
 
+namespace {
+
+// A large library is read on several threads: each file's read is independent, and the
+// engine keeps no shared state but an atomic count of open files.
+constexpr std::size_t kFilesPerThread = 256;
+constexpr unsigned kMaxListingThreads = 8;
+
+}  // namespace
+
+bool ProfileListing::passes(const std::filesystem::path& path) const {
+  if (filter == Filter::None) return true;
+  std::int16_t version = -1, profileClass = -1;
+  if (VKRUtilities::getPpfProfileInfo(QString::fromStdString(path.string()), &version,
+                                      &profileClass) != 0)
+    return false;
+  switch (filter) {
+    case Filter::Version3:
+      return version == 3;
+    case Filter::Version2Export:
+      return version == 3 && profileClass != 1 && NoColorChecker(path);
+    case Filter::MakeMode:
+      return version == 2 ? makeModeClass == 0 : profileClass == makeModeClass;
+    case Filter::None:
+      break;
+  }
+  return true;
+}
+
 std::vector<ProfileObject> ProfileListing::build(const ProfileLibrary& library) const {
   std::vector<ProfileObject> rows;
   if (builtInRow) {
@@ -28,28 +59,25 @@ std::vector<ProfileObject> ProfileListing::build(const ProfileLibrary& library) 
       rows.push_back(row);
     }
   }
-  for (const auto& entry : library.list()) {
-    const QString path = QString::fromStdString(entry.path.string());
-    if (filter != Filter::None) {
-      std::int16_t version = -1, profileClass = -1;
-      if (VKRUtilities::getPpfProfileInfo(path, &version, &profileClass) != 0) continue;
-      switch (filter) {
-        case Filter::Version3:
-          if (version != 3) continue;
-          break;
-        case Filter::Version2Export:
-          if (version != 3 || profileClass == 1 || !NoColorChecker(entry.path)) continue;
-          break;
-        case Filter::MakeMode:
-          if (version == 2 ? makeModeClass != 0 : profileClass != makeModeClass) continue;
-          break;
-        case Filter::None:
-          break;
-      }
-    }
+  const auto entries = library.list();
+  std::vector<char> kept(entries.size(), 1);
+  if (filter != Filter::None) {
+    const unsigned threads = static_cast<unsigned>(
+        std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()),
+                               kMaxListingThreads, entries.size() / kFilesPerThread + 1}));
+    auto check = [&](std::size_t first, std::size_t step) {
+      for (std::size_t i = first; i < entries.size(); i += step)
+        kept[i] = passes(entries[i].path) ? 1 : 0;
+    };
+    std::vector<std::jthread> workers;
+    for (unsigned t = 1; t < threads; ++t) workers.emplace_back(check, t, threads);
+    check(0, threads);
+  }
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (!kept[i]) continue;
     ProfileObject row;
-    row._profileName = QString::fromStdString(entry.name);
-    if (storePaths) row._profilePath = path;
+    row._profileName = QString::fromStdString(entries[i].name);
+    if (storePaths) row._profilePath = QString::fromStdString(entries[i].path.string());
     rows.push_back(row);
   }
   return rows;

@@ -22,8 +22,11 @@ struct ProfileListing {
   short makeModeClass = 0;
   bool storePaths = false;
 
-  // The rows; the built-in row only when the bundle holds "CAMERA_DEFAULT.PPF".
+  // The rows; the built-in row only when the bundle holds "CAMERA_DEFAULT.PPF". Safe on any
+  // thread: it only reads files.
   std::vector<ProfileObject> build(const ProfileLibrary& library) const;
+  // Whether the list's filter keeps the file.
+  bool passes(const std::filesystem::path& path) const;
 
   // The lists the windows use.
   static ProfileListing mainWindow();

@@ -239,3 +239,16 @@ TEST(ProfileNameRules, InPlaceRenameAndImportRefuseInTheirOwnOrder) {
   const auto list = profile_names::characterListAlert();
   EXPECT_NE(list.messageText->find("\n \\ / \u00A5 : * ? \" < > | ,"), std::string::npos);
 }
+
+TEST_F(LibraryFixture, ALargeLibraryIsListedInOrderWhateverThreadReadsEachFile) {
+  // More files than one reader takes, so the reads are shared out.
+  QStringList expected{"CAMERA_DEFAULT"};
+  for (int i = 0; i < 600; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "P%04d", i);
+    const bool older = i % 7 == 3;
+    add((std::string(name) + ".PPF").c_str(), {.version = short(older ? 2 : 3), .isos = {100}});
+    if (!older) expected << name;
+  }
+  EXPECT_EQ(names(ProfileListing::mainWindow().build(library())), expected);
+}
