@@ -26,7 +26,7 @@ ProfileListModel::ProfileListModel(std::vector<ProfileObject>* rows, QStringList
 
 void ProfileListModel::setHeadings(QStringList headings) {
   _headings = std::move(headings);
-  emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+  Q_EMIT headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
 }
 
 void ProfileListModel::reload() {
@@ -64,7 +64,7 @@ bool ProfileListModel::setData(const QModelIndex& index, const QVariant& value, 
   if (!index.isValid() || role != Qt::EditRole || index.row() >= rowCount()) return false;
   ProfileObject& row = (*_rows)[static_cast<std::size_t>(index.row())];
   if (!row.setValueForKey(_columns[index.column()], value.toString())) return false;
-  emit dataChanged(index, index);
+  Q_EMIT dataChanged(index, index);
   return true;
 }
 
