@@ -4,13 +4,13 @@
 #include "platform/Bundle.h"
 
 #include <QDesktopServices>
-#include <QUrl>
 
-bool showHelpDocument() {
+bool showHelpDocument(const std::function<bool(const QUrl&)>& open) {
   const auto guide = platform::Bundle::resource("Velmora_Guide.pdf");
   if (!guide) {
     platform::showAlert("20000", "10009", "OK");
     return false;
   }
-  return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(guide->string())));
+  const QUrl url = QUrl::fromLocalFile(QString::fromStdString(guide->string()));
+  return open ? open(url) : QDesktopServices::openUrl(url);
 }

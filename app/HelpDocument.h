@@ -2,5 +2,10 @@
 // desktop's viewer, or the alert "10009" when the bundle holds none.
 #pragma once
 
-// Answers whether the guide was handed to the viewer.
-bool showHelpDocument();
+#include <QUrl>
+
+#include <functional>
+
+// Answers whether the guide was handed to the viewer. The opener stands in for the
+// desktop's viewer (tests); none opens through QDesktopServices.
+bool showHelpDocument(const std::function<bool(const QUrl&)>& open = {});

@@ -16,6 +16,8 @@ struct TestProfileSpec {
   // The target the shots were made of: 1 (7-patch step target) or a colour chart (3, 6).
   int patchType = 1;
   std::vector<int> isos = {100, 400};
+  // The shutter steps of the shots of each speed; more shots reach further in EV.
+  std::vector<int> shutters = {30, 33, 36};
   // Meter values (EV) of every element: CPM, DRM, DRP, CPP.
   double cpm = -3.3, drm = -2.1, drp = 2.2, cpp = 3.1;
 };
