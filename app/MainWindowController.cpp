@@ -1,5 +1,8 @@
 #include "app/MainWindowController.h"
 
+#include "app/HelpDocument.h"
+#include "app/ProfileSelectSheet.h"
+
 #include "ui_MainWindow.h"
 #include "ui_SelectProfileEditModeSheet.h"
 #include "ui_SelectProfileTypeSheet.h"
@@ -23,6 +26,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QEventLoop>
+#include <QItemSelectionModel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
@@ -95,6 +99,15 @@ MainWindowController::MainWindowController(platform::HidManager& hidManager, Opt
   _viewUi->setupUi(_selectViewProfileModeSheet.get());
   _selectProfileEditModeSheet = std::make_unique<QDialog>(_window.get());
   _editUi->setupUi(_selectProfileEditModeSheet.get());
+  _library = std::make_unique<MainWindowLibrary>(
+      *this, _ui->_profileList, _ui->_selectedProfileList, _ui->_currentProfileList,
+      _ui->_currentProfileText, _ui->_transferButton, ProfileLibrary(suite::profileLibraryFolder()),
+      ProfileTrash());
+  _createProfileList = [this] { _library->createProfileList(); };
+  // The picker of the modify roads: only a listed profile's name comes back from it.
+  _factories.profileSelectWindow = [this]() -> ProfileSelectSheetService* {
+    return new ProfileSelectSheet(_library->profileLibrary(), _window.get());
+  };
 
   auto& center = platform::NotificationCenter::defaultCenter();
   auto observe = [&](const char* name, std::function<void()> handler) {
@@ -139,13 +152,23 @@ MainWindowController::MainWindowController(platform::HidManager& hidManager, Opt
           [this] { referenceProfileAction(); });
   for (QTreeWidget* settings : {_ui->_customSettingOutlineView, _ui->_userSettingOutlineView})
     settings->header()->resizeSection(0, kSettingNameColumnWidth);
-  connect(_ui->_profileList, &QTableWidget::itemSelectionChanged, this,
+  connect(_ui->_profileList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           &MainWindowController::refreshMenuItems);
+  // The library's commands: by the menu (picker first) and on the selected row.
+  wireMenuItem(_ui->_kImportMenuItem, [this] { _library->importAction(); });
+  wireMenuItem(_ui->_kExportMenuItem, [this] { _library->exportAction(); });
+  wireMenuItem(_ui->_kDeleteProfileMenuItem, [this] { _library->deletProfileForMenu(); });
+  wireMenuItem(_ui->_kRenameProfileMenuItem, [this] { _library->renameProfileForMenu(); });
+  wireMenuItem(_ui->_kDeleteMenuItem, [this] { _library->deletProfile(); });
+  wireMenuItem(_ui->_kRenameMenuItem, [this] { _library->renameProfile(); });
+  _ui->_profileList->addAction(_ui->_kRenameMenuItem);
+  _ui->_profileList->addAction(_ui->_kDeleteMenuItem);
+  connect(_ui->_profileClearButton, &QPushButton::clicked, this,
+          [this] { _library->clearProfileAction(); });
   // The flows behind these come with the transfer, settings and update code.
   for (QWidget* later : std::initializer_list<QWidget*>{
-           _ui->_transferButton, _ui->_profileClearButton, _ui->_customSettingResetButton,
-           _ui->_customSettingSaveButton, _ui->_userSettingResetButton, _ui->_userSettingSaveButton,
-           _ui->_updateFirmwareButton})
+           _ui->_transferButton, _ui->_customSettingResetButton, _ui->_customSettingSaveButton,
+           _ui->_userSettingResetButton, _ui->_userSettingSaveButton, _ui->_updateFirmwareButton})
     later->setEnabled(false);
 
   connect(_typeUi->_simpleModeButton, &QPushButton::clicked, this,
@@ -325,6 +348,10 @@ void MainWindowController::setMeterAttachedCheck(std::function<bool()> check) {
 void MainWindowController::setReadBackupReady(bool ready) {
   _readBackupReady = ready;
   refreshMenuItems();
+}
+
+void MainWindowController::refreshTransferButton() {
+  _ui->_transferButton->setEnabled(_transferButtonEnableCheck && _transferButtonEnableCheck());
 }
 
 void MainWindowController::setMenuActive(bool active) {
@@ -553,7 +580,11 @@ QString MainWindowController::modifyProfilePath(const QString& pickerName, bool 
   if (forWizard && "/" + file.toUpper() == "/CAMERA_DEFAULT.PPF")
     return QString::fromStdString(
         (platform::Bundle::resourcesFolder() / "CAMERA_DEFAULT.PPF").string());
-  return QString::fromStdString((suite::profileLibraryFolder() / file.toStdString()).string());
+  // The library file as it is really named, whatever the case of its extension; a name
+  // that names no listed profile reaches no file.
+  const ProfileLibrary library(suite::profileLibraryFolder());
+  const auto found = library.find(ProfileLibrary::withoutExtension(file.toStdString()));
+  return found ? QString::fromStdString(found->string()) : QString();
 }
 
 void MainWindowController::didEndSelectPatchParamSheetForModify(int returnCode,
@@ -607,17 +638,7 @@ void MainWindowController::didEndSelectPatchParamSheetForModifyManualMode(
 }
 
 void MainWindowController::showHelpPDF() {
-  const auto guide = platform::Bundle::resource("Velmora_Guide.pdf");
-  if (!guide) {
-    platform::showAlert("20000", "10009", "OK");
-    return;
-  }
-  const QUrl url = QUrl::fromLocalFile(QString::fromStdString(guide->string()));
-  if (_options.openUrl) {
-    _options.openUrl(url);
-  } else {
-    QDesktopServices::openUrl(url);
-  }
+  showHelpDocument(_options.openUrl);
 }
 
 // ----- notifications -----

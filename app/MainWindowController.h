@@ -32,6 +32,7 @@
 // first tab). Quitting goes through requestTerminate() from all four roads.
 #pragma once
 
+#include "app/MainWindowLibrary.h"
 #include "app/MenuValidation.h"
 #include "app/ProfileWindowServices.h"
 #include "app/ProgressIndicator.h"
@@ -177,6 +178,13 @@ public:
   void setReadBackupReady(bool ready);
   bool readBackupReady() const { return _readBackupReady; }
   bool menuActive() const { return _menuActive; }
+  // The menu switch: off while a sheet or a library run opened from here is under way.
+  void setMenuActive(bool active);
+  // Enables the Transfer button by the transfer rule (off until the transfer code sets it).
+  void refreshTransferButton();
+
+  // The profile library's lists and flows.
+  MainWindowLibrary& library() { return *_library; }
   bool isMainWindowOpen() const { return _isMainWindowOpen; }
 
   // --- actions ---
@@ -236,7 +244,6 @@ private:
   void startMeterPolling();
   void closeMainWindow();
   void windowWillClose(QWidget* window);
-  void setMenuActive(bool active);
   void closeSheet(QDialog* sheet);
   void openReferenceWindow(QPointer<ReferenceWindowService>& kept,
                            const std::function<ReferenceWindowService*()>& make);
@@ -264,6 +271,8 @@ private:
   ProgressIndicator _progressIndicator;
   MeterPollingControl* _meterPolling = nullptr;
 
+  // Declared before the window it works in, so that the window's tables go first.
+  std::unique_ptr<MainWindowLibrary> _library;
   std::unique_ptr<QMainWindow> _window;
   std::unique_ptr<Ui::MainWindow> _ui;
   std::unique_ptr<QDialog> _selectProfileTypeSheet;

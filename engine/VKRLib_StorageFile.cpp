@@ -1,6 +1,8 @@
 #include "VKRLib_StorageFile.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <climits>
 #include <cmath>
 #include <type_traits>
@@ -31,7 +33,7 @@ void PutLittleEndian(std::uint64_t value, unsigned char* bytes, int count) {
 
 }  // namespace
 
-std::int32_t VKRLib_StorageFile::m_sFileOpenCount = 0;
+std::atomic<std::int32_t> VKRLib_StorageFile::m_sFileOpenCount{0};
 
 VKRLib_StorageFile::VKRLib_StorageFile(const VKRLib_FileSpecify4html* location) {
   if (location != nullptr) m_location = *location;
@@ -48,7 +50,25 @@ int VKRLib_StorageFile::OpenStream(const char* streamMode, int mode) {
   m_nOpenPerm = mode;
   m_lastDirection = 0;
   ++m_sFileOpenCount;
+  if (mode == VKRLIB_OPENPERM_READ) LoadIntoMemory();
   return 0;
+}
+
+bool VKRLib_StorageFile::LoadIntoMemory() {
+  std::FILE* fp = m_stream.get();
+  struct stat st {};
+  if (fstat(fileno(fp), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
+      static_cast<std::uint64_t>(st.st_size) > kInMemoryReadLimit)
+    return false;
+  std::vector<unsigned char> bytes(static_cast<std::size_t>(st.st_size));
+  if (std::fread(bytes.data(), 1, bytes.size(), fp) != bytes.size() || std::fgetc(fp) != EOF) {
+    // The file changed under the read: it is read as a stream after all.
+    std::rewind(fp);
+    return false;
+  }
+  m_readBytes = std::move(bytes);
+  m_readPosition = 0;
+  return true;
 }
 
 int VKRLib_StorageFile::Create(int mode) {
@@ -83,6 +103,8 @@ int VKRLib_StorageFile::Close() {
   const bool writing = m_nOpenPerm != VKRLIB_OPENPERM_READ;
   const bool failedBefore = writing && std::ferror(fp) != 0;
   const int closed = std::fclose(fp);
+  m_readBytes.clear();
+  m_readBytes.shrink_to_fit();
   --m_sFileOpenCount;
   return (closed == 0 && !failedBefore) ? 0 : VKRLIB_SF_ERR_WRITE;
 }
@@ -119,6 +141,12 @@ int VKRLib_StorageFile::GetLength(unsigned int* length) const {
     return 0;
   }
   std::FILE* fp = m_stream.get();
+  if (!m_readBytes.empty()) {
+    // As with the stream, asking the length leaves the position at the end.
+    m_readPosition = m_readBytes.size();
+    if (length != nullptr) *length = static_cast<unsigned int>(m_readBytes.size());
+    return 0;
+  }
   if (m_nOpenPerm == VKRLIB_OPENPERM_WRITE) std::fflush(fp);
   if (std::fseek(fp, 0, SEEK_END) != 0) return VKRLIB_SF_ERR_POSITION;
   const long end = std::ftell(fp);
@@ -134,6 +162,10 @@ unsigned int VKRLib_StorageFile::GetLength() const {
 
 int VKRLib_StorageFile::GetPosition(unsigned int* position) const {
   if (!m_stream) return VKRLIB_SF_ERR_NOT_OPEN;
+  if (!m_readBytes.empty()) {
+    if (position != nullptr) *position = static_cast<unsigned int>(m_readPosition);
+    return 0;
+  }
   const long at = std::ftell(m_stream.get());
   if (at < 0 || static_cast<unsigned long>(at) > UINT_MAX) return VKRLIB_SF_ERR_POSITION;
   if (position != nullptr) *position = static_cast<unsigned int>(at);
@@ -142,6 +174,10 @@ int VKRLib_StorageFile::GetPosition(unsigned int* position) const {
 
 int VKRLib_StorageFile::GetBytesLeft(std::uint64_t* left) const {
   if (!m_stream) return VKRLIB_SF_ERR_NOT_OPEN;
+  if (!m_readBytes.empty()) {
+    if (left != nullptr) *left = m_readBytes.size() - m_readPosition;
+    return 0;
+  }
   struct stat st {};
   const long at = std::ftell(m_stream.get());
   if (at < 0 || fstat(fileno(m_stream.get()), &st) != 0) return VKRLIB_SF_ERR_POSITION;
@@ -173,6 +209,14 @@ int VKRLib_StorageFile::Read(void* data, int& size) {
   const int asked = size;
   size = 0;
   if (asked < 0 || (asked > 0 && data == nullptr)) return VKRLIB_SF_ERR_READ;
+  if (!m_readBytes.empty()) {
+    const auto count =
+        std::min<std::size_t>(static_cast<std::size_t>(asked), m_readBytes.size() - m_readPosition);
+    if (count > 0) std::memcpy(data, m_readBytes.data() + m_readPosition, count);
+    m_readPosition += count;
+    size = static_cast<int>(count);
+    return size == asked ? 0 : VKRLIB_SF_ERR_READ;
+  }
   SwitchDirection(kLastRead);
   if (asked > 0) size = static_cast<int>(std::fread(data, 1, asked, m_stream.get()));
   return size == asked ? 0 : VKRLIB_SF_ERR_READ;

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <atomic>
 #include <memory>
+#include <vector>
 
 #include "VKRLib_FileSpecify.h"
 #include "VKRLib_Types.h"
@@ -92,7 +94,8 @@ public:
   int Read_FLT64(double& value);
 
   // Number of storage files open in the process.
-  static std::int32_t m_sFileOpenCount;
+  // Atomic: profiles may be read on several threads at once (a large library is listed so).
+  static std::atomic<std::int32_t> m_sFileOpenCount;
 
 private:
   struct StreamCloser {
@@ -113,6 +116,14 @@ private:
 
   VKRLib_FileSpecify4html m_location;
   std::int32_t m_nOpenPerm = VKRLIB_OPENPERM_NONE;
+  // A regular file opened only for reading is read whole at the open and served from
+  // memory: a profile is read in thousands of small fields, each otherwise a library call,
+  // and the checks of counts against the bytes left would each ask the system for the
+  // file's size and position.
+  static constexpr std::uint64_t kInMemoryReadLimit = 16u << 20;
+  std::vector<unsigned char> m_readBytes;
+  mutable std::size_t m_readPosition = 0;
   std::unique_ptr<std::FILE, StreamCloser> m_stream;
   int m_lastDirection = 0;
+  bool LoadIntoMemory();
 };

@@ -239,8 +239,7 @@ TEST_F(MainWindowTest, CommandsOfLaterWindowsStayDisabledAndSheetsBlockTheMenus)
   make();
   EXPECT_TRUE(menuEnabled("_kCreatProfireMenuItem"));
   EXPECT_TRUE(menuEnabled("_kVKRHelpMenuItem"));
-  for (const char* later : {"_kTransferMenuItem", "_kImportMenuItem", "_kReadBackupMenuItem",
-                            "_kRangeSettingMenuItem", "_kDeleteProfileMenuItem"})
+  for (const char* later : {"_kTransferMenuItem", "_kReadBackupMenuItem", "_kRangeSettingMenuItem"})
     EXPECT_FALSE(menuEnabled(later)) << later;
   // The state change alone updates the items, so a shortcut finds them disabled.
   controller->makeProfileAction();
@@ -320,11 +319,19 @@ TEST_F(MainWindowTest, ModifyThroughThePickerBuildsTheLibraryPathAndReportsAnUnr
     int readStatus;
     const char* file;
   };
-  const Case cases[] = {
-      {"Studio", 0, "Studio.PPF"}, {"Studio.ppf", 0, "Studio.ppf"}, {"Broken", -1, "Broken.PPF"}};
+  // The picked name reaches the library's own file of that name, whatever its case; a name
+  // that names no library file reaches no file at all (the window gets no path).
+  std::filesystem::create_directories(suite::profileLibraryFolder());
+  for (const char* file : {"Studio.PPF", "Broken.ppf"})
+    std::ofstream(suite::profileLibraryFolder() / file) << "x";
+  const Case cases[] = {{"Studio", 0, "Studio.PPF"},
+                        {"studio.ppf", 0, "Studio.PPF"},
+                        {"Broken", -1, "Broken.ppf"},
+                        {"../elsewhere", -1, ""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.picked.toStdString());
     calls.list.clear();
+    const std::size_t alertsBefore = alert.requests().size();
     QPointer<FakePicker> picker;
     QPointer<FakeWizard> wizard;
     app::ProfileWindowFactories f;
@@ -339,7 +346,8 @@ TEST_F(MainWindowTest, ModifyThroughThePickerBuildsTheLibraryPathAndReportsAnUnr
     ASSERT_TRUE(picker);
     EXPECT_FALSE(controller->menuActive());
     picker->window()->done(1);
-    const std::string path = (suite::profileLibraryFolder() / c.file).string();
+    const std::string path =
+        *c.file ? (suite::profileLibraryFolder() / c.file).string() : std::string();
     std::vector<std::string> expected = {"picker load", "no default", "make mode", "class 0",
                                          "info 06004",  "list",       "advanced",  "path " + path};
     if (c.readStatus == 0)
@@ -351,9 +359,9 @@ TEST_F(MainWindowTest, ModifyThroughThePickerBuildsTheLibraryPathAndReportsAnUnr
     EXPECT_FALSE(picker);
     if (c.readStatus != 0) {
       EXPECT_FALSE(wizard);
-      ASSERT_EQ(alert.requests().size(), 1u);
-      EXPECT_EQ(alert.requests()[0].messageId, "10015");
-      EXPECT_EQ(alert.requests()[0].titleId, "20000");
+      ASSERT_EQ(alert.requests().size(), alertsBefore + 1);
+      EXPECT_EQ(alert.requests().back().messageId, "10015");
+      EXPECT_EQ(alert.requests().back().titleId, "20000");
     }
     platform::NotificationCenter::defaultCenter().postNotificationName("showMainWindow");
   }
@@ -384,8 +392,8 @@ TEST_F(MainWindowTest, ModifyCancelledInThePickerLeavesTheMainWindow) {
 TEST_F(MainWindowTest, BuiltInProfileToModifyComesFromTheBundle) {
   EXPECT_EQ(app::MainWindowController::modifyProfilePath("camera_default", true).toStdString(),
             (platform::Bundle::resourcesFolder() / "CAMERA_DEFAULT.PPF").string());
-  EXPECT_EQ(app::MainWindowController::modifyProfilePath("CAMERA_DEFAULT", false).toStdString(),
-            (suite::profileLibraryFolder() / "CAMERA_DEFAULT.PPF").string());
+  // The manual-entry window takes no built-in profile, and the library never holds one.
+  EXPECT_EQ(app::MainWindowController::modifyProfilePath("CAMERA_DEFAULT", false), QString());
 }
 
 TEST_F(MainWindowTest, HelpOpensTheGuideOrSaysItIsMissing) {

@@ -1,0 +1,420 @@
+#include "app/MainWindowController.h"
+#include "app/MainWindowLibrary.h"
+#include "app/ProfileListTableView.h"
+
+#include "TempDir.h"
+#include "TestProfiles.h"
+#include "VKRLib_Brivant.h"
+#include "common/VKRUtilities.h"
+#include "platform/Alert.h"
+#include "platform/Bundle.h"
+#include "platform/HidManager.h"
+#include "platform/MainThread.h"
+#include "platform/RecordingAlert.h"
+#include "platform/qt/QtMainThread.h"
+#include "suite/SuitePaths.h"
+
+#include <QDialog>
+#include <QDropEvent>
+#include <QMainWindow>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string bytesOf(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+short versionOf(const fs::path& path, short* profileClass = nullptr) {
+  std::int16_t version = -1, cls = -1;
+  VKRUtilities::getPpfProfileInfo(QString::fromStdString(path.string()), &version, &cls);
+  if (profileClass) *profileClass = cls;
+  return version;
+}
+
+class LibraryWindowTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    platform::MainThread::install(&mainThread);
+    platform::Alert::install(&alert);
+    fs::create_directories(bundle / "Resources");
+    ASSERT_TRUE(vkr_test::writeTestProfile(bundle / "Resources" / "CAMERA_DEFAULT.PPF"));
+    platform::Bundle::setMainFolder(bundle.path());
+    fs::create_directories(library());
+    app::MainWindowController::Options options;
+    options.stream.deviceFolder = devices.path();
+    options.splashTime = 10ms;
+    options.openUrl = [](const QUrl&) { return true; };
+    options.terminate = [] {};
+    controller = std::make_unique<app::MainWindowController>(hid, options);
+    controller->awakeFromNib();
+    lib().setPanels({.duplicatePanel = [this](const QString&, const QString& second) {
+      asked.push_back(second.toStdString());
+      const int code = answers.empty() ? 3 : answers.front();
+      if (!answers.empty()) answers.erase(answers.begin());
+      return code;
+    }});
+  }
+  void TearDown() override {
+    controller.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    platform::Bundle::setMainFolder({});
+    platform::Alert::install(nullptr);
+    platform::MainThread::install(nullptr);
+  }
+
+  fs::path library() const { return suite::profileLibraryFolder(); }
+  app::MainWindowLibrary& lib() { return controller->library(); }
+  void add(const std::string& file, vkr_test::TestProfileSpec spec = {}) {
+    ASSERT_TRUE(vkr_test::writeTestProfile(library() / file, spec));
+  }
+  // Rebuilds the library list and waits for the rows to arrive from the worker.
+  std::vector<std::string> listed() {
+    QSignalSpy changed(&lib(), &app::MainWindowLibrary::profileListChanged);
+    lib().createProfileList();
+    EXPECT_TRUE(changed.wait(5000));
+    std::vector<std::string> names;
+    for (const auto& row : lib().profileArray()) names.push_back(row._profileName.toStdString());
+    return names;
+  }
+  std::vector<std::string> alerts() const {
+    std::vector<std::string> ids;
+    for (const auto& r : alert.requests()) ids.push_back(r.messageId);
+    return ids;
+  }
+  ProfileListTableView* table(const char* name) {
+    return controller->window()->findChild<ProfileListTableView*>(name);
+  }
+  void selectLibraryRow(const std::string& name) {
+    listed();
+    for (std::size_t i = 0; i < lib().profileArray().size(); ++i)
+      if (lib().profileArray()[i]._profileName.toStdString() == name)
+        table("_profileList")->selectRow(static_cast<int>(i));
+  }
+  void connectMeter(int meterID) {
+    controller->liveMediaData().setConnectionMeterID(meterID);
+    lib().clearSlotLists();
+    lib().createSelectedProfileList();
+    lib().createCurrentProfileList();
+  }
+
+  vkr_test::TempXdgHome home;
+  vkr_test::TempDir bundle{"velmora-bundle"};
+  vkr_test::TempDir devices{"velmora-dev"};
+  platform::QtMainThread mainThread;
+  platform::RecordingAlert alert;
+  platform::InProcessHidManager hid;
+  std::unique_ptr<app::MainWindowController> controller;
+  std::vector<int> answers;
+  std::vector<std::string> asked;
+};
+
+}  // namespace
+
+TEST_F(LibraryWindowTest, ListsVersion3ProfilesOfBothExtensionSpellingsAfterTheBuiltInRow) {
+  add("upper.PPF");
+  add("lower.ppf");
+  add("Mixed.pPf");
+  add("other.txt");
+  add("older.PPF", {.version = 2});
+  add("ABCDEFGHIJKLMNOPQRSTUVWXYZ123456.PPF");
+  add("with,comma.PPF");
+  EXPECT_EQ(listed(), (std::vector<std::string>{"CAMERA_DEFAULT", "lower", "upper"}));
+}
+
+TEST_F(LibraryWindowTest, SlotListsFollowTheMetersFamily) {
+  struct Case {
+    int meterID;
+    int rows;
+  };
+  for (const Case c : {Case{2, 3}, Case{3, 3}, Case{10, 10}, Case{13, 10}, Case{20, 10}}) {
+    SCOPED_TRACE(c.meterID);
+    connectMeter(c.meterID);
+    ASSERT_EQ(lib().selectedProfileArray().size(), std::size_t(c.rows));
+    EXPECT_EQ(lib().selectedProfileArray().front()._profileNo, "No.01:");
+    EXPECT_EQ(lib().currentProfileArray().back()._profileNo, QString::asprintf("No.%02d:", c.rows));
+    EXPECT_FALSE(lib().currentProfileArray().front()._isInvalid);
+  }
+}
+
+TEST_F(LibraryWindowTest, SelectingPutsTheProfileIntoTheSlotOrSaysItCannotBeRead) {
+  add("Good.PPF");
+  connectMeter(2);
+  selectLibraryRow("CAMERA_DEFAULT");
+  table("_selectedProfileList")->selectRow(0);
+  lib().selectProfile();
+  EXPECT_EQ(lib().selectedProfileArray()[0]._profileName, "CAMERA_DEFAULT");
+  EXPECT_EQ(lib().selectedProfileArray()[0]._profilePath.toStdString(),
+            (bundle / "Resources" / "CAMERA_DEFAULT.PPF").string());
+  EXPECT_TRUE(lib().selectedProfileArray()[0]._isInvalid);
+
+  selectLibraryRow("Good");
+  std::ofstream(library() / "Good.PPF", std::ios::trunc) << "damaged after listing";
+  table("_selectedProfileList")->selectRow(1);
+  lib().selectProfile();
+  EXPECT_EQ(alerts(), (std::vector<std::string>{"10015"}));
+  EXPECT_FALSE(lib().selectedProfileArray()[1]._isInvalid);
+  EXPECT_TRUE(lib().selectedProfileArray()[1]._profileName.isEmpty());
+}
+
+TEST_F(LibraryWindowTest, DropsMoveProfilesBetweenSlotsAndTakePathsFromTheLibrary) {
+  add("Alpha.PPF");
+  add("Beta.PPF");
+  connectMeter(2);
+  const std::string alpha = (library() / "Alpha.PPF").string();
+  auto slot = [&](int i) { return lib().selectedProfileArray()[std::size_t(i)]; };
+  // Library to slot 1: the path is the library's own, whatever the payload says.
+  lib().acceptDrop({"_profileListView", "", "Alpha", "/etc/passwd"}, 0);
+  EXPECT_EQ(slot(0)._profilePath.toStdString(), alpha);
+  EXPECT_TRUE(slot(0)._isInvalid);
+  // Slot 1 onto slot 2 moves it.
+  lib().acceptDrop({"_selectedProfileListView", "No.01:", "Alpha", alpha.c_str()}, 1);
+  EXPECT_FALSE(slot(0)._isInvalid);
+  EXPECT_EQ(slot(1)._profileName, "Alpha");
+  // Onto itself: as it was.
+  lib().acceptDrop({"_selectedProfileListView", "No.02:", "Alpha", alpha.c_str()}, 1);
+  EXPECT_EQ(slot(1)._profileName, "Alpha");
+  // An empty slot onto a filled one empties both.
+  lib().acceptDrop({"_selectedProfileListView", "No.01:", "", ""}, 1);
+  EXPECT_FALSE(slot(1)._isInvalid);
+  EXPECT_FALSE(slot(0)._isInvalid);
+  // Names that are no listed profile, or no profile name at all, land nowhere.
+  for (const char* name : {"Missing", "../Alpha", "a,b"}) {
+    lib().acceptDrop({"_profileListView", "", name, alpha.c_str()}, 2);
+    EXPECT_FALSE(slot(2)._isInvalid) << name;
+  }
+}
+
+TEST_F(LibraryWindowTest, DropsFromOutsideOurTablesAreRefused) {
+  add("Alpha.PPF");
+  connectMeter(2);
+  auto* target = table("_selectedProfileList");
+  controller->window()->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->window()));
+  QMimeData data;
+  data.setData(ProfileListTableView::kRowsMimeType, QByteArray("garbage from elsewhere"));
+  const QPoint at = target->visualRect(target->model()->index(0, 0)).center();
+  QDropEvent drop(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(target->viewport(), &drop);
+  EXPECT_FALSE(drop.isAccepted());
+  EXPECT_FALSE(lib().selectedProfileArray()[0]._isInvalid);
+}
+
+TEST_F(LibraryWindowTest, ImportUpgradesVersion2AndAsksAboutDuplicates) {
+  vkr_test::TempDir source{"velmora-import"};
+  for (const char* name : {"One.PPF", "Two.PPF", "Three.PPF"})
+    ASSERT_TRUE(vkr_test::writeTestProfile(source / name, {.version = 2}));
+  struct Case {
+    const char* what;
+    std::vector<int> answers;
+    int asked;
+    bool secondReplaced, thirdReplaced;
+  };
+  const std::vector<Case> cases = {
+      {"replace all", {1}, 1, true, true},
+      {"skip, then replace", {2, 0}, 2, false, true},
+      {"stop", {3}, 1, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(library());
+    fs::create_directories(library());
+    for (const char* name : {"two.ppf", "Three.PPF"}) std::ofstream(library() / name) << "old";
+    answers = c.answers;
+    asked.clear();
+    lib().importFiles({QString::fromStdString((source / "One.PPF").string()),
+                       QString::fromStdString((source / "Two.PPF").string()),
+                       QString::fromStdString((source / "Three.PPF").string())});
+    EXPECT_EQ(int(asked.size()), c.asked);
+    short profileClass = -1;
+    EXPECT_EQ(versionOf(library() / "One.PPF", &profileClass), 3);
+    EXPECT_EQ(profileClass, 0);
+    EXPECT_EQ(versionOf(source / "One.PPF"), 2) << "the source is untouched";
+    // The existing "two.ppf" keeps its real name; no twin "Two.PPF" is made.
+    EXPECT_FALSE(fs::exists(library() / "Two.PPF"));
+    EXPECT_EQ(bytesOf(library() / "two.ppf") != "old", c.secondReplaced);
+    EXPECT_EQ(bytesOf(library() / "Three.PPF") != "old", c.thirdReplaced);
+  }
+  EXPECT_NE(asked.front().find("Two"), std::string::npos);
+  EXPECT_TRUE(controller->menuActive());
+}
+
+TEST_F(LibraryWindowTest, ImportStopsAtRefusedNamesAndAtTheLibrarysOwnFile) {
+  vkr_test::TempDir source{"velmora-import"};
+  ASSERT_TRUE(vkr_test::writeTestProfile(source / "camera_default.PPF"));
+  ASSERT_TRUE(vkr_test::writeTestProfile(source / "Later.PPF"));
+  lib().importFiles({QString::fromStdString((source / "camera_default.PPF").string()),
+                     QString::fromStdString((source / "Later.PPF").string())});
+  EXPECT_EQ(alerts(), (std::vector<std::string>{"10016"}));
+  EXPECT_FALSE(fs::exists(library() / "Later.PPF"));
+
+  add("Mine.PPF");
+  const std::string before = bytesOf(library() / "Mine.PPF");
+  fs::create_symlink(library() / "Mine.PPF", source / "Mine.PPF");
+  // The library's own file, reached through a link or another spelling: nothing is copied
+  // over it, and the only copy stays.
+  for (const std::string& spelling :
+       {(source / "Mine.PPF").string(), library().string() + "//Mine.PPF"}) {
+    lib().importFiles({QString::fromStdString(spelling)});
+    EXPECT_EQ(bytesOf(library() / "Mine.PPF"), before);
+  }
+  EXPECT_TRUE(asked.empty());
+}
+
+TEST_F(LibraryWindowTest, TheRealDuplicatePanelStopsOnEscape) {
+  vkr_test::TempDir source{"velmora-import"};
+  ASSERT_TRUE(vkr_test::writeTestProfile(source / "Dup.PPF"));
+  std::ofstream(library() / "Dup.PPF") << "old";
+  // A controller of its own has the desktop's panel, not the scripted one.
+  controller.reset();
+  app::MainWindowController::Options options;
+  options.stream.deviceFolder = devices.path();
+  options.terminate = [] {};
+  controller = std::make_unique<app::MainWindowController>(hid, options);
+  bool shown = false;
+  QTimer::singleShot(100ms, [&] {
+    if (QWidget* panel = QApplication::activeModalWidget()) {
+      shown = panel->findChild<QPushButton*>("_dupAlertBt4") != nullptr;
+      QTest::keyClick(panel, Qt::Key_Escape);
+    }
+  });
+  lib().importFiles({QString::fromStdString((source / "Dup.PPF").string())});
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(bytesOf(library() / "Dup.PPF"), "old");
+}
+
+TEST_F(LibraryWindowTest, Version2ExportKeepsOldSpeedsAndClipsTheClippingPoints) {
+  vkr_test::TempDir out{"velmora-export"};
+  // Shots a stop apart from 8 stops under to 8 over, so that the curves reach past +7 EV.
+  std::vector<int> shutters;
+  for (int step = 9; step <= 57; step += 3) shutters.push_back(step);
+  add("Wide.PPF",
+      {.patchType = 2, .isos = {400, 12800}, .shutters = shutters, .drp = 7.5, .cpp = 8.5});
+  add("High.PPF", {.isos = {12800, 25600}});
+  add("Typed.PPF", {.profileClass = 1});
+  add("Inside.PPF", {.isos = {400}});
+  ProfileObject wide, high, typed, inside;
+  wide._profileName = "Wide";
+  high._profileName = "High";
+  typed._profileName = "Typed";
+  inside._profileName = "Inside";
+  lib().exportProfiles({wide, high, typed, inside}, 2, QString::fromStdString(out.path().string()));
+  EXPECT_EQ(alerts(), (std::vector<std::string>{"06026", "06027"}));
+  EXPECT_FALSE(fs::exists(out / "High.PPF"));
+  EXPECT_FALSE(fs::exists(out / "Typed.PPF"));
+
+  VKRLib_BrivantPatchParameter back;
+  VKRLib_PathSpecA spec((out / "Wide.PPF").string().c_str());
+  ASSERT_EQ(VKRLib_Brivant::ReadPatchParamFile(&spec, &back), 0);
+  EXPECT_EQ(back.version, 2);
+  int count = 0;
+  back.GetElementCount(&count);
+  EXPECT_EQ(count, 1) << "ISO 12800 is left out";
+  VKRLib_BrivantPatchIdentifier id;
+  id.SetISOSpeed(400);
+  VKRLib_Vector2 cpm, drm, drp, cpp;
+  double center = 0;
+  ASSERT_EQ(back.GetExpMeterValue(id, VKRLib_BrivantTypeDefine::BRIVANT_MEASUREMENT_IL, &cpm, &drm,
+                                  &drp, &cpp, &center),
+            0);
+  // CPP beyond +7 EV lands at +7 with the level the curves give there; DRP, beyond it
+  // then, takes the same point.
+  EXPECT_DOUBLE_EQ(cpp.x, 7.0);
+  double level = 0;
+  VKRLib_CurveSet curves, curves4Cnv;
+  ASSERT_EQ(
+      back.GetComponent(id, VKRLib_BrivantTypeDefine::BRIVANT_MEASUREMENT_IL, &curves, &curves4Cnv),
+      0);
+  ASSERT_EQ(back.Cnv_EV2Level(id, VKRLib_BrivantTypeDefine::BRIVANT_MEASUREMENT_IL, &level, 7.0,
+                              curves4Cnv),
+            0);
+  EXPECT_NEAR(cpp.y, level, 1e-9);
+  EXPECT_DOUBLE_EQ(drp.x, cpp.x);
+  EXPECT_DOUBLE_EQ(cpm.x, -3.3);
+  // The same ISO, inside the limits already, is written unchanged.
+  VKRLib_BrivantPatchParameter unchanged;
+  VKRLib_PathSpecA insideSpec((out / "Inside.PPF").string().c_str());
+  ASSERT_EQ(VKRLib_Brivant::ReadPatchParamFile(&insideSpec, &unchanged), 0);
+  ASSERT_EQ(unchanged.GetExpMeterValue(id, VKRLib_BrivantTypeDefine::BRIVANT_MEASUREMENT_IL, &cpm,
+                                       &drm, &drp, &cpp, &center),
+            0);
+  EXPECT_DOUBLE_EQ(cpm.x, -3.3);
+  EXPECT_DOUBLE_EQ(cpp.x, 3.1);
+}
+
+TEST_F(LibraryWindowTest, ExportIntoTheLibraryItselfStopsAtTheFirstProfile) {
+  add("Mine.PPF");
+  const std::string before = bytesOf(library() / "Mine.PPF");
+  ProfileObject mine;
+  mine._profileName = "Mine";
+  lib().exportProfiles({mine}, 3, QString::fromStdString(library().string()));
+  EXPECT_EQ(bytesOf(library() / "Mine.PPF"), before);
+  EXPECT_TRUE(asked.empty());
+}
+
+TEST_F(LibraryWindowTest, InPlaceRenameFollowsTheRules) {
+  struct Case {
+    const char* typed;
+    std::string alert;
+    const char* fileAfter;  // the file Alpha's profile is in afterwards
+  };
+  const std::vector<Case> cases = {
+      {"Alpha", "", "Alpha.PPF"},
+      {"ALPHA", "", "ALPHA.PPF"},
+      {"Twin", "10003", "Alpha.PPF"},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZ123456", "10002", "Alpha.PPF"},
+      {"a,b", "10013", "Alpha.PPF"},
+      {".dot", "10011", "Alpha.PPF"},
+      {"camera_default", "10011", "Alpha.PPF"},
+      {"Renamed.ppf", "", "Renamed.PPF"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    fs::remove_all(library());
+    fs::create_directories(library());
+    add("Alpha.PPF");
+    // A different profile with the very same bytes is still another profile.
+    fs::copy_file(library() / "Alpha.PPF", library() / "Twin.PPF");
+    const auto before = alert.requests().size();
+    selectLibraryRow("Alpha");
+    lib().renameTo(c.typed);
+    EXPECT_EQ(alert.requests().size() > before ? alerts().back() : std::string(), c.alert);
+    EXPECT_TRUE(fs::exists(library() / c.fileAfter));
+    EXPECT_TRUE(fs::exists(library() / "Twin.PPF"));
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(library())) ++files;
+    EXPECT_EQ(files, 2u);
+  }
+  listed();
+  EXPECT_EQ(lib().profileArray()[1]._profileName, "Renamed");
+}
+
+TEST_F(LibraryWindowTest, DeleteMovesToTheTrashUnderAFreeNameOrSaysItFailed) {
+  const fs::path trash = home.dataHome() / "Trash" / "files";
+  fs::create_directories(trash);
+  for (const char* taken : {"N.PPF", "N-1.PPF", "N-2.PPF"}) std::ofstream(trash / taken) << "old";
+  add("N.PPF");
+  selectLibraryRow("N");
+  lib().deletProfile();
+  EXPECT_TRUE(fs::exists(trash / "N-3.PPF"));
+  EXPECT_FALSE(fs::exists(library() / "N.PPF"));
+  EXPECT_TRUE(alerts().empty());
+  EXPECT_FALSE(lib().deleteProfileNamed("N"));
+  EXPECT_EQ(alerts(), (std::vector<std::string>{"10017"}));
+  EXPECT_FALSE(lib().deleteProfileNamed("CAMERA_DEFAULT"));
+}
