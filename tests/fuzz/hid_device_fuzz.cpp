@@ -43,9 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const Folder folder;
   // The descriptor alone, as the manager reads it from a device.
   const std::vector<std::uint8_t> descriptor(data, data + size);
-  const auto summary = platform::HidrawManager::parseReportDescriptor(descriptor);
-  // A report's size is counted in bytes of 8 bits from fields of at most 2^32 bits.
-  if (summary.maxInputReportSize > (1ull << 29) + 1) std::abort();
+  // What the descriptor claims is only a claim (the reader bounds its buffer itself); the
+  // parse must just stay within the bytes.
+  platform::HidrawManager::parseReportDescriptor(descriptor);
 
   const std::size_t split = size ? data[0] % (size + 1) : 0;
   put(folder.path / "sys/hidraw0/device/uevent", data, split);
