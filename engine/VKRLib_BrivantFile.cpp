@@ -348,9 +348,12 @@ int VKRLib_BrivantPatchParameter::Reconstruction(VKRLib_StorageFile* file) {
     // The file's order is kept; the reader does not sort.
     m_elements.push_back(std::move(element));
   }
-  // The closing fields may be missing.
-  if (file->Read_FLT64(QuantLight_CINE_I) != 0) QuantLight_CINE_I = 0.0;
-  if (file->Read_FLT64(QuantLight_CINE_R) != 0) QuantLight_CINE_R = 0.0;
+  // The closing fields may be missing; one that is there must be a value of the format.
+  for (double* closing : {&QuantLight_CINE_I, &QuantLight_CINE_R}) {
+    const int status = file->Read_FLT64(*closing);
+    if (status == VKRLIB_SF_ERR_GENERAL) return -1;
+    if (status != 0) *closing = 0.0;
+  }
   if (file->Read_INT32S(PatchType) != 0) PatchType = 0;
   return 0;
 }

@@ -329,6 +329,10 @@ int VKRLib_StorageFile::Read_FLT64(double& value) {
   result = ReadBytes(bytes, 6);
   if (result != 0) return result;
   const std::uint64_t raw = LittleEndian(bytes, 6);
+  // No writer of the format makes a mantissa of more than 14 digits. Taking one would let
+  // two stored values that differ only past the 14th digit be written back as one, so a
+  // read, write and read could change a curve.
+  if ((raw & (kFlt64SignBit - 1)) > kFlt64MaxMagnitude) return VKRLIB_SF_ERR_GENERAL;
   const double magnitude = static_cast<double>(raw & (kFlt64SignBit - 1)) / kFlt64Scale;
   value = std::ldexp((raw & kFlt64SignBit) ? -magnitude : magnitude, exponent);
   return 0;

@@ -87,6 +87,8 @@ public:
   int Write_Point(const VKRLib_Point& value);
   int Read_Point(VKRLib_Point& value);
   int Write_FLT64(double value);
+  // A mantissa of more than 14 digits is no value of the format: VKRLIB_SF_ERR_GENERAL, and
+  // the value is left as it was.
   int Read_FLT64(double& value);
 
   // Number of storage files open in the process.

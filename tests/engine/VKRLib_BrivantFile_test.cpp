@@ -513,6 +513,28 @@ TEST(ProfileFile, StorageFilesAreMadeForAnyPath) {
 
 // The seeds of the reader's fuzz target are files of our own writer; this keeps them so.
 // With VELMORA_REFRESH_FUZZ_SEEDS set, the seeds are written anew instead.
+TEST(ProfileFile, MantissasNoWriterMakesMakeTheFileMalformed) {
+  // Files whose reals carry more than 14 mantissa digits: once read and written back, two
+  // distinct points became one and the next read flattened the curve.
+  const std::filesystem::path corpus =
+      std::filesystem::path(VELMORA_SOURCE_DIR) / "tests/fuzz/corpus/profile_reader";
+  StorageTestFolder dir;
+  for (const char* name : {"roundtrip_long_mantissa.PPF", "roundtrip_long_mantissa_2.PPF"}) {
+    SCOPED_TRACE(name);
+    VKRLib_BrivantPatchParameter back;
+    EXPECT_EQ(ReadBytes(dir, StorageTestFolder::ReadAll((corpus / name).string()), back), -1);
+  }
+  // The same in a closing field, where a missing value is allowed but a wrong one is not.
+  const Bytes bytes = pf::Encode(SampleDescription(3, 0), pf::Ending::AfterElements);
+  VKRLib_BrivantPatchParameter good;
+  ASSERT_EQ(ReadBytes(dir, bytes, good), 0);
+  const Bytes tooLong = {0x01, 0x00, 0x00, 0x40, 0x7A, 0x10, 0xF3, 0x5A};
+  Bytes withClosing = bytes;
+  withClosing.insert(withClosing.end(), tooLong.begin(), tooLong.end());
+  VKRLib_BrivantPatchParameter back;
+  EXPECT_EQ(ReadBytes(dir, withClosing, back), -1);
+}
+
 TEST(ProfileFile, FuzzSeedsAreWhatTheWriterWrites) {
   const std::filesystem::path corpus =
       std::filesystem::path(VELMORA_SOURCE_DIR) / "tests/fuzz/corpus/profile_reader";

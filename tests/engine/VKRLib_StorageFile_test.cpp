@@ -34,6 +34,32 @@ const std::vector<Flt64Case>& Flt64Cases() {
 
 }  // namespace
 
+TEST(StorageFile, Flt64MantissaBeyondFourteenDigitsIsNoValue) {
+  // 99999999999999 is the largest mantissa; one more digit's worth is refused.
+  struct Case {
+    std::uint64_t mantissa;
+    int status;
+  };
+  const std::vector<Case> cases = {{99999999999999ULL, 0},
+                                   {100000000000000ULL, VKRLIB_SF_ERR_GENERAL},
+                                   {(1ULL << 47) - 1, VKRLIB_SF_ERR_GENERAL},
+                                   {(1ULL << 47) | 100000000000000ULL, VKRLIB_SF_ERR_GENERAL}};
+  StorageTestFolder dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mantissa);
+    Bytes bytes = {0x01, 0x00};
+    for (int i = 0; i < 6; ++i) bytes.push_back(static_cast<unsigned char>(c.mantissa >> (8 * i)));
+    const std::string path = dir.file("real.bin");
+    StorageTestFolder::WriteAll(path, bytes);
+    const auto location = Location(path);
+    VKRLib_StorageFile file(&location);
+    ASSERT_EQ(file.Open(VKRLIB_OPENPERM_READ), 0);
+    double value = 7.0;
+    EXPECT_EQ(file.Read_FLT64(value), c.status);
+    if (c.status != 0) EXPECT_EQ(value, 7.0);
+  }
+}
+
 TEST(StorageFile, WritesFlt64AsExponentAndDecimalMantissa) {
   StorageTestFolder dir;
   for (const auto& c : Flt64Cases()) {
