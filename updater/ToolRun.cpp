@@ -78,6 +78,28 @@ void drain(OwnedFd& out, OwnedFd& err, std::string& outText, std::string& errTex
   }
 }
 
+// Spawns program with args; stdout and stderr go to the given descriptors (-1: shared with
+// this process), the working folder is changed when one is given. Answers 0 or the error.
+int spawnProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                 const std::filesystem::path& workingFolder, int outFd, int errFd, pid_t& pid) {
+  SpawnActions actions;
+  posix_spawn_file_actions_addopen(&actions.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  if (outFd >= 0) posix_spawn_file_actions_adddup2(&actions.actions, outFd, STDOUT_FILENO);
+  if (errFd >= 0) posix_spawn_file_actions_adddup2(&actions.actions, errFd, STDERR_FILENO);
+  if (!workingFolder.empty())
+    posix_spawn_file_actions_addchdir_np(&actions.actions, workingFolder.c_str());
+  SpawnAttributes attributes;
+  posix_spawnattr_setflags(&attributes.attributes, POSIX_SPAWN_SETSID);
+
+  std::vector<std::string> argv0{program.string()};
+  argv0.insert(argv0.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& arg : argv0) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  return ::posix_spawn(&pid, program.c_str(), &actions.actions, &attributes.attributes, argv.data(),
+                       environ);
+}
+
 }  // namespace
 
 ToolRun runTool(const std::filesystem::path& program, const std::vector<std::string>& args,
@@ -88,23 +110,9 @@ ToolRun runTool(const std::filesystem::path& program, const std::vector<std::str
     run.error = errnoText(errno);
     return run;
   }
-  SpawnActions actions;
-  posix_spawn_file_actions_addopen(&actions.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions.actions, out.write.get(), STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions.actions, err.write.get(), STDERR_FILENO);
-  posix_spawn_file_actions_addchdir_np(&actions.actions, workingFolder.c_str());
-  SpawnAttributes attributes;
-  posix_spawnattr_setflags(&attributes.attributes, POSIX_SPAWN_SETSID);
-
-  std::vector<std::string> argv0{program.string()};
-  argv0.insert(argv0.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& arg : argv0) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-
   pid_t pid = -1;
-  const int spawned = ::posix_spawn(&pid, program.c_str(), &actions.actions, &attributes.attributes,
-                                    argv.data(), environ);
+  const int spawned =
+      spawnProgram(program, args, workingFolder, out.write.get(), err.write.get(), pid);
   out.write.reset();
   err.write.reset();
   if (spawned != 0) {
@@ -122,6 +130,11 @@ ToolRun runTool(const std::filesystem::path& program, const std::vector<std::str
   }
   run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
+}
+
+bool launchDetached(const std::filesystem::path& program, const std::vector<std::string>& args) {
+  pid_t pid = -1;
+  return spawnProgram(program, args, {}, -1, -1, pid) == 0;
 }
 
 }  // namespace updater

@@ -23,4 +23,9 @@ struct ToolRun {
 ToolRun runTool(const std::filesystem::path& program, const std::vector<std::string>& args,
                 const std::filesystem::path& workingFolder);
 
+// Starts a program detached from this one (a session of its own, stdin on /dev/null, the
+// other streams shared), by argument list; true when it was started. Nobody waits for it.
+bool launchDetached(const std::filesystem::path& program,
+                    const std::vector<std::string>& args = {});
+
 }  // namespace updater
