@@ -7,7 +7,7 @@
 
 #include "platform/Preferences.h"
 #include "suite/SuitePaths.h"
-#include "suite/VersionList.h"  // kVersionListFileName
+#include "suite/VersionList.h"
 
 #include <array>
 #include <string>
