@@ -5,6 +5,7 @@
 #include "platform/RecordingAlert.h"
 #include "suite/ConfigurationKeys.h"
 
+#include "FakeDownloader.h"
 #include "FolderFiles.h"
 #include "TempDir.h"
 #include "TestBundles.h"
@@ -20,42 +21,6 @@ namespace fs = std::filesystem;
 using platform::ProcMessage;
 using platform::ProcNotification;
 using namespace std::chrono_literals;
-
-// A downloader whose release is already in the downloads folder; it can be held in its
-// download until cancelled.
-class FakeDownloader : public updater::ReleaseDownloader {
-public:
-  std::vector<fs::path> bundles;
-  bool result = true;
-  bool blockUntilCancelled = false;
-  int initialized = 0;
-
-  void initialize() override { ++initialized; }
-  bool fileDownload() override {
-    std::unique_lock lock(_mutex);
-    _downloading = true;
-    _changed.notify_all();
-    if (blockUntilCancelled) _changed.wait(lock, [&] { return _cancelled; });
-    return result && !_cancelled;
-  }
-  std::string getFileVersion() const override { return "5.02"; }
-  std::string getUpdateDate() const override { return "20240131"; }
-  std::vector<fs::path> getFileList() const override { return bundles; }
-  void cancel() override {
-    std::lock_guard lock(_mutex);
-    _cancelled = true;
-    _changed.notify_all();
-  }
-  bool waitForDownload() {
-    std::unique_lock lock(_mutex);
-    return _changed.wait_for(lock, 10s, [&] { return _downloading; });
-  }
-
-private:
-  std::mutex _mutex;
-  std::condition_variable _changed;
-  bool _downloading = false, _cancelled = false;
-};
 
 class RecordingView : public updater::UpdateView {
 public:
@@ -86,7 +51,7 @@ public:
   platform::RecordingAlert alert;
   platform::MainThread* formerMain = nullptr;
   platform::Alert* formerAlert = nullptr;
-  FakeDownloader downloader;
+  vkr_test::FakeDownloader downloader;
   RecordingView view;
   fs::path folder = home.home() / "Install";
   fs::path downloads = home.home() / "Downloads";
