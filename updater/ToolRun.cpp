@@ -132,9 +132,12 @@ ToolRun runTool(const std::filesystem::path& program, const std::vector<std::str
   return run;
 }
 
-bool launchDetached(const std::filesystem::path& program, const std::vector<std::string>& args) {
-  pid_t pid = -1;
-  return spawnProgram(program, args, {}, -1, -1, pid) == 0;
+bool launchDetached(const std::filesystem::path& program, const std::vector<std::string>& args,
+                    pid_t* pid) {
+  pid_t child = -1;
+  const bool started = spawnProgram(program, args, {}, -1, -1, child) == 0;
+  if (pid != nullptr) *pid = child;
+  return started;
 }
 
 }  // namespace updater

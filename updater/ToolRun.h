@@ -4,6 +4,8 @@
 // writing more than a pipe holds can never stall.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -25,7 +27,7 @@ ToolRun runTool(const std::filesystem::path& program, const std::vector<std::str
 
 // Starts a program detached from this one (a session of its own, stdin on /dev/null, the
 // other streams shared), by argument list; true when it was started. Nobody waits for it.
-bool launchDetached(const std::filesystem::path& program,
-                    const std::vector<std::string>& args = {});
+bool launchDetached(const std::filesystem::path& program, const std::vector<std::string>& args = {},
+                    pid_t* pid = nullptr);
 
 }  // namespace updater
