@@ -9,6 +9,7 @@
 #include "VKRLib_Brivant.h"
 #include "VKRLib_BrivantPatchParameter.h"
 #include "mediaData.h"
+#include "suite/ConfigurationKeys.h"
 
 #include <charconv>
 #include <cstdio>
@@ -24,15 +25,10 @@ namespace T = VKRLib_BrivantTypeDefine;
 constexpr std::int16_t kFileVersion = 3;
 constexpr std::int16_t kHandEnteredClass = 1;
 constexpr T::_BRIVANT_ISOSPEED kElementIso = 100;
-// Image levels of the four points: those the exposure-range defaults give a new profile
-// (clipping point minus, dynamic range minus, dynamic range plus, clipping point plus).
-constexpr double kLevelCPM = 20.0;
-constexpr double kLevelDRM = 35.0;
-constexpr double kLevelDRP = 230.0;
-constexpr double kLevelCPP = 245.0;
-
 struct DefaultValues {
   double center, cpm, drm, drp, cpp;
+  // Image levels of the four points: the registered exposure-range defaults of a new profile.
+  double levelCPM, levelDRM, levelDRP, levelCPP;
 };
 
 bool parse(const std::string& text, double* value) {
@@ -51,7 +47,16 @@ bool defaultValues(DefaultValues* out) {
   if (texts.size() != 5) return false;
   for (int i = 0; i < 5; ++i)
     if (!parse(texts[i], &v[i])) return false;
-  *out = {v[0], v[2] + v[1], v[2], v[3], v[3] + v[4]};
+  const auto registered = suite::registeredDefaults();
+  double levels[4];
+  const char* levelKeys[4] = {"ClipingPointMSettings", "DynamicRangeMSettings",
+                              "DynamicRangePSettings", "ClipingPointPSettings"};
+  for (int i = 0; i < 4; ++i) {
+    const auto found = registered.find(levelKeys[i]);
+    if (found == registered.end() || !found->second.is_number()) return false;
+    levels[i] = found->second.get<double>();
+  }
+  *out = {v[0], v[2] + v[1], v[2], v[3], v[3] + v[4], levels[0], levels[1], levels[2], levels[3]};
   return true;
 }
 
@@ -78,9 +83,9 @@ int main(int argc, char** argv) {
     key.SetSourceLight(light);
     for (T::_BRIVANT_MEASUREMENT_METHOD method :
          {T::BRIVANT_MEASUREMENT_IL, T::BRIVANT_MEASUREMENT_RL}) {
-      if (profile.SetExpMeterValue(key, method, {values.cpm, kLevelCPM}, {values.drm, kLevelDRM},
-                                   {values.drp, kLevelDRP}, {values.cpp, kLevelCPP},
-                                   values.center) != 0) {
+      if (profile.SetExpMeterValue(key, method, {values.cpm, values.levelCPM},
+                                   {values.drm, values.levelDRM}, {values.drp, values.levelDRP},
+                                   {values.cpp, values.levelCPP}, values.center) != 0) {
         std::fprintf(stderr, "%s: the engine refused the default values\n", argv[0]);
         return 1;
       }
