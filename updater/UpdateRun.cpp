@@ -89,7 +89,11 @@ void UpdateRun::failAndQuit(const std::string& alertId) {
   platform::AlertRequest alert;
   alert.titleId = "";
   alert.messageId = alertId;
-  platform::Alert::shared().show(alert);
+  try {
+    platform::Alert::shared().show(alert);
+  } catch (const std::future_error&) {
+    // The program is quitting under the alert; the report still goes out.
+  }
   _ports.send({ProcMessage::ResultFileDownload, false});
   onMain([this] { _ports.quit(); });
 }
