@@ -5,6 +5,7 @@
 
 #include "FolderFiles.h"
 #include "LocalHttpServer.h"
+#include "TestProxy.h"
 #include "TempDir.h"
 #include "TestBundles.h"
 
@@ -106,6 +107,33 @@ TEST_F(FileDownloaderTest, DownloadsTheLastApplicationReleaseAndUnpacksItsChecke
           "/files/5.02/Velmora.zip", "/files/5.02/notes.txt", "/files/5.02/Velupdate.ZIP"}));
   EXPECT_EQ(ranges, (std::vector<std::pair<int, int>>{{0, 100}, {0, 3}}));
   EXPECT_EQ(values, (std::vector<int>{0, 1, 2, 3}));
+}
+
+TEST_F(FileDownloaderTest, WithTheProxyOnEveryRequestGoesThroughItWithItsLogin) {
+  vkr_test::TestProxy proxy(vkr_test::TestProxy::Login{"meter", "s3cret"});
+  velmora.update([&](auto& d) {
+    d[suite::keys::ProxyEnableSettings] = "1";
+    d[suite::keys::ProxyAddressSettings] = "127.0.0.1";
+    d[suite::keys::ProxyPortSettings] = std::to_string(proxy.port());
+    d[suite::keys::ProxyUserNameSettings] = "meter";
+    d[suite::keys::ProxyPasswordSettings] = "s3cret";
+  });
+  serveFileList({"Velmora.zip"});
+  serveFile("Velmora.zip", bundleZip("Velmora.app"));
+  testing::internal::CaptureStderr();
+  auto downloader = makeDownloader();
+  const bool ok = downloader->fileDownload();
+  const std::string console = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(ok) << console;
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 3u);
+  for (const auto& request : requests) {
+    SCOPED_TRACE(request.target);
+    EXPECT_NE(request.headers.count("via"), 0u);
+    EXPECT_EQ(request.target.find("meter"), std::string::npos);
+  }
+  EXPECT_EQ(console.find("s3cret"), std::string::npos);
+  EXPECT_EQ(console.find("meter:"), std::string::npos);
 }
 
 TEST_F(FileDownloaderTest, InitializeAddsOnlyMissingKeysAndKeepsTheRest) {
