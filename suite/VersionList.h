@@ -30,7 +30,6 @@ namespace suite {
 
 // ----- version list -----
 
-inline constexpr const char* kVersionListFileName = "check_version.txt";
 inline constexpr std::array<const char*, 14> kVersionListKeys = {
     "Q-612D_DR", "Q-612CINE", "Q-314D", "Q-314DR",  "Q-314DR_EL", "Q-314DR_PX", "Q-314RFA",
     "Q-314RFL",  "Q-314RFU",  "Q-905D", "Q-905RFA", "Q-905RFL",   "Q-905RFU",   "APLM"};
