@@ -1,17 +1,18 @@
 #include "suite/UpdateCheck.h"
 
 #include "platform/CredentialStore.h"
+#include "suite/ConfigurationKeys.h"
 
 namespace suite {
 
 VersionListSource readVersionListSource(const platform::Preferences& velmora) {
   VersionListSource source;
-  source.baseURL = velmora.stringForKey("BaseURL").value_or("");
-  source.versionConfirmURL = velmora.stringForKey("VersionConfirmURL").value_or("");
-  source.proxy.enabled = velmora.boolForKey("ProxyEnableSettings");
-  source.proxy.host = velmora.stringForKey("ProxyAddressSettings").value_or("");
-  source.proxy.port = static_cast<long>(velmora.integerForKey("ProxyPortSettings"));
-  source.proxy.user = velmora.stringForKey("ProxyUserNameSettings").value_or("");
+  source.baseURL = velmora.stringForKey(keys::BaseURL).value_or("");
+  source.versionConfirmURL = velmora.stringForKey(keys::VersionConfirmURL).value_or("");
+  source.proxy.enabled = velmora.boolForKey(keys::ProxyEnableSettings);
+  source.proxy.host = velmora.stringForKey(keys::ProxyAddressSettings).value_or("");
+  source.proxy.port = static_cast<long>(velmora.integerForKey(keys::ProxyPortSettings));
+  source.proxy.user = velmora.stringForKey(keys::ProxyUserNameSettings).value_or("");
   return source;
 }
 
