@@ -1,6 +1,7 @@
 // Velmora's entry: the application, the platform's services, class initialisation, the
 // main window controller, and the main loop. Velmora takes no arguments of its own.
 #include "app/MainWindowController.h"
+#include "app/UpdateNotificationSettingWindowController.h"
 
 #include "platform/Alert.h"
 #include "platform/Bundle.h"
@@ -15,6 +16,7 @@
 #include "suite/SuitePaths.h"
 
 #include <QApplication>
+#include <QMainWindow>
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -48,6 +50,11 @@ int main(int argc, char** argv) {
   int result = 0;
   {
     app::MainWindowController controller(hidManager);
+    app::ProfileWindowFactories factories = controller.profileWindowFactories();
+    factories.updateNotificationSettingWindow = [&] {
+      return new app::UpdateNotificationSettingWindowController(preferences, controller.window());
+    };
+    controller.setProfileWindowFactories(std::move(factories));
     controller.awakeFromNib();
     result = QApplication::exec();
   }
