@@ -1,12 +1,14 @@
 // Velmora's entry: the application, the platform's services, class initialisation, the
 // main window controller, and the main loop. Velmora takes no arguments of its own.
 #include "app/MainWindowController.h"
+#include "app/UpdateConfirmSource.h"
 #include "app/UpdateNotificationSettingWindowController.h"
 
 #include "platform/Alert.h"
 #include "platform/Bundle.h"
 #include "platform/HidManager.h"
 #include "platform/MainThread.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "platform/Strings.h"
 #include "platform/qt/QtAlert.h"
@@ -55,6 +57,10 @@ int main(int argc, char** argv) {
       return new app::UpdateNotificationSettingWindowController(preferences, controller.window());
     };
     controller.setProfileWindowFactories(std::move(factories));
+    // The update sheet, and the channel's server that the utilities report to, for the run.
+    app::UpdateConfirmSource updateConfirm(controller.window(), preferences,
+                                           platform::NotificationCenter::defaultCenter());
+    controller.addBlockingWindow(updateConfirm.window());
     controller.awakeFromNib();
     result = QApplication::exec();
   }

@@ -1,12 +1,20 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <!--
-  Texts of the update-notification and proxy sheets and of their alerts.
+  Texts of the update sheet, the update-notification and proxy sheets, and of their alerts.
   One <message> per ID, kept in ID order; source and translation hold the same text.
 -->
 <TS version="2.1" language="en">
 <context>
     <name></name>
+    <message id="50102">
+        <source>The update program was not found. Check that the suite is installed completely.</source>
+        <translation>The update program was not found. Check that the suite is installed completely.</translation>
+    </message>
+    <message id="50103">
+        <source>No meter is connected. Connect the meter and try again.</source>
+        <translation>No meter is connected. Connect the meter and try again.</translation>
+    </message>
     <message id="53140">
         <source>Update Notification</source>
         <translation>Update Notification</translation>
@@ -70,6 +78,46 @@
     <message id="53161">
         <source>The proxy password could not be kept: the keyring refused it. The other proxy settings were saved.</source>
         <translation>The proxy password could not be kept: the keyring refused it. The other proxy settings were saved.</translation>
+    </message>
+    <message id="53170">
+        <source>Updates</source>
+        <translation>Updates</translation>
+    </message>
+    <message id="53171">
+        <source>Meter firmware</source>
+        <translation>Meter firmware</translation>
+    </message>
+    <message id="53172">
+        <source>Velmora</source>
+        <translation>Velmora</translation>
+    </message>
+    <message id="53173">
+        <source>Installed:</source>
+        <translation>Installed:</translation>
+    </message>
+    <message id="53174">
+        <source>On the server:</source>
+        <translation>On the server:</translation>
+    </message>
+    <message id="53175">
+        <source>Date:</source>
+        <translation>Date:</translation>
+    </message>
+    <message id="53176">
+        <source>Update Firmware...</source>
+        <translation>Update Firmware...</translation>
+    </message>
+    <message id="53177">
+        <source>Update Velmora...</source>
+        <translation>Update Velmora...</translation>
+    </message>
+    <message id="53178">
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message id="53179">
+        <source>The update program could not be started.</source>
+        <translation>The update program could not be started.</translation>
     </message>
 </context>
 </TS>

@@ -1,10 +1,15 @@
-// The update-notification sheet and its proxy sheet, with sample settings.
+// The update sheet for a Q-314DR-EL with a newer release on the server, and the
+// update-notification sheet with its proxy sheet, with sample settings.
 #include "WindowShots.h"
 
 #include "app/ProxySettingWindowController.h"
+#include "app/UpdateConfirmSource.h"
 #include "app/UpdateNotificationSettingWindowController.h"
 
+#include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
+
+#include <sys/stat.h>
 
 #include <QDialog>
 
@@ -34,4 +39,33 @@ WINDOWSHOTS(net) {
   shots.grab(sheet.proxySheet()->window(), "ProxySettingWindow", true);
   sheet.proxySheet()->proxySettingCancelAction();
   sheet.window()->hide();
+
+  {
+    suite::MeterFacts meter;
+    meter.meterID = 12;
+    meter.modelType = 2;
+    meter.rfModuleUmu = 1;
+    meter.firmwareVersion = "13";
+    meter.romMakeYmd = "20231201";
+    meter.rfFirmClass = "0102";
+    meter.rfFirmRelease = "0102";
+    suite::UpdateCheck::Outcome outcome;
+    outcome.list = suite::VersionList::parse(
+        "APLM,5.02,20240301\nQ-314DR_EL,14,20240102\nQ-314RFA,12.0102,20240101\n");
+    outcome.texts = suite::makeUpdateTexts(meter, &*outcome.list, "4.10", std::string("20230715"));
+    outcome.firmwareButton = suite::isFirmWareUpdate(meter, outcome.texts, &*outcome.list);
+    outcome.vkrButton = suite::isVKRUpdate(outcome.texts);
+
+    const auto channel = shots.workFolder() / "channel";
+    std::filesystem::create_directories(channel);
+    ::chmod(channel.c_str(), 0700);
+    platform::NotificationCenter center;
+    app::UpdateConfirmSource::Options options;
+    options.channelFolder = channel;
+    options.launch = [](const std::filesystem::path&) { return true; };
+    app::UpdateConfirmSource source(nullptr, preferences, center, options);
+    source.setViewInformation(outcome, meter);
+    shots.grab(source.window(), "UpdateConfirmWindow", true);
+    source.window()->hide();
+  }
 }
