@@ -1,6 +1,7 @@
 // Velmora's entry: the application, the platform's services, class initialisation, the
 // main window controller, and the main loop. Velmora takes no arguments of its own.
 #include "app/MainWindowController.h"
+#include "app/UpdateCheckController.h"
 #include "app/UpdateConfirmSource.h"
 #include "app/UpdateNotificationSettingWindowController.h"
 
@@ -14,11 +15,13 @@
 #include "platform/qt/QtAlert.h"
 #include "platform/qt/QtMainThread.h"
 #include "platform/qt/QtStrings.h"
+#include "suite/BuildInfo.h"
 #include "suite/ConfigurationKeys.h"
 #include "suite/SuitePaths.h"
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -61,6 +64,19 @@ int main(int argc, char** argv) {
     app::UpdateConfirmSource updateConfirm(controller.window(), preferences,
                                            platform::NotificationCenter::defaultCenter());
     controller.addBlockingWindow(updateConfirm.window());
+    app::UpdateCheckController::Options checkOptions;
+    checkOptions.currentVkr = suite::buildVersion();
+    checkOptions.beginSheet = [&](QDialog* sheet) { controller.beginSheet(sheet, {}); };
+    app::UpdateCheckController updateCheck(controller.window(), preferences,
+                                           controller.liveMediaData(), controller.updateMediaData(),
+                                           updateConfirm, mainThread, checkOptions);
+    controller.addBlockingWindow(updateCheck.progressWindow());
+    // The update tab's button is the check from the menu.
+    if (auto* button = controller.window()->findChild<QPushButton*>("_updateFirmwareButton")) {
+      QObject::connect(button, &QPushButton::clicked, &updateCheck,
+                       [&] { updateCheck.updateFirmwareAction(); });
+      button->setEnabled(true);
+    }
     controller.awakeFromNib();
     result = QApplication::exec();
   }

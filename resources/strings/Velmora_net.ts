@@ -15,6 +15,14 @@
         <source>No meter is connected. Connect the meter and try again.</source>
         <translation>No meter is connected. Connect the meter and try again.</translation>
     </message>
+    <message id="50117">
+        <source>Asking the update server for the newest versions...</source>
+        <translation>Asking the update server for the newest versions...</translation>
+    </message>
+    <message id="50118">
+        <source>Checking for Updates</source>
+        <translation>Checking for Updates</translation>
+    </message>
     <message id="53140">
         <source>Update Notification</source>
         <translation>Update Notification</translation>

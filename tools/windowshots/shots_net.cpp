@@ -3,15 +3,18 @@
 #include "WindowShots.h"
 
 #include "app/ProxySettingWindowController.h"
+#include "app/UpdateCheckController.h"
 #include "app/UpdateConfirmSource.h"
 #include "app/UpdateNotificationSettingWindowController.h"
 
 #include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
+#include "platform/qt/QtMainThread.h"
 
 #include <sys/stat.h>
 
 #include <QDialog>
+#include <QProgressBar>
 
 WINDOWSHOTS(net) {
   platform::Preferences preferences("windowshots-net", shots.workFolder() / "preferences");
@@ -67,5 +70,16 @@ WINDOWSHOTS(net) {
     source.setViewInformation(outcome, meter);
     shots.grab(source.window(), "UpdateConfirmWindow", true);
     source.window()->hide();
+
+    // The check's progress sheet as it stands while the server is asked.
+    mediaData live, update;
+    platform::QtMainThread mainThread;
+    app::UpdateCheckController check(nullptr, preferences, live, update, source, mainThread, {});
+    if (auto* bar = check.progressWindow()->findChild<QProgressBar*>("_webProgBar")) {
+      bar->setRange(0, 100);
+      bar->setValue(1);
+    }
+    shots.grab(check.progressWindow(), "WebProgressWindow", true);
+    check.progressWindow()->hide();
   }
 }
