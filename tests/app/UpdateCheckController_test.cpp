@@ -1,6 +1,7 @@
 #include "app/UpdateCheckController.h"
 
 #include "LocalHttpServer.h"
+#include "ProcessUntil.h"
 #include "TempDir.h"
 #include "platform/Alert.h"
 #include "platform/MainThread.h"
@@ -23,18 +24,9 @@ namespace {
 using app::UpdateCheckController;
 using app::UpdateConfirmSource;
 using vkr_test::LocalHttpServer;
+using vkr_test::processUntil;
 
-constexpr auto kBound = std::chrono::seconds(20);
 constexpr const char* kPath = "/ver_info/Velmora5/check_version.txt";
-
-bool processUntil(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + kBound;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
 
 class UpdateCheckControllerTest : public testing::Test {
 protected:

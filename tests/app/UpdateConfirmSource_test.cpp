@@ -1,5 +1,7 @@
 #include "app/UpdateConfirmSource.h"
 
+#include "ProcessUntil.h"
+#include "SampleMeterFacts.h"
 #include "TempDir.h"
 #include "platform/Alert.h"
 #include "platform/MainThread.h"
@@ -22,33 +24,8 @@ namespace {
 using app::UpdateConfirmSource;
 using platform::ProcMessage;
 using platform::ProcNotification;
+using vkr_test::processUntil;
 using Start = platform::ProcChannelServer::Start;
-
-constexpr auto kBound = std::chrono::seconds(20);
-
-// Runs the event loop until the condition holds or the bound has passed.
-bool processUntil(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + kBound;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
-
-suite::MeterFacts q314drEl() {
-  suite::MeterFacts meter;
-  meter.meterID = 12;
-  meter.modelType = 2;
-  meter.rfModuleUmu = 1;
-  meter.firmwareVersion = "13";
-  meter.romMakeYmd = "20231201";
-  meter.rfFirmClass = "0102";
-  meter.rfFirmRelease = "0102";
-  meter.rfLoaderClass = "0103";
-  meter.rfLoaderRelease = "0009";
-  return meter;
-}
 
 suite::UpdateCheck::Outcome outcomeFor(const suite::MeterFacts& meter, const std::string& body) {
   suite::UpdateCheck::Outcome outcome;
@@ -114,7 +91,8 @@ protected:
 
 TEST_F(UpdateConfirmSourceTest, ShowsTheVersionTextsOfTheCheck) {
   auto source = makeSource();
-  source->setViewInformation(outcomeFor(q314drEl(), kList), q314drEl());
+  source->setViewInformation(outcomeFor(vkr_test::sampleRadioMeter(12), kList),
+                             vkr_test::sampleRadioMeter(12));
   const auto& ui = source->ui();
   EXPECT_EQ(ui._unitName->text(), "Q-314DR-EL");
   EXPECT_EQ(ui._firmCurrentVersion->text(), "13_12.258");
@@ -132,7 +110,8 @@ TEST_F(UpdateConfirmSourceTest, AFirmwareHandOverWritesVelflashsTaskAndLaunchesI
   ASSERT_TRUE(preferences.updatePersistentDomain(
       "velflash", [](platform::Preferences::Dictionary& d) { d["VelflashOwn"] = 1; }));
   auto source = makeSource();
-  source->setViewInformation(outcomeFor(q314drEl(), kList), q314drEl());
+  source->setViewInformation(outcomeFor(vkr_test::sampleRadioMeter(12), kList),
+                             vkr_test::sampleRadioMeter(12));
   source->window()->show();
   QTest::mouseClick(source->ui()._firmUpdateButton, Qt::LeftButton);
 
@@ -152,7 +131,8 @@ TEST_F(UpdateConfirmSourceTest, AFirmwareHandOverWritesVelflashsTaskAndLaunchesI
 
 TEST_F(UpdateConfirmSourceTest, AnApplicationHandOverWritesOnlyBootMode) {
   auto source = makeSource();
-  source->setViewInformation(outcomeFor(q314drEl(), kList), q314drEl());
+  source->setViewInformation(outcomeFor(vkr_test::sampleRadioMeter(12), kList),
+                             vkr_test::sampleRadioMeter(12));
   source->vkrUpdateAction();
   EXPECT_EQ(launched, std::vector<std::string>{"/opt/suite/Velupdate.app"});
   EXPECT_TRUE(posted.empty());  // polling goes on
@@ -167,7 +147,8 @@ TEST_F(UpdateConfirmSourceTest, NoMeterOrNoProgramStopsBeforeAnythingIsWritten) 
   ASSERT_EQ(alert.requests().size(), 1u);
   EXPECT_EQ(alert.requests()[0].messageId, "50103");
 
-  source->setViewInformation(outcomeFor(q314drEl(), kList), q314drEl());
+  source->setViewInformation(outcomeFor(vkr_test::sampleRadioMeter(12), kList),
+                             vkr_test::sampleRadioMeter(12));
   ASSERT_TRUE(preferences.removeObjectForKey("VkrFWDownloaderFullPath"));
   ASSERT_TRUE(preferences.removeObjectForKey("VkrUpdaterFullPath"));
   source->firmUpdateAction();
@@ -183,7 +164,8 @@ TEST_F(UpdateConfirmSourceTest, NoMeterOrNoProgramStopsBeforeAnythingIsWritten) 
 TEST_F(UpdateConfirmSourceTest, AFailedLaunchIsToldAndGivesPollingAndCancelBack) {
   launchWorks = false;
   auto source = makeSource();
-  source->setViewInformation(outcomeFor(q314drEl(), kList), q314drEl());
+  source->setViewInformation(outcomeFor(vkr_test::sampleRadioMeter(12), kList),
+                             vkr_test::sampleRadioMeter(12));
   source->ui()._cancelButton->setEnabled(false);
   source->firmUpdateAction();
   ASSERT_EQ(alert.requests().size(), 1u);
@@ -197,7 +179,8 @@ TEST_F(UpdateConfirmSourceTest, AFailedLaunchIsToldAndGivesPollingAndCancelBack)
 TEST_F(UpdateConfirmSourceTest, ReactsToEachMessageFromTheUtilities) {
   auto source = makeSource();
   ASSERT_EQ(source->serverState(), Start::Listening);
-  source->setViewInformation(outcomeFor(q314drEl(), kList), q314drEl());
+  source->setViewInformation(outcomeFor(vkr_test::sampleRadioMeter(12), kList),
+                             vkr_test::sampleRadioMeter(12));
   const auto send = [&](ProcMessage message, bool ok) {
     return platform::sendProcMessage({message, ok}, channel.path());
   };

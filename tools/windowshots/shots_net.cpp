@@ -2,6 +2,8 @@
 // update-notification sheet with its proxy sheet, with sample settings.
 #include "WindowShots.h"
 
+#include "SampleMeterFacts.h"
+
 #include "app/ProxySettingWindowController.h"
 #include "app/UpdateCheckController.h"
 #include "app/UpdateConfirmSource.h"
@@ -44,14 +46,7 @@ WINDOWSHOTS(net) {
   sheet.window()->hide();
 
   {
-    suite::MeterFacts meter;
-    meter.meterID = 12;
-    meter.modelType = 2;
-    meter.rfModuleUmu = 1;
-    meter.firmwareVersion = "13";
-    meter.romMakeYmd = "20231201";
-    meter.rfFirmClass = "0102";
-    meter.rfFirmRelease = "0102";
+    const suite::MeterFacts meter = vkr_test::sampleRadioMeter(12);
     suite::UpdateCheck::Outcome outcome;
     outcome.list = suite::VersionList::parse(
         "APLM,5.02,20240301\nQ-314DR_EL,14,20240102\nQ-314RFA,12.0102,20240101\n");
