@@ -8,6 +8,7 @@
 #include "platform/RecordingAlert.h"
 #include "platform/qt/QtMainThread.h"
 #include "platform/qt/QtStrings.h"
+#include "suite/SuitePaths.h"
 #include "ui_UpdateConfirmWindow.h"
 
 #include <QApplication>
@@ -18,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <fstream>
 
 namespace {
 
@@ -229,6 +232,36 @@ TEST_F(UpdateConfirmSourceTest, ASecondVelmoraLeavesTheFirstOnesServerAlone) {
   ASSERT_TRUE(platform::sendProcMessage({ProcMessage::RequestShutDown, true}, channel.path()));
   ASSERT_TRUE(processUntil([&] { return posted.size() == 1; }));
   EXPECT_EQ(posted[0], "ShutDownRequest");
+}
+
+// A stand-in Velflash bundle: a program that reports as Velflash does when its download
+// failed. Started by the sheet's own launch, it reaches the server through the channel in
+// the runtime folder, as the real one does.
+TEST_F(UpdateConfirmSourceTest, ALaunchedUtilitysReportReachesTheSheet) {
+  vkr_test::TempXdgHome home;
+  const std::filesystem::path bundle = dir / "Velflash.app";
+  std::filesystem::create_directories(bundle);
+  {
+    std::ofstream script(bundle / "Velflash");
+    script << "#!/bin/sh\nexec " << VKR_PROC_SEND_PATH << " \"$XDG_RUNTIME_DIR\" "
+           << "resultFileDownloadNotification:NO\n";
+  }
+  std::filesystem::permissions(bundle / "Velflash", std::filesystem::perms::owner_all);
+  ASSERT_TRUE(preferences.setObject("VkrFWDownloaderFullPath", bundle.string()));
+
+  UpdateConfirmSource source(nullptr, preferences, center);
+  ASSERT_EQ(source.serverState(), Start::Listening);
+  source.setViewInformation(outcomeFor(vkr_test::sampleRadioMeter(12), kList),
+                            vkr_test::sampleRadioMeter(12));
+  source.ui()._cancelButton->setEnabled(false);
+  source.firmUpdateAction();
+  EXPECT_TRUE(alert.requests().empty());
+  ASSERT_TRUE(processUntil([&] { return posted.size() == 2; }));
+  EXPECT_EQ(posted,
+            (std::vector<std::string>{"MeterTimerStopRequest", "MeterTimerRestartRequest"}));
+  EXPECT_TRUE(source.ui()._cancelButton->isEnabled());
+  EXPECT_EQ(preferences.persistentDomainForName(suite::kVelflashDomain).at("TargetMeter"),
+            "-Q314DR_EL");
 }
 
 }  // namespace
