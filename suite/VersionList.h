@@ -77,6 +77,11 @@ struct VersionListSource {
 // BaseURL "/" path, as every request of the suite forms its address.
 std::string serverURL(std::string_view baseURL, std::string_view path);
 
+// A path template with every "<MODEL>" replaced by the model key and every "<VERSION>" by
+// the version (both from the version list, so of the safe alphabet).
+std::string fillPathTemplate(std::string_view pathTemplate, std::string_view model,
+                             std::string_view version);
+
 // Fetches and parses the list on the calling thread (never the GUI thread). A failed request
 // or a reply that is not 2xx gives none and the console line "error!!! - " with the reason;
 // the error is also left in *error when given.

@@ -100,6 +100,15 @@ TEST(VersionList, FetchTakesOnlyAGoodReply) {
   EXPECT_TRUE(malformed->empty());
 }
 
+TEST(VersionList, PathTemplatesTakeModelAndVersion) {
+  EXPECT_EQ(serverURL("http://h", fillPathTemplate("ver_info/Velmora5/APLM/<VERSION>/file_list.txt",
+                                                   "APLM", "5.02")),
+            "http://h/ver_info/Velmora5/APLM/5.02/file_list.txt");
+  EXPECT_EQ(fillPathTemplate("fw/<MODEL>/<VERSION>/<MODEL>.txt", "Q-314DR", "13"),
+            "fw/Q-314DR/13/Q-314DR.txt");
+  EXPECT_EQ(fillPathTemplate("<VERSION", "m", "v"), "<VERSION");
+}
+
 TEST(FileList, ReadsTheFolderAndTheNamesBetweenFilesAndStatus) {
   const struct {
     const char* why;
