@@ -210,9 +210,11 @@ TEST(ProcChannel, RefusesAPeerOfAnotherUser) {
   // user-ID check must hold on its own.
   ::chmod(folder.path().c_str(), 0711);
   ::chmod(server.socketPath().c_str(), 0777);
-  EXPECT_EQ(
-      runSender({"--uid", "65534", folder.path().string(), "requestProcessShutDownNotification"}),
-      0);
+  // The sender may or may not get its line out before the server closes on it; either way
+  // it has ended, and the server counted the refusal.
+  const int refused =
+      runSender({"--uid", "65534", folder.path().string(), "requestProcessShutDownNotification"});
+  EXPECT_TRUE(refused == 0 || refused == 1) << refused;
   EXPECT_EQ(runSender({folder.path().string(), "resultFileDownloadNotification:YES"}), 0);
   ASSERT_TRUE(inbox.waitFor(1));
   EXPECT_EQ(server.refusedPeers(), 1u);
