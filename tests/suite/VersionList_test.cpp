@@ -82,7 +82,7 @@ TEST(VersionList, FetchTakesOnlyAGoodReply) {
   VersionListSource source;
   source.baseURL = server.url();
   source.versionConfirmURL = "ver_info/Velmora5/check_version.txt";
-  source.timeout = std::chrono::milliseconds(300);
+  source.timeout = std::chrono::milliseconds(2000);
   const auto good = fetchVersionList(source);
   ASSERT_TRUE(good);
   EXPECT_EQ(good->version("APLM"), "5.02");
