@@ -155,6 +155,24 @@ std::string serverURL(std::string_view baseURL, std::string_view path) {
   return url;
 }
 
+std::string fillPathTemplate(std::string_view pathTemplate, std::string_view model,
+                             std::string_view version) {
+  std::string path;
+  for (std::size_t i = 0; i < pathTemplate.size();) {
+    const std::string_view rest = pathTemplate.substr(i);
+    if (rest.starts_with("<MODEL>")) {
+      path += model;
+      i += 7;
+    } else if (rest.starts_with("<VERSION>")) {
+      path += version;
+      i += 9;
+    } else {
+      path += pathTemplate[i++];
+    }
+  }
+  return path;
+}
+
 std::optional<VersionList> fetchVersionList(const VersionListSource& source,
                                             const std::atomic<bool>* cancel,
                                             platform::HttpResponse* error) {

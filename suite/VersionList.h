@@ -30,7 +30,6 @@ namespace suite {
 
 // ----- version list -----
 
-inline constexpr const char* kVersionListFileName = "check_version.txt";
 inline constexpr std::array<const char*, 14> kVersionListKeys = {
     "Q-612D_DR", "Q-612CINE", "Q-314D", "Q-314DR",  "Q-314DR_EL", "Q-314DR_PX", "Q-314RFA",
     "Q-314RFL",  "Q-314RFU",  "Q-905D", "Q-905RFA", "Q-905RFL",   "Q-905RFU",   "APLM"};
@@ -77,6 +76,11 @@ struct VersionListSource {
 
 // BaseURL "/" path, as every request of the suite forms its address.
 std::string serverURL(std::string_view baseURL, std::string_view path);
+
+// A path template with every "<MODEL>" replaced by the model key and every "<VERSION>" by
+// the version (both from the version list, so of the safe alphabet).
+std::string fillPathTemplate(std::string_view pathTemplate, std::string_view model,
+                             std::string_view version);
 
 // Fetches and parses the list on the calling thread (never the GUI thread). A failed request
 // or a reply that is not 2xx gives none and the console line "error!!! - " with the reason;

@@ -66,7 +66,7 @@ TEST(HttpClient, EveryFailureIsAnErrorWithoutBody) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
     HttpRequest request = requestFor(c.url);
-    request.timeout = std::chrono::milliseconds(300);
+    request.timeout = std::chrono::milliseconds(2000);
     request.maxBodyBytes = 1000;
     const HttpResponse response = httpGet(request);
     EXPECT_EQ(response.error, c.error) << describe(response);

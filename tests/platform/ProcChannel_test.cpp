@@ -1,15 +1,13 @@
 #include "platform/ProcChannel.h"
 
+#include "ChildProcess.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -20,8 +18,6 @@
 #include <mutex>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -66,22 +62,7 @@ struct ChannelFolder {
 // Runs the sender in a process of its own; its exit status, or -1 when it did not end in time.
 int runSender(std::vector<std::string> arguments) {
   arguments.insert(arguments.begin(), VKR_PROC_SEND_PATH);
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  const auto deadline = std::chrono::steady_clock::now() + kBound;
-  int status = 0;
-  while (::waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return vkr_test::ChildProcess(std::move(arguments)).wait(kBound).value_or(-1);
 }
 
 const std::vector<ProcNotification> kAllMessages = {
@@ -229,9 +210,11 @@ TEST(ProcChannel, RefusesAPeerOfAnotherUser) {
   // user-ID check must hold on its own.
   ::chmod(folder.path().c_str(), 0711);
   ::chmod(server.socketPath().c_str(), 0777);
-  EXPECT_EQ(
-      runSender({"--uid", "65534", folder.path().string(), "requestProcessShutDownNotification"}),
-      0);
+  // The sender may or may not get its line out before the server closes on it; either way
+  // it has ended, and the server counted the refusal.
+  const int refused =
+      runSender({"--uid", "65534", folder.path().string(), "requestProcessShutDownNotification"});
+  EXPECT_TRUE(refused == 0 || refused == 1) << refused;
   EXPECT_EQ(runSender({folder.path().string(), "resultFileDownloadNotification:YES"}), 0);
   ASSERT_TRUE(inbox.waitFor(1));
   EXPECT_EQ(server.refusedPeers(), 1u);

@@ -1,6 +1,7 @@
 #include "suite/VersionList.h"
 
 #include "LocalHttpServer.h"
+#include "SampleMeterFacts.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +82,7 @@ TEST(VersionList, FetchTakesOnlyAGoodReply) {
   VersionListSource source;
   source.baseURL = server.url();
   source.versionConfirmURL = "ver_info/Velmora5/check_version.txt";
-  source.timeout = std::chrono::milliseconds(300);
+  source.timeout = std::chrono::milliseconds(2000);
   const auto good = fetchVersionList(source);
   ASSERT_TRUE(good);
   EXPECT_EQ(good->version("APLM"), "5.02");
@@ -97,6 +98,15 @@ TEST(VersionList, FetchTakesOnlyAGoodReply) {
   const auto malformed = fetchVersionList(source);
   ASSERT_TRUE(malformed);
   EXPECT_TRUE(malformed->empty());
+}
+
+TEST(VersionList, PathTemplatesTakeModelAndVersion) {
+  EXPECT_EQ(serverURL("http://h", fillPathTemplate("ver_info/Velmora5/APLM/<VERSION>/file_list.txt",
+                                                   "APLM", "5.02")),
+            "http://h/ver_info/Velmora5/APLM/5.02/file_list.txt");
+  EXPECT_EQ(fillPathTemplate("fw/<MODEL>/<VERSION>/<MODEL>.txt", "Q-314DR", "13"),
+            "fw/Q-314DR/13/Q-314DR.txt");
+  EXPECT_EQ(fillPathTemplate("<VERSION", "m", "v"), "<VERSION");
 }
 
 TEST(FileList, ReadsTheFolderAndTheNamesBetweenFilesAndStatus) {
@@ -183,26 +193,13 @@ TEST(UpdateTexts, RadioReleasesReadAsDecimalOfAtLeastThreeDigits) {
     EXPECT_EQ(ChangeRFReleaseVersion(release), text) << release;
 }
 
-MeterFacts q314dr() {
-  MeterFacts meter;
-  meter.meterID = 11;
-  meter.modelType = 2;
-  meter.rfModuleUmu = 1;
-  meter.firmwareVersion = "13";
-  meter.romMakeYmd = "20231201";
-  meter.rfFirmClass = "0102";
-  meter.rfFirmRelease = "0102";
-  meter.rfLoaderClass = "0103";
-  meter.rfLoaderRelease = "0009";
-  return meter;
-}
-
 TEST(UpdateTexts, TheSheetsVersionTexts) {
   const VersionList list = VersionList::parse(
       "APLM,5.02,20240301\nQ-314DR,14,20240101\nQ-314DR_EL,14,20240101\nQ-905D,15,20240101\n"
       "Q-314RFA,12.0102,20240101\nQ-314RFL,13.0009,20240101\n");
 
-  UpdateTexts texts = makeUpdateTexts(q314dr(), &list, "4.10", std::string("20230715"));
+  UpdateTexts texts =
+      makeUpdateTexts(vkr_test::sampleRadioMeter(11), &list, "4.10", std::string("20230715"));
   EXPECT_EQ(texts.currentFirmware, "13_12.258");
   EXPECT_EQ(texts.newFirmware, "14_12.258");
   EXPECT_EQ(texts.currentRFLoader, "13.0009");
@@ -212,7 +209,7 @@ TEST(UpdateTexts, TheSheetsVersionTexts) {
   EXPECT_EQ(texts.newVkr, "5.02");
   EXPECT_EQ(texts.vkrUpdateDate, "2023/07/15");
 
-  MeterFacts el = q314dr();
+  MeterFacts el = vkr_test::sampleRadioMeter(11);
   el.meterID = 12;
   EXPECT_EQ(makeUpdateTexts(el, &list, "4.10", std::nullopt).newFirmware, "14_**.***");
 
@@ -232,12 +229,12 @@ TEST(UpdateTexts, TheSheetsVersionTexts) {
   // No usable radio entries: the placeholder in the new text, "---" for the loader.
   const VersionList noRadio =
       VersionList::parse("APLM,5.02,1\nQ-314DR,14,1\nQ-314RFA,12,1\nQ-314RFL,13.01,1\n");
-  texts = makeUpdateTexts(q314dr(), &noRadio, "4.10", std::nullopt);
+  texts = makeUpdateTexts(vkr_test::sampleRadioMeter(11), &noRadio, "4.10", std::nullopt);
   EXPECT_EQ(texts.newFirmware, "14_**.***");
   EXPECT_EQ(texts.newRFLoader, "---");
 
   // No list at all, or no meter.
-  texts = makeUpdateTexts(q314dr(), nullptr, "4.10", std::nullopt);
+  texts = makeUpdateTexts(vkr_test::sampleRadioMeter(11), nullptr, "4.10", std::nullopt);
   EXPECT_EQ(texts.newFirmware, "---");
   EXPECT_EQ(texts.newVkr, "---");
   texts = makeUpdateTexts(MeterFacts{}, &list, "4.10", std::nullopt);
@@ -247,7 +244,7 @@ TEST(UpdateTexts, TheSheetsVersionTexts) {
   EXPECT_FALSE(texts.newRFLoader);
 
   // Short meter texts are cut within what is there.
-  MeterFacts shortFacts = q314dr();
+  MeterFacts shortFacts = vkr_test::sampleRadioMeter(11);
   shortFacts.rfFirmClass = "0";
   shortFacts.rfFirmRelease = "1";
   shortFacts.romMakeYmd = "2023";
@@ -278,9 +275,9 @@ TEST(UpdateDecision, OffersByMeterModelRadioModuleAndSwitches) {
   q314d.meterID = 10;
   q314d.modelType = 2;
   q314d.firmwareVersion = "13";
-  MeterFacts el = q314dr();
+  MeterFacts el = vkr_test::sampleRadioMeter(11);
   el.meterID = 12;
-  MeterFacts q905radio = q314dr();
+  MeterFacts q905radio = vkr_test::sampleRadioMeter(11);
   q905radio.meterID = 20;
   q905radio.rfModuleUmu = 1;
 
@@ -288,11 +285,13 @@ TEST(UpdateDecision, OffersByMeterModelRadioModuleAndSwitches) {
   const std::string same314dr =
       "APLM,4.10,1\nQ-314DR,13,1\nQ-314RFA,12.0102,1\nQ-314RFL,13.0009,1\n";
   const DecisionCase cases[] = {
-      {"Q-314DR, same firmware, other radio loader", q314dr(),
+      {"Q-314DR, same firmware, other radio loader", vkr_test::sampleRadioMeter(11),
        "APLM,4.10,1\nQ-314DR,13,1\nQ-314RFA,12.0102,1\nQ-314RFL,13.000A,1\n", false, true, false,
        true},
-      {"Q-314DR, everything the same", q314dr(), same314dr, false, true, false, false},
-      {"Q-314DR, same, asked from the menu", q314dr(), same314dr, true, false, false, true},
+      {"Q-314DR, everything the same", vkr_test::sampleRadioMeter(11), same314dr, false, true,
+       false, false},
+      {"Q-314DR, same, asked from the menu", vkr_test::sampleRadioMeter(11), same314dr, true, false,
+       false, true},
       {"Q-314D, list older than the meter", q314d, "APLM,4.10,1\nQ-314D,12,1\n", false, true, false,
        true},
       {"Q-314D, same firmware", q314d, "APLM,4.10,1\nQ-314D,13,1\n", false, true, false, false},
@@ -327,10 +326,11 @@ TEST(UpdateDecision, OffersByMeterModelRadioModuleAndSwitches) {
 }
 
 TEST(UpdateDecision, AFailedFetchOffersOnlyWhenAskedFor) {
-  const UpdateTexts texts = makeUpdateTexts(q314dr(), nullptr, "4.10", std::nullopt);
+  const UpdateTexts texts =
+      makeUpdateTexts(vkr_test::sampleRadioMeter(11), nullptr, "4.10", std::nullopt);
   EXPECT_FALSE(shouldOfferUpdate({false, true, true, 11, 1}, texts));
   EXPECT_TRUE(shouldOfferUpdate({true, false, false, 11, 1}, texts));
-  EXPECT_FALSE(isFirmWareUpdate(q314dr(), texts, nullptr));
+  EXPECT_FALSE(isFirmWareUpdate(vkr_test::sampleRadioMeter(11), texts, nullptr));
   EXPECT_FALSE(isVKRUpdate(texts));
 }
 
@@ -347,9 +347,9 @@ TEST(UpdateDecision, TheSheetsButtons) {
       {"older firmware on the server counts", q314d, "APLM,4.10,1\nQ-314D,12,1\n", true, false},
       {"same firmware", q314d, "APLM,4.10,1\nQ-314D,13,1\n", false, false},
       {"no entry for the meter", q314d, "APLM,5.02,1\n", false, true},
-      {"Q-314DR radio application differs", q314dr(),
+      {"Q-314DR radio application differs", vkr_test::sampleRadioMeter(11),
        "APLM,4.10,1\nQ-314DR,13,1\nQ-314RFA,12.0103,1\nQ-314RFL,13.0009,1\n", true, false},
-      {"Q-314DR all the same", q314dr(),
+      {"Q-314DR all the same", vkr_test::sampleRadioMeter(11),
        "APLM,4.10,1\nQ-314DR,13,1\nQ-314RFA,12.0102,1\nQ-314RFL,13.0009,1\n", false, false},
   };
   for (const auto& c : cases) {

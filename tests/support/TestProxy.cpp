@@ -1,12 +1,8 @@
 #include "TestProxy.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,8 +11,6 @@
 #include <stdexcept>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace vkr_test {
 
@@ -65,39 +59,21 @@ TestProxy::TestProxy(std::optional<Login> login) {
         << "Allow 127.0.0.1\nViaProxyName \"" << kViaName << "\"\n";
     if (login) out << "BasicAuth " << login->user << ' ' << login->password << '\n';
   }
-  const std::string configText = config.string();
-  std::vector<char*> argv = {const_cast<char*>(kTinyproxy), const_cast<char*>("-d"),
-                             const_cast<char*>("-c"), const_cast<char*>(configText.c_str()),
-                             nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  const std::string output = (_dir / "stdout.txt").string();
-  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  const int spawned = posix_spawn(&_pid, kTinyproxy, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) throw std::runtime_error("TestProxy: tinyproxy cannot be started");
+  _process = std::make_unique<ChildProcess>(
+      std::vector<std::string>{kTinyproxy, "-d", "-c", config.string()},
+      ChildProcess::Options{{}, {}, "", _dir / "stdout.txt"});
 
   // tinyproxy says nothing when it is ready; it is when its port accepts.
   const auto deadline = std::chrono::steady_clock::now() + kStartBound;
   while (!accepts(_port)) {
-    int status = 0;
-    if (::waitpid(_pid, &status, WNOHANG) == _pid || std::chrono::steady_clock::now() > deadline) {
-      _pid = -1;
+    if (!_process->running() || std::chrono::steady_clock::now() > deadline) {
       throw std::runtime_error("TestProxy: tinyproxy did not come up: " + log());
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
 
-TestProxy::~TestProxy() {
-  if (_pid > 0) {
-    ::kill(_pid, SIGTERM);
-    int status = 0;
-    ::waitpid(_pid, &status, 0);
-  }
-}
+TestProxy::~TestProxy() = default;
 
 std::string TestProxy::log() const {
   std::ostringstream text;

@@ -2,11 +2,11 @@
 // own in a temporary folder, with or without basic authentication; stopped when destroyed.
 #pragma once
 
+#include "ChildProcess.h"
 #include "TempDir.h"
 
-#include <sys/types.h>
-
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -32,7 +32,7 @@ public:
 private:
   TempDir _dir{"velmora-proxy"};
   std::uint16_t _port = 0;
-  pid_t _pid = -1;
+  std::unique_ptr<ChildProcess> _process;
 };
 
 }  // namespace vkr_test
