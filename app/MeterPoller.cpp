@@ -168,7 +168,7 @@ void MeterPoller::deviceCheckTimer() {
 void MeterPoller::handleProbe(const Probe& probe) {
   // Paused meanwhile (sleep, a flow's worker, the utility): what was seen is stale.
   if (!_unitCheck || !timerRunning()) {
-    emit probed();
+    Q_EMIT probed();
     return;
   }
   _attached = probe.attached;
@@ -210,7 +210,7 @@ void MeterPoller::handleProbe(const Probe& probe) {
     if (_w.updateCheckWanted && _w.updateCheckWanted() && _w.startUpdateCheck)
       _w.startUpdateCheck();
   }
-  emit probed();
+  Q_EMIT probed();
 }
 
 void MeterPoller::afterUnplug() {
@@ -262,7 +262,7 @@ void MeterPoller::startAutomaticRead() {
                 mirrorInto(_m.update, _m.live.getOpenState());
                 if (_w.refreshUpdateSheet) _w.refreshUpdateSheet();
               }
-              emit automaticReadEnded(ok);
+              Q_EMIT automaticReadEnded(ok);
             });
 }
 

@@ -145,7 +145,7 @@ public:
   bool meterAttached() const { return _attached; }
   std::uint64_t ticks() const { return _ticks; }
 
-signals:
+Q_SIGNALS:
   // A probe's result has been handled (tests wait on it).
   void probed();
   void automaticReadEnded(bool ok);

@@ -31,16 +31,16 @@ void QtSleepWatcher::watch() {
 
 void QtSleepWatcher::prepareForSleep(bool start) {
   if (start)
-    emit systemWillSleep();
+    Q_EMIT systemWillSleep();
   else
-    emit systemDidWake();
+    Q_EMIT systemDidWake();
 }
 
 void QtSleepWatcher::screenSaverActiveChanged(bool active) {
   if (active)
-    emit displayDidSleep();
+    Q_EMIT displayDidSleep();
   else
-    emit displayDidWake();
+    Q_EMIT displayDidWake();
 }
 
 }  // namespace platform

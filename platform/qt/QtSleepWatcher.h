@@ -34,13 +34,13 @@ public:
   bool watchingSystem() const { return _watchingSystem; }
   bool watchingDisplay() const { return _watchingDisplay; }
 
-signals:
+Q_SIGNALS:
   void systemWillSleep();
   void systemDidWake();
   void displayDidSleep();
   void displayDidWake();
 
-private slots:
+private Q_SLOTS:
   void prepareForSleep(bool start);
   void screenSaverActiveChanged(bool active);
 
