@@ -6,6 +6,7 @@
 #include "ui_SelectViewProfileModeSheet.h"
 
 #include "app/SplashWindow.h"
+#include "platform/qt/QtSleepWatcher.h"
 
 #include "VKRLib_Brivant.h"
 #include "platform/Alert.h"
@@ -116,6 +117,8 @@ MainWindowController::MainWindowController(platform::HidManager& hidManager, Opt
   _meterImageQ314 = bundleImage("TransferExpQ314.tif");
   _meterImageQ905 = bundleImage("TransferExpQ905.tif");
 
+  createMeterPoller();
+
   VKRLib_Brivant::Init(0);
 
   // USB-driver housekeeping (DriverHousekeeping) runs here, last of the instance's start.
@@ -194,15 +197,58 @@ void MainWindowController::awakeFromNib() {
   refreshMenuItems();
 }
 
+void MainWindowController::createMeterPoller() {
+  MeterPoller::Window hooks;
+  hooks.transferButtonEnableCheck = [this] {
+    return _transferButtonEnableCheck && _transferButtonEnableCheck();
+  };
+  hooks.setTransferButtonEnabled = [this](bool on) { _ui->_transferButton->setEnabled(on); };
+  hooks.disableSlotControls = [this] {
+    _ui->_selectedProfileList->setEnabled(false);
+    _ui->_currentProfileText->setEnabled(false);
+    _ui->_currentProfileList->setEnabled(false);
+  };
+  hooks.alert = [this](const mediaData::AlertDictionary& request) {
+    performSelectorMWAlert(request);
+  };
+  hooks.updateCheckWanted = [] {
+    // As stored: a missing switch reads NO.
+    platform::Preferences::Dictionary domain;
+    try {
+      const auto& prefs = platform::Preferences::shared();
+      domain = prefs.persistentDomainForName(prefs.domain());
+    } catch (const std::logic_error&) {
+      return false;  // no preferences installed (a test of the window alone)
+    }
+    auto on = [&](const char* key) {
+      auto it = domain.find(key);
+      return it != domain.end() && platform::Preferences::boolValue(it->second);
+    };
+    return on("VkrUpdateNotificationSettings") || on("FirmwareUpdateNotificationSettings");
+  };
+  hooks.closeSplashIfDue = [this] { closeSplashIfDue(); };
+  _meterPoller = std::make_unique<MeterPoller>(
+      MeterPoller::Meters{_mediaData, _mediaDataBackUp, _mediaDataUpdate}, std::move(hooks),
+      MeterPoller::Images{_pcImage, _meterImageQ612, _meterImageQ314, _meterImageQ905},
+      _options.polling);
+  setMeterPolling(_meterPoller.get());
+
+  // System and display sleep pause polling and release the meter; without a bus nothing
+  // comes and polling simply runs.
+  _sleepWatcher = std::make_unique<platform::QtSleepWatcher>();
+  MeterPoller* poller = _meterPoller.get();
+  connect(_sleepWatcher.get(), &platform::QtSleepWatcher::systemWillSleep, poller,
+          [poller] { poller->macOSXSleepNotification(); });
+  connect(_sleepWatcher.get(), &platform::QtSleepWatcher::systemDidWake, poller,
+          [poller] { poller->macOSXWakeNotification(); });
+  connect(_sleepWatcher.get(), &platform::QtSleepWatcher::displayDidSleep, poller,
+          [poller] { poller->macOSXDisplaySleepNotification(); });
+  connect(_sleepWatcher.get(), &platform::QtSleepWatcher::displayDidWake, poller,
+          [poller] { poller->macOSXDisplayWakeNotification(); });
+}
+
 void MainWindowController::startMeterPolling() {
-  // MeterPoller is created and started here. Until it ticks, a timer of its interval does
-  // the one thing of its tick the start needs: hiding the splash when its time is over.
-  auto* splashTick = new QTimer(this);
-  connect(splashTick, &QTimer::timeout, this, [this, splashTick] {
-    closeSplashIfDue();
-    if (!_closeSplashTime) splashTick->deleteLater();
-  });
-  splashTick->start(200);
+  _meterPoller->start();
 }
 
 // ----- splash -----
@@ -344,8 +390,9 @@ MenuState MainWindowController::menuState() const {
   state.backUpCheckWindowVisible = _backUpCheckWindow && _backUpCheckWindow->isVisible();
   const auto selected = _ui->_profileList->selectionModel()->selectedRows();
   state.selectedProfileRow = selected.isEmpty() ? -1 : selected.first().row();
-  // driverCheck takes no lock; it is asked only when the conditions before it hold.
-  state.meterAttached = [this] { return const_cast<mediaData&>(_mediaData).driverCheck(); };
+  // The device check runs on the poller's worker; the menus take its last answer rather
+  // than a second check on this thread that would cross it.
+  state.meterAttached = [this] { return _meterPoller->meterAttached(); };
   state.transferEnabled = _transferButtonEnableCheck;
   return state;
 }

@@ -30,6 +30,7 @@
 #pragma once
 
 #include "app/MenuValidation.h"
+#include "app/MeterPoller.h"
 #include "app/ProfileWindowServices.h"
 #include "app/ProgressIndicator.h"
 #include "app/QuitSequence.h"
@@ -60,7 +61,8 @@ class QMainWindow;
 
 namespace platform {
 class HidManager;
-}
+class QtSleepWatcher;
+}  // namespace platform
 
 namespace Ui {
 class MainWindow;
@@ -99,6 +101,8 @@ public:
     std::function<bool(const QUrl&)> openUrl;
     // Ends the program once the quit sequence is done (QCoreApplication::quit by default).
     std::function<void()> terminate;
+    // The polling tick (tests shorten it).
+    MeterPoller::Options polling;
   };
 
   // Class initialisation, before the instance exists: the library folders, the registered
@@ -128,6 +132,8 @@ public:
   // The meter polling (MeterPoller); set where it is started, in startMeterPolling().
   void setMeterPolling(MeterPollingControl* polling) { _meterPolling = polling; }
   MeterPollingControl* meterPolling() const { return _meterPolling; }
+  // The poller itself: the flows of the other windows set their hooks on its window().
+  MeterPoller& meterPoller() { return *_meterPoller; }
 
   // --- splash ---
   void setSplashTimrClose(int seconds);
@@ -223,6 +229,7 @@ public:
 private:
   // Where MeterPoller is created and started: the one place polling begins.
   void startMeterPolling();
+  void createMeterPoller();
   void closeMainWindow();
   void windowWillClose(QWidget* window);
   void setMenuActive(bool active);
@@ -253,6 +260,9 @@ private:
   fileData _fileDataToSave;
   ProgressIndicator _progressIndicator;
   MeterPollingControl* _meterPolling = nullptr;
+  // Destroyed before the meter objects above, which its worker uses.
+  std::unique_ptr<MeterPoller> _meterPoller;
+  std::unique_ptr<platform::QtSleepWatcher> _sleepWatcher;
 
   std::unique_ptr<QMainWindow> _window;
   std::unique_ptr<Ui::MainWindow> _ui;

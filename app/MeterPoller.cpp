@@ -21,6 +21,8 @@ constexpr const char* kTitleID = "20000";
 constexpr const char* kButtonID = "OK";
 }  // namespace
 
+namespace app {
+
 struct MeterPoller::Job {
   std::function<void()> body;
   std::function<void()> done;
@@ -323,10 +325,12 @@ void MeterPoller::jobEnded(Job* job) {
   std::unique_ptr<Job> ended = std::move(_job);
   _writeRunning = false;
   if (ended->done) ended->done();
-  const bool workerWaits =
-      std::any_of(_waiting.begin(), _waiting.end(), [](const auto& j) { return j->worker; });
-  if (!workerWaits) setPaused(kWorker, false);
   startNext();
+  // The done step may itself have started the next worker (the automatic read does).
+  const bool workerLeft =
+      (_job && _job->worker) ||
+      std::any_of(_waiting.begin(), _waiting.end(), [](const auto& j) { return j->worker; });
+  if (!workerLeft) setPaused(kWorker, false);
   if (!_job && _waiting.empty()) {
     auto waiters = std::move(_idleWaiters);
     _idleWaiters.clear();
@@ -364,3 +368,5 @@ void MeterPoller::macOSXDisplaySleepNotification() {
 void MeterPoller::macOSXDisplayWakeNotification() {
   wake(kDisplaySleep, _bSleepStatusDisplay);
 }
+
+}  // namespace app

@@ -25,12 +25,15 @@
 #include <string>
 #include <thread>
 
+#include "app/QuitSequence.h"
 #include "meter/mediaData.h"
 
 class QSocketNotifier;
 class QTimer;
 
-class MeterPoller : public QObject {
+namespace app {
+
+class MeterPoller : public QObject, public MeterPollingControl {
   Q_OBJECT
 public:
   static constexpr std::chrono::milliseconds kTickInterval{200};
@@ -103,14 +106,16 @@ public:
 
   // Polling on and the timer started (once the interface has loaded).
   void start();
+  // The window's hooks; the flows of other windows set theirs before polling starts.
+  Window& window() { return _w; }
   // One polling tick (the timer's); tests call it directly.
   void deviceCheckTimer();
 
   // "MeterTimerStopRequest": no tick at all until the restart; the meter is released (after
   // the running worker's operation, never under it).
-  void meterTimerStopRequest();
+  void meterTimerStopRequest() override;
   // "MeterTimerRestartRequest": exactly one timer runs afterwards.
-  void meterTimerRestartRequest();
+  void meterTimerRestartRequest() override;
   // The utility launched after "MeterTimerStopRequest": when its process ends, polling
   // resumes even if its report never came (it crashed, or was closed).
   void watchUtility(qint64 pid);
@@ -125,10 +130,10 @@ public:
   // done then runs on the GUI thread and polling resumes unless another reason holds.
   // writes: the body writes to the meter (a quit must not cut it short).
   void runWorker(std::function<void()> body, std::function<void()> done = {}, bool writes = false);
-  bool meterWriteRunning() const { return _writeRunning.load(); }
+  bool meterWriteRunning() const override { return _writeRunning.load(); }
   bool workerRunning() const { return _job != nullptr; }
   // done runs on the GUI thread once no worker runs or waits; at once when none does.
-  void whenWorkerIdle(std::function<void()> done);
+  void whenWorkerIdle(std::function<void()> done) override;
 
   const QImage& getMeterImage() const;
 
@@ -203,3 +208,5 @@ private:
   QSocketNotifier* _utilityWatch = nullptr;
   int _utilityFd = -1;
 };
+
+}  // namespace app

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -26,6 +27,7 @@
 #include "platform/qt/QtMainThread.h"
 
 using namespace std::chrono_literals;
+using app::MeterPoller;
 using metersim::Link;
 
 namespace {
@@ -152,6 +154,13 @@ struct PollerRig {
       w.events.push_back("update check");
     };
     h.closeSplashIfDue = [this] { ++w.splashChecks; };
+    // On the worker: what the read of settings and names sees of the polling state.
+    h.readToExpmeterFunction = [this] {
+      readSawPollingOn = poller->unitCheck();
+      const bool ok = live.loadBasicData();
+      live.driverClose();
+      return ok;
+    };
     return h;
   }
 
@@ -198,6 +207,7 @@ struct PollerRig {
   MeterPoller::Images images;
   RecordedWindow w;
   int probes = 0;
+  std::atomic<bool> readSawPollingOn{true};
   std::unique_ptr<MeterPoller> poller;
 };
 
@@ -223,6 +233,7 @@ TEST_P(PollerEndToEnd, AMeterIsReadWhenItAppearsAndItsListsEmptyWhenItGoes) {
   rig.plug();
   ASSERT_TRUE(processEventsUntil([&] { return rig.has("read ok") || rig.has("read failed"); }));
   ASSERT_TRUE(rig.has("read ok"));
+  EXPECT_FALSE(rig.readSawPollingOn);  // paused for the worker while it reads
   EXPECT_EQ(rig.w.sheetText, "07003");
   const QImage* families[] = {&rig.images.q612, &rig.images.q314, &rig.images.q905};
   EXPECT_EQ(rig.w.sheetMeterImage, families[c.imageIndex]->cacheKey());
