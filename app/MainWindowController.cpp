@@ -121,7 +121,11 @@ MainWindowController::MainWindowController(platform::HidManager& hidManager, Opt
 
   VKRLib_Brivant::Init(0);
 
-  // USB-driver housekeeping (DriverHousekeeping) runs here, last of the instance's start.
+  // USB-driver housekeeping, last of the instance's start; the installer's run blocks the
+  // start until the user has finished with it.
+  DriverHousekeeping::Options housekeeping = _options.housekeeping;
+  if (housekeeping.folder.empty()) housekeeping.folder = suite::InstallPaths::defaults().folder;
+  DriverHousekeeping(housekeeping).run();
 
   // Commands of this window; the others are wired by the windows' own code.
   wireMenuItem(_ui->_kAboutVKRMenuItem, [this] { showAboutPanel(); });

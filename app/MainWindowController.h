@@ -29,6 +29,7 @@
 // first tab). Quitting goes through requestTerminate() from all four roads.
 #pragma once
 
+#include "app/DriverHousekeeping.h"
 #include "app/MenuValidation.h"
 #include "app/MeterPoller.h"
 #include "app/ProfileWindowServices.h"
@@ -103,6 +104,8 @@ public:
     std::function<void()> terminate;
     // The polling tick (tests shorten it).
     MeterPoller::Options polling;
+    // The driver housekeeping at start; an empty folder means the install folder.
+    DriverHousekeeping::Options housekeeping;
   };
 
   // Class initialisation, before the instance exists: the library folders, the registered

@@ -1,5 +1,6 @@
-// The main window's polling as the program runs it: the poller it creates finds a simulated
-// meter in the window's device folder, reads it, and stops and restarts on the notifications.
+// The main window and the meter as the program runs them: the poller it creates finds a
+// simulated meter in the window's device folder, reads it, and stops and restarts on the
+// notifications; its start runs the driver housekeeping in the install folder.
 #include "app/MainWindowController.h"
 
 #include "MeterSimulator.h"
@@ -85,5 +86,27 @@ TEST(MainWindowPolling, ReadsTheMeterItFindsAndObeysTheTimerRequests) {
   }
   platform::Bundle::setMainFolder({});
   platform::Alert::install(formerAlert);
+  platform::MainThread::install(formerMain);
+}
+
+TEST(MainWindowHousekeeping, TheStartRunsTheDriverHousekeepingInTheInstallFolder) {
+  vkr_test::TempXdgHome home;
+  vkr_test::TempDir bundle{"velmora-bundle"};
+  vkr_test::TempDir install{"velmora-install"};
+  platform::QtMainThread mainThread;
+  auto* formerMain = platform::MainThread::install(&mainThread);
+  platform::Bundle::setMainFolder(bundle.path());
+  std::filesystem::create_directories(bundle / "Resources");
+  std::filesystem::create_directories(install / "BRIVANT_Lightmeter_Uninstaller.app");
+  platform::InProcessHidManager hid;
+  {
+    app::MainWindowController::Options options;
+    options.housekeeping.folder = install.path();
+    options.terminate = [] {};
+    app::MainWindowController controller(hid, options);
+    EXPECT_TRUE(std::filesystem::exists(install / "BRIVANT_Lightmeter_Uninstaller.pkg"));
+    EXPECT_FALSE(std::filesystem::exists(install / "BRIVANT_Lightmeter_Uninstaller.app"));
+  }
+  platform::Bundle::setMainFolder({});
   platform::MainThread::install(formerMain);
 }
