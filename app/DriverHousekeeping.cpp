@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "USB/meterProtocol.h"
+#include "platform/AtomicFile.h"
 #include "platform/OwnedFd.h"
 
 extern char** environ;
@@ -183,6 +184,15 @@ std::string DriverHousekeeping::installerProgram() {
          "mv \"$rule.new\" \"$rule\"\n"
          "udevadm control --reload-rules || true\n"
          "udevadm trigger --subsystem-match=hidraw --subsystem-match=tty || true\n";
+}
+
+bool DriverHousekeeping::writeInstaller(const fs::path& installFolder) {
+  platform::AtomicFileOptions options;
+  options.newFileMode = 0755;
+  options.keepPermissions = false;
+  return platform::writeFileAtomically(installFolder / kDriverInstaller, installerProgram(),
+                                       options)
+      .ok();
 }
 
 }  // namespace app

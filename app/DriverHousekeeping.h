@@ -51,6 +51,9 @@ public:
   // The installer program itself (a shell script run as root): writes the rule, and has udev
   // reload its rules and apply them to meters already attached.
   static std::string installerProgram();
+  // Writes it into the install folder under its delivered name, as the suite's installation
+  // leaves it (mode 0755, writable by its owner only); false when it cannot.
+  static bool writeInstaller(const std::filesystem::path& installFolder);
 
   // Whether the last usbDriverUpDateAction ran the opener, and its exit status.
   bool openerRan() const { return _openerRan; }

@@ -180,3 +180,18 @@ TEST(DriverInstaller, TheRuleGivesTheUserTheMetersHidNodeAndTheSerialLink) {
   EXPECT_NE(program.find(rule), std::string::npos);
   EXPECT_NE(program.find(DriverHousekeeping::kInstalledRule), std::string::npos);
 }
+
+TEST_F(Housekeeping, TheWrittenInstallerIsRunAndItsFilesGo) {
+  ASSERT_TRUE(DriverHousekeeping::writeInstaller(install));
+  struct stat st {};
+  ASSERT_EQ(::stat((install / DriverHousekeeping::kDriverInstaller).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0755u);
+  std::ifstream in(install / DriverHousekeeping::kDriverInstaller);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), DriverHousekeeping::installerProgram());
+  DriverHousekeeping keeper(options());
+  keeper.run();
+  EXPECT_TRUE(keeper.openerRan());
+  EXPECT_TRUE(files().empty());
+}
