@@ -240,15 +240,7 @@ void MainWindowController::createMeterPoller() {
   // System and display sleep pause polling and release the meter; without a bus nothing
   // comes and polling simply runs.
   _sleepWatcher = std::make_unique<platform::QtSleepWatcher>();
-  MeterPoller* poller = _meterPoller.get();
-  connect(_sleepWatcher.get(), &platform::QtSleepWatcher::systemWillSleep, poller,
-          [poller] { poller->macOSXSleepNotification(); });
-  connect(_sleepWatcher.get(), &platform::QtSleepWatcher::systemDidWake, poller,
-          [poller] { poller->macOSXWakeNotification(); });
-  connect(_sleepWatcher.get(), &platform::QtSleepWatcher::displayDidSleep, poller,
-          [poller] { poller->macOSXDisplaySleepNotification(); });
-  connect(_sleepWatcher.get(), &platform::QtSleepWatcher::displayDidWake, poller,
-          [poller] { poller->macOSXDisplayWakeNotification(); });
+  _meterPoller->followSleep(*_sleepWatcher);
 }
 
 void MainWindowController::startMeterPolling() {

@@ -15,6 +15,7 @@
 
 #include "USB/deviceDataStream.h"
 #include "platform/MainThread.h"
+#include "platform/qt/QtSleepWatcher.h"
 
 namespace {
 constexpr const char* kTitleID = "20000";
@@ -354,6 +355,14 @@ void MeterPoller::goToSleep(unsigned reason, bool& flag) {
 void MeterPoller::wake(unsigned reason, bool& flag) {
   flag = false;
   setPaused(reason, false);
+}
+
+void MeterPoller::followSleep(platform::QtSleepWatcher& watcher) {
+  using W = platform::QtSleepWatcher;
+  connect(&watcher, &W::systemWillSleep, this, [this] { macOSXSleepNotification(); });
+  connect(&watcher, &W::systemDidWake, this, [this] { macOSXWakeNotification(); });
+  connect(&watcher, &W::displayDidSleep, this, [this] { macOSXDisplaySleepNotification(); });
+  connect(&watcher, &W::displayDidWake, this, [this] { macOSXDisplayWakeNotification(); });
 }
 
 void MeterPoller::macOSXSleepNotification() {

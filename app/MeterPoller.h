@@ -31,6 +31,10 @@
 class QSocketNotifier;
 class QTimer;
 
+namespace platform {
+class QtSleepWatcher;
+}
+
 namespace app {
 
 class MeterPoller : public QObject, public MeterPollingControl {
@@ -120,6 +124,8 @@ public:
   // resumes even if its report never came (it crashed, or was closed).
   void watchUtility(qint64 pid);
 
+  // Takes system and display sleep and wake from the watcher, for as long as both live.
+  void followSleep(platform::QtSleepWatcher& watcher);
   // Sleep and wake (from platform::QtSleepWatcher).
   void macOSXSleepNotification();
   void macOSXWakeNotification();

@@ -24,7 +24,9 @@
 #include "app/MeterPoller.h"
 #include "platform/HidManager.h"
 #include "platform/RecordingAlert.h"
+#include "PrivateBus.h"
 #include "platform/qt/QtMainThread.h"
+#include "platform/qt/QtSleepWatcher.h"
 
 using namespace std::chrono_literals;
 using app::MeterPoller;
@@ -474,4 +476,32 @@ TEST(MeterPoller, TheMeterPictureFollowsTheModelType) {
     rig.live.setConnectionMeterID(c.meterID);
     EXPECT_EQ(rig.poller->getMeterImage().cacheKey(), c.image->cacheKey());
   }
+}
+
+TEST(MeterPoller, FollowsSleepAndWakeFromTheBuses) {
+  testsupport::PrivateBus system, session;
+  ASSERT_TRUE(system.running() && session.running());
+  QDBusConnection logind = system.connect("poller-logind");
+  QDBusConnection saver = session.connect("poller-saver");
+  ASSERT_TRUE(logind.registerService(platform::QtSleepWatcher::kLogindService));
+  ASSERT_TRUE(saver.registerService(platform::QtSleepWatcher::kScreenSaverService));
+  platform::QtSleepWatcher watcher(system.connect("poller-system"),
+                                   session.connect("poller-session"));
+  PollerRig rig(Link::Serial);
+  rig.poller->followSleep(watcher);
+  rig.poller->start();
+  auto say = [](QDBusConnection& from, const char* path, const char* interface, const char* name,
+                bool value) {
+    return testsupport::PrivateBus::emitBool(from, path, interface, name, value);
+  };
+  using W = platform::QtSleepWatcher;
+  ASSERT_TRUE(say(saver, W::kScreenSaverPath, W::kScreenSaverInterface, "ActiveChanged", true));
+  ASSERT_TRUE(processEventsUntil([&] { return rig.poller->sleepStatusDisplay(); }));
+  ASSERT_TRUE(say(logind, W::kLogindPath, W::kLogindInterface, "PrepareForSleep", true));
+  ASSERT_TRUE(processEventsUntil([&] { return rig.poller->sleepStatusSystem(); }));
+  ASSERT_TRUE(say(logind, W::kLogindPath, W::kLogindInterface, "PrepareForSleep", false));
+  ASSERT_TRUE(processEventsUntil([&] { return !rig.poller->sleepStatusSystem(); }));
+  EXPECT_FALSE(rig.poller->unitCheck());  // the display still sleeps
+  ASSERT_TRUE(say(saver, W::kScreenSaverPath, W::kScreenSaverInterface, "ActiveChanged", false));
+  ASSERT_TRUE(processEventsUntil([&] { return rig.poller->unitCheck(); }));
 }
