@@ -7,6 +7,7 @@
 
 #include "app/SplashWindow.h"
 #include "platform/qt/QtSleepWatcher.h"
+#include "app/WindowFrame.h"
 
 #include "VKRLib_Brivant.h"
 #include "platform/Alert.h"
@@ -87,6 +88,8 @@ MainWindowController::MainWindowController(platform::HidManager& hidManager, Opt
   _deviceDataStream.setProgressInstances(&_progressIndicator);
 
   _ui->setupUi(_window.get());
+  if (_options.preferences)
+    retrieveWindowFrame(*_options.preferences, kMainWindowFrameKey, *_window);
   _selectProfileTypeSheet = std::make_unique<QDialog>(_window.get());
   _typeUi->setupUi(_selectProfileTypeSheet.get());
   _selectViewProfileModeSheet = std::make_unique<QDialog>(_window.get());
@@ -239,6 +242,10 @@ void MainWindowController::createMeterPoller() {
 
   // System and display sleep pause polling and release the meter; without a bus nothing
   // comes and polling simply runs.
+  // The device check runs on the poller's worker; the menus take its last answer rather
+  // than a second check on this thread that would cross it.
+  _meterAttachedCheck = [this] { return _meterPoller->meterAttached(); };
+
   _sleepWatcher = std::make_unique<platform::QtSleepWatcher>();
   _meterPoller->followSleep(*_sleepWatcher);
 }
@@ -356,6 +363,11 @@ void MainWindowController::setTransferEnableCheck(std::function<bool()> check) {
   refreshMenuItems();
 }
 
+void MainWindowController::setMeterAttachedCheck(std::function<bool()> check) {
+  _meterAttachedCheck = std::move(check);
+  refreshMenuItems();
+}
+
 void MainWindowController::setReadBackupReady(bool ready) {
   _readBackupReady = ready;
   refreshMenuItems();
@@ -386,9 +398,12 @@ MenuState MainWindowController::menuState() const {
   state.backUpCheckWindowVisible = _backUpCheckWindow && _backUpCheckWindow->isVisible();
   const auto selected = _ui->_profileList->selectionModel()->selectedRows();
   state.selectedProfileRow = selected.isEmpty() ? -1 : selected.first().row();
-  // The device check runs on the poller's worker; the menus take its last answer rather
-  // than a second check on this thread that would cross it.
-  state.meterAttached = [this] { return _meterPoller->meterAttached(); };
+  // Asked only when the conditions before it hold; driverCheck takes no lock.
+  if (_meterAttachedCheck) {
+    state.meterAttached = _meterAttachedCheck;
+  } else {
+    state.meterAttached = [this] { return const_cast<mediaData&>(_mediaData).driverCheck(); };
+  }
   state.transferEnabled = _transferButtonEnableCheck;
   return state;
 }
@@ -671,6 +686,8 @@ void MainWindowController::profileDidSaved() {
 // ----- windows closing -----
 
 void MainWindowController::closeMainWindow() {
+  if (_options.preferences && _window->isVisible())
+    storeWindowFrame(*_options.preferences, kMainWindowFrameKey, *_window);
   _closingMainWindow = true;
   _window->close();
   _closingMainWindow = false;
