@@ -4,6 +4,7 @@
 #include "app/MainWindowController.h"
 
 #include "MeterSimulator.h"
+#include "PrivateBus.h"
 #include "TempDir.h"
 #include "platform/Alert.h"
 #include "platform/Bundle.h"
@@ -22,19 +23,9 @@
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
+using testsupport::processEventsUntil;
 
-namespace {
-
-bool processEventsUntil(const std::function<bool()>& done, int limitMs = 20000) {
-  QDeadlineTimer limit(limitMs);
-  while (!done()) {
-    if (limit.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 TEST(MainWindowPolling, ReadsTheMeterItFindsAndObeysTheTimerRequests) {
   vkr_test::TempXdgHome home;

@@ -31,19 +31,11 @@
 using namespace std::chrono_literals;
 using app::MeterPoller;
 using metersim::Link;
+using testsupport::processEventsUntil;
 
 namespace {
 
 constexpr auto kInterval = 20ms;
-
-bool processEventsUntil(const std::function<bool()>& done, int limitMs = 20000) {
-  QDeadlineTimer limit(limitMs);
-  while (!done()) {
-    if (limit.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
 
 QImage picture(Qt::GlobalColor colour) {
   QImage image(4, 4, QImage::Format_RGB32);

@@ -65,8 +65,9 @@ private:
   std::vector<QString> _names;
 };
 
-// Runs the event loop until the condition holds; false after the limit.
-inline bool processEventsUntil(const std::function<bool()>& done, int limitMs = 10000) {
+// Runs the event loop until the condition holds; false after the limit, which only a hang
+// reaches.
+inline bool processEventsUntil(const std::function<bool()>& done, int limitMs = 20000) {
   QDeadlineTimer limit(limitMs);
   while (!done()) {
     if (limit.hasExpired()) return false;
