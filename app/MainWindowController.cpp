@@ -9,6 +9,7 @@
 #include "ui_SelectViewProfileModeSheet.h"
 
 #include "app/SplashWindow.h"
+#include "platform/qt/QtSleepWatcher.h"
 #include "app/WindowFrame.h"
 
 #include "VKRLib_Brivant.h"
@@ -132,9 +133,15 @@ MainWindowController::MainWindowController(platform::HidManager& hidManager, Opt
   _meterImageQ314 = bundleImage("TransferExpQ314.tif");
   _meterImageQ905 = bundleImage("TransferExpQ905.tif");
 
+  createMeterPoller();
+
   VKRLib_Brivant::Init(0);
 
-  // USB-driver housekeeping (DriverHousekeeping) runs here, last of the instance's start.
+  // USB-driver housekeeping, last of the instance's start; the installer's run blocks the
+  // start until the user has finished with it.
+  DriverHousekeeping::Options housekeeping = _options.housekeeping;
+  if (housekeeping.folder.empty()) housekeeping.folder = suite::InstallPaths::defaults().folder;
+  DriverHousekeeping(housekeeping).run();
 
   // Commands of this window; the others are wired by the windows' own code.
   wireMenuItem(_ui->_kAboutVKRMenuItem, [this] { showAboutPanel(); });
@@ -220,15 +227,54 @@ void MainWindowController::awakeFromNib() {
   refreshMenuItems();
 }
 
+void MainWindowController::createMeterPoller() {
+  MeterPoller::Window hooks;
+  hooks.transferButtonEnableCheck = [this] {
+    return _transferButtonEnableCheck && _transferButtonEnableCheck();
+  };
+  hooks.setTransferButtonEnabled = [this](bool on) { _ui->_transferButton->setEnabled(on); };
+  hooks.disableSlotControls = [this] {
+    _ui->_selectedProfileList->setEnabled(false);
+    _ui->_currentProfileText->setEnabled(false);
+    _ui->_currentProfileList->setEnabled(false);
+  };
+  hooks.alert = [this](const mediaData::AlertDictionary& request) {
+    performSelectorMWAlert(request);
+  };
+  hooks.updateCheckWanted = [] {
+    // As stored: a missing switch reads NO.
+    platform::Preferences::Dictionary domain;
+    try {
+      const auto& prefs = platform::Preferences::shared();
+      domain = prefs.persistentDomainForName(prefs.domain());
+    } catch (const std::logic_error&) {
+      return false;  // no preferences installed (a test of the window alone)
+    }
+    auto on = [&](const char* key) {
+      auto it = domain.find(key);
+      return it != domain.end() && platform::Preferences::boolValue(it->second);
+    };
+    return on("VkrUpdateNotificationSettings") || on("FirmwareUpdateNotificationSettings");
+  };
+  hooks.closeSplashIfDue = [this] { closeSplashIfDue(); };
+  _meterPoller = std::make_unique<MeterPoller>(
+      MeterPoller::Meters{_mediaData, _mediaDataBackUp, _mediaDataUpdate}, std::move(hooks),
+      MeterPoller::Images{_pcImage, _meterImageQ612, _meterImageQ314, _meterImageQ905},
+      _options.polling);
+  setMeterPolling(_meterPoller.get());
+
+  // The device check runs on the poller's worker; the menus take its last answer rather
+  // than a second check on this thread that would cross it.
+  _meterAttachedCheck = [this] { return _meterPoller->meterAttached(); };
+
+  // System and display sleep pause polling and release the meter; without a bus nothing
+  // comes and polling simply runs.
+  _sleepWatcher = std::make_unique<platform::QtSleepWatcher>();
+  _meterPoller->followSleep(*_sleepWatcher);
+}
+
 void MainWindowController::startMeterPolling() {
-  // MeterPoller is created and started here. Until it ticks, a timer of its interval does
-  // the one thing of its tick the start needs: hiding the splash when its time is over.
-  auto* splashTick = new QTimer(this);
-  connect(splashTick, &QTimer::timeout, this, [this, splashTick] {
-    closeSplashIfDue();
-    if (!_closeSplashTime) splashTick->deleteLater();
-  });
-  splashTick->start(200);
+  _meterPoller->start();
 }
 
 // ----- splash -----
