@@ -89,6 +89,9 @@ std::optional<VersionList> fetchVersionList(const VersionListSource& source,
                                             const std::atomic<bool>* cancel = nullptr,
                                             platform::HttpResponse* error = nullptr);
 
+// The version list's file name on the server; the list's address ends in it.
+inline constexpr const char* kVersionListFileName = "check_version.txt";
+
 // ----- file list -----
 
 inline constexpr const char* kFileListFileName = "file_list.txt";
