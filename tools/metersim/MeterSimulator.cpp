@@ -363,8 +363,7 @@ bool Meter::answerFirmware(const std::string& command, Reply& reply) {
       reply.bytes = "Q00000";
     } else {
       reply.bytes = "Q00002";
-      ++_completedWrites;
-      applyAfterWrite();
+      completeWrite();
     }
     return true;
   }
@@ -387,6 +386,8 @@ bool Meter::answerFirmware(const std::string& command, Reply& reply) {
   const bool wrong = fault == LineFault::WrongReply;
 
   if (erase) {
+    // An erase begins the next part of the write, with a program mode of its own.
+    _programLine.clear();
     if (_firmware.eraseFails) {
       reply.bytes = "QFFFFC";
     } else if (_firmware.eraseBusyReplies == 0) {
@@ -415,8 +416,7 @@ bool Meter::answerFirmware(const std::string& command, Reply& reply) {
   } else if (command == "Q000F1") {
     if (_firmware.completionBusyReplies == 0) {
       reply.bytes = "Q00002";
-      ++_completedWrites;
-      applyAfterWrite();
+      completeWrite();
     } else {
       _firmwareState = FirmwareState::Completing;
       _busyLeft = _firmware.completionBusyReplies < 0 ? -1 : _firmware.completionBusyReplies - 1;
@@ -431,6 +431,14 @@ bool Meter::answerFirmware(const std::string& command, Reply& reply) {
   }
   if (wrong) reply.bytes = altered(reply.bytes);
   return true;
+}
+
+void Meter::completeWrite() {
+  ++_completedWrites;
+  applyAfterWrite();
+  // The next part of a session (the radio parts come one after another without an end
+  // command) has a program mode of its own.
+  _programLine.clear();
 }
 
 void Meter::applyAfterWrite() {

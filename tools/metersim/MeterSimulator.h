@@ -192,6 +192,7 @@ private:
   // The firmware side's answer; false when the command is none of its.
   bool answerFirmware(const std::string& command, Reply& reply);
   void applyAfterWrite();
+  void completeWrite();
   void endFirmwareSession();
   std::string answerW(const std::string& command);
   std::string answerL(const std::string& command);
