@@ -183,9 +183,10 @@ void FlashWindow::alert(const std::string& messageId) {
 }
 
 void FlashWindow::terminate() {
+  const bool closing = _terminating;
   _terminating = true;
   _poll.stop();
-  close();
+  if (!closing && isVisible()) close();
   QCoreApplication::quit();
 }
 
@@ -194,8 +195,12 @@ void FlashWindow::closeEvent(QCloseEvent* event) {
     event->accept();
     return;
   }
-  event->ignore();
   _controller->windowShouldClose();
+  // The controller ends the program, or keeps the window while a write must not be cut.
+  if (_terminating)
+    event->accept();
+  else
+    event->ignore();
 }
 
 }  // namespace flasher

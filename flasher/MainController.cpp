@@ -252,6 +252,10 @@ void MainController::pollFinished(const PollResult& r) {
   }
   showManualVersions();
   render();
+  if (_startAfterPoll) {
+    _startAfterPoll = false;
+    onStartClick();
+  }
 }
 
 void MainController::showManualVersions() {
@@ -362,8 +366,13 @@ void MainController::updateVersionInfoRF() {
 
 void MainController::onStartClick() {
   _polingTimerEnabled = false;
-  if (_writeRunning || busy()) {
+  if (_writeRunning) {
     _polingTimerEnabled = true;
+    return;
+  }
+  // A tick's meter work is still out: the start follows as soon as it is in.
+  if (_pollRunning) {
+    _startAfterPoll = true;
     return;
   }
   const auto fit = checkModel();

@@ -159,6 +159,7 @@ private:
   bool _polingTimerActive = false;
   bool _polingTimerEnabled = false;
   bool _pollRunning = false;
+  bool _startAfterPoll = false;
   int _alertsUp = 0;
   bool _terminated = false;
   bool _writeRunning = false;

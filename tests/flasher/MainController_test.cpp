@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <fstream>
 
 #include "FlashRig.h"
@@ -52,9 +54,11 @@ struct ControllerRig {
     prefs.setObject(suite::keys::DownloadDirectory, (tmp / "downloads").string());
     http.serve("/ver_info/Velmora5/check_version.txt",
                "Q-314DR,30,20240517\nQ-612D_DR,41,20240517\nQ-905D,12,20240601\n"
+               "Q-314DR_EL,30,20240517\n"
                "Q-314RFA,03.0106,20240517\nQ-314RFL,02.0202,20240517\n"
                "Q-314RFU,01.0001,20240517\n");
     offer("Q-314DR", "30", "MS20300.dlf", "P0000F");
+    offer("Q-314DR_EL", "30", "MS20EL30.dlf", "P0000F");
     offer("Q-612D_DR", "41", "MW20410.dlf", "P0000F");
     offer("Q-905D", "12", "MV20120.dlf", "P0000F");
     offer("Q-314RFA", "03.0106", "MS20RFA.dlf", "P0001F");
@@ -62,7 +66,11 @@ struct ControllerRig {
     offer("Q-314RFU", "01.0001", "MS20RFU.dlf", "P0001F");
     controller = std::make_unique<MainController>(
         meter.downloader, server, ui, mainThread,
-        [this](const ProcNotification& n) { reports.push_back(n); }, handOver);
+        [this](const ProcNotification& n) {
+          reports.push_back(n);
+          if (forward) forward(n);
+        },
+        handOver);
   }
   void offer(const std::string& key, const std::string& version, const std::string& name,
              const char* program) {
@@ -101,6 +109,7 @@ struct ControllerRig {
   flasher::FWDownloader server;
   FakeUi ui;
   std::vector<ProcNotification> reports;
+  std::function<void(const ProcNotification&)> forward;
   HandOver handOver;
   std::unique_ptr<MainController> controller;
 };
@@ -414,4 +423,45 @@ TEST(ManualSetup, VersionFilesAndDates) {
     EXPECT_EQ(flasher::getVDate(in, flasher::plainDate), out) << in;
   EXPECT_EQ(flasher::cut("03", 3, 4), "");
   EXPECT_EQ(flasher::cut("03.01", 3, 4), "01");
+}
+
+TEST(EndToEnd, ABootRunReportsToVelmoraOverTheChannel) {
+  // Velmora's side: the channel's server in a private folder of the test's own.
+  vkr_test::TempDir runtime("velflash-ipc");
+  std::filesystem::permissions(runtime.path(), std::filesystem::perms::owner_all);
+  std::mutex lock;
+  std::condition_variable arrived;
+  std::vector<ProcNotification> received;
+  platform::ProcChannelServer velmora([&](const ProcNotification& n) {
+    std::lock_guard guard(lock);
+    received.push_back(n);
+    arrived.notify_all();
+  });
+  ASSERT_EQ(velmora.start(runtime.path()), platform::ProcChannelServer::Start::Listening);
+
+  ControllerRig rig(12, boot(12, "30"));
+  metersim::FirmwareBehaviour fw;
+  fw.afterWrite["P0000F"] = {{"G00001", "0030"}};
+  rig.meter.meter.setFirmwareBehaviour(fw);
+  rig.forward = [&](const ProcNotification& n) { platform::sendProcMessage(n, runtime.path()); };
+  rig.controller->init();
+  rig.controller->awakeFromNib();
+  rig.controller->polingTimerExpired();
+  ASSERT_TRUE(rig.pumpUntil([&] { return rig.ui.view.ok.visible; }));
+  EXPECT_EQ(rig.ui.view.mainLabel, (flasher::Text{"50015", {"Q-314DR-EL"}}));
+  rig.controller->onOkClick();
+  ASSERT_TRUE(rig.ui.terminated);
+
+  std::unique_lock guard(lock);
+  ASSERT_TRUE(
+      arrived.wait_for(guard, std::chrono::seconds(10), [&] { return received.size() >= 3; }));
+  EXPECT_EQ(received, (std::vector<ProcNotification>{{ProcMessage::ResultClientExecute, true},
+                                                     {ProcMessage::ResultFileDownload, true},
+                                                     {ProcMessage::ResultFirmDownload, true}}));
+  // The meter link is free again and the meter reports its new version.
+  std::string model, version, rfClass, rfRelease;
+  ASSERT_TRUE(rig.meter.downloader.driverCheck());
+  ASSERT_TRUE(rig.meter.downloader.getCurrentVersion(model, version, rfClass, rfRelease));
+  EXPECT_EQ(version, "30");
+  EXPECT_TRUE(std::filesystem::is_empty(rig.tmp / "downloads"));
 }
