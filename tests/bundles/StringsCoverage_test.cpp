@@ -38,8 +38,11 @@ struct Use {
 };
 
 // The table a file's IDs are looked up in: each utility has its own, the rest is Velmora's.
+// A utility's interface files live in resources/<its folder>.
 std::string tableFor(const fs::path& relative) {
-  const std::string top = relative.begin()->string();
+  auto part = relative.begin();
+  if (part->string() == "resources" && std::next(part) != relative.end()) ++part;
+  const std::string top = part->string();
   if (top == "flasher") return "Velflash";
   if (top == "updater") return "Velupdate";
   return "Velmora";
