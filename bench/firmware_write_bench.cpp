@@ -1,14 +1,16 @@
 // Writing a firmware line file of 2,000 data lines into the simulated meter over a
 // pseudo-terminal, with no reply delay and the protocol's fixed pauses taken in virtual time,
 // paired in one run with as many plain six-character exchanges over the same link. The
-// writer's own cost is its time beyond the pauses; the counter "ratio" compares it with the
-// exchanges' time (the goal: at most 1.2).
+// writer's own cost is its time beyond the pauses; "ratio_median" compares it with the
+// exchanges' time, pair by pair (the goal: at most 1.2).
 // Run:  bench_firmware_write
 #include <stdlib.h>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 #include <filesystem>
 #include <fstream>
 
@@ -60,6 +62,8 @@ void BM_FirmwareWriteVsExchanges(benchmark::State& state) {
       return;
     }
     double writeSum = 0, exchangeSum = 0, pausesSum = 0;
+    // The machine is shared: each pair is timed back to back and the median pair counts.
+    std::vector<double> ratios;
     for (auto _ : state) {
       const auto slept = clock.slept();
       auto start = std::chrono::steady_clock::now();
@@ -90,12 +94,15 @@ void BM_FirmwareWriteVsExchanges(benchmark::State& state) {
       }
       writeSum += write;
       exchangeSum += exchanges;
+      ratios.push_back(write / exchanges);
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["write_ms"] = writeSum / n * 1e3;
     state.counters["exchanges_ms"] = exchangeSum / n * 1e3;
     state.counters["virtual_pauses_s"] = pausesSum / n;
-    state.counters["ratio"] = exchangeSum > 0 ? writeSum / exchangeSum : 0;
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["ratio_median"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
+    state.counters["ratio_worst"] = ratios.empty() ? 0 : ratios.back();
   }
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
@@ -103,6 +110,6 @@ void BM_FirmwareWriteVsExchanges(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_FirmwareWriteVsExchanges)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FirmwareWriteVsExchanges)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 BENCHMARK_MAIN();
