@@ -39,6 +39,7 @@ struct Use {
 };
 
 // The table a file's IDs are looked up in: each utility has its own, the rest is Velmora's.
+// A utility's interface files live in resources/<its folder>.
 std::string tableFor(const fs::path& relative) {
   std::string top = relative.begin()->string();
   // A utility's interface files live in resources/<its folder>.
