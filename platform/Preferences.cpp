@@ -509,7 +509,11 @@ double Preferences::doubleForKey(std::string_view key) const {
 
 bool Preferences::boolForKey(std::string_view key) const {
   auto v = objectForKey(key);
-  if (!v) return false;
+  return v && boolValue(*v);
+}
+
+bool Preferences::boolValue(const Value& value) {
+  const Value* v = &value;
   if (v->is_boolean()) return v->get<bool>();
   if (v->is_number()) return v->get<double>() != 0.0;
   if (v->is_string()) {

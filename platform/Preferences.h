@@ -64,6 +64,8 @@ public:
   long long integerForKey(std::string_view key) const;
   double doubleForKey(std::string_view key) const;
   bool boolForKey(std::string_view key) const;
+  // The boolean reading of a value, as boolForKey answers it.
+  static bool boolValue(const Value& value);
 
   // Changes to the own domain, each written through at once; false when it could not be
   // written (the reason goes to the console) or the value cannot be stored (a real that is

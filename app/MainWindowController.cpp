@@ -1,0 +1,727 @@
+#include "app/MainWindowController.h"
+
+#include "ui_MainWindow.h"
+#include "ui_SelectProfileEditModeSheet.h"
+#include "ui_SelectProfileTypeSheet.h"
+#include "ui_SelectViewProfileModeSheet.h"
+
+#include "app/SplashWindow.h"
+
+#include "VKRLib_Brivant.h"
+#include "platform/Alert.h"
+#include "platform/Bundle.h"
+#include "platform/Strings.h"
+#include "platform/qt/Localize.h"
+#include "suite/BuildInfo.h"
+#include "suite/SuitePaths.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QEventLoop>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QHeaderView>
+
+namespace app {
+
+namespace {
+
+QString localized(const char* id) {
+  return QString::fromStdString(platform::localizedString(id));
+}
+
+QImage bundleImage(const char* name) {
+  // A missing picture leaves the image empty; nothing is reported.
+  auto path = platform::Bundle::resource(name);
+  return path ? QImage(QString::fromStdString(path->string())) : QImage();
+}
+
+void runMainLoopFor(std::chrono::milliseconds step) {
+  QEventLoop loop;
+  QTimer::singleShot(step, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+constexpr const char* kTagProperty = "tag";
+// Wide enough for the longest setting name of the settings tables.
+constexpr int kSettingNameColumnWidth = 360;
+
+}  // namespace
+
+void MainWindowController::initialize(platform::Preferences& preferences,
+                                      const suite::ConfigurationValues& values) {
+  suite::ensureProfileFolders();
+  preferences.registerDefaults(suite::registeredDefaults());
+  // One read-modify-write of the domain as stored: the registered defaults never count as
+  // present and never reach the file.
+  preferences.update(
+      [&](platform::Preferences::Dictionary& domain) { applyConfigurationKeys(domain, values); });
+}
+
+MainWindowController::MainWindowController(platform::HidManager& hidManager)
+    : MainWindowController(hidManager, Options{}) {}
+
+MainWindowController::MainWindowController(platform::HidManager& hidManager, Options options)
+    : _options(std::move(options)),
+      _hidDriver(hidManager),
+      _deviceDataStream(_usbSerialDriver, _hidDriver, _options.stream),
+      _window(std::make_unique<QMainWindow>()),
+      _ui(std::make_unique<Ui::MainWindow>()),
+      _typeUi(std::make_unique<Ui::SelectProfileTypeSheet>()),
+      _viewUi(std::make_unique<Ui::SelectViewProfileModeSheet>()),
+      _editUi(std::make_unique<Ui::SelectProfileEditModeSheet>()),
+      _splashWindow(std::make_unique<SplashWindow>()) {
+  // The three meter images share the one command layer and so the one connection; the
+  // command layer reads the model and firmware of the live one.
+  for (mediaData* image : {&_mediaData, &_mediaDataBackUp, &_mediaDataUpdate})
+    image->setDeviceConnection(&_deviceDataStream);
+  _deviceDataStream.setMediaData(&_mediaData);
+  _deviceDataStream.setProgressInstances(&_progressIndicator);
+
+  _ui->setupUi(_window.get());
+  _selectProfileTypeSheet = std::make_unique<QDialog>(_window.get());
+  _typeUi->setupUi(_selectProfileTypeSheet.get());
+  _selectViewProfileModeSheet = std::make_unique<QDialog>(_window.get());
+  _viewUi->setupUi(_selectViewProfileModeSheet.get());
+  _selectProfileEditModeSheet = std::make_unique<QDialog>(_window.get());
+  _editUi->setupUi(_selectProfileEditModeSheet.get());
+
+  auto& center = platform::NotificationCenter::defaultCenter();
+  auto observe = [&](const char* name, std::function<void()> handler) {
+    _observers.push_back(center.addObserver(
+        name, [handler = std::move(handler)](const platform::Notification&) { handler(); }));
+  };
+  observe(notifications::kShowMainWindow, [this] { handleShowMainWindow(); });
+  observe(notifications::kProfileDidSaved, [this] { profileDidSaved(); });
+  observe(notifications::kMeterTimerStopRequest, [this] {
+    if (_meterPolling) _meterPolling->meterTimerStopRequest();
+  });
+  observe(notifications::kMeterTimerRestartRequest, [this] {
+    if (_meterPolling) _meterPolling->meterTimerRestartRequest();
+  });
+  observe(notifications::kShutDownRequest, [this] { shutDownRequest(); });
+  // Every window's close (will-close of any window) and every window shown or hidden (menu
+  // validation) passes the application's filter.
+  qApp->installEventFilter(this);
+
+  _pcImage = bundleImage("TransferPC.tif");
+  _meterImageQ612 = bundleImage("TransferExp.tif");
+  _meterImageQ314 = bundleImage("TransferExpQ314.tif");
+  _meterImageQ905 = bundleImage("TransferExpQ905.tif");
+
+  VKRLib_Brivant::Init(0);
+
+  // USB-driver housekeeping (DriverHousekeeping) runs here, last of the instance's start.
+
+  // Commands of this window; the others are wired by the windows' own code.
+  wireMenuItem(_ui->_kAboutVKRMenuItem, [this] { showAboutPanel(); });
+  wireMenuItem(_ui->_kQuitVKRMenuItem, [this] { requestTerminate(); });
+  wireMenuItem(_ui->_kCreatProfireMenuItem, [this] { makeProfileAction(); });
+  wireMenuItem(_ui->_kViewProfireMenuItem, [this] { referenceProfileAction(); });
+  wireMenuItem(_ui->_kEditProfireMenuItem, [this] { editProfileAction(); });
+  wireMenuItem(_ui->_kVKRHelpMenuItem, [this] { showHelpPDF(); });
+  for (QMenu* menu : _window->findChildren<QMenu*>())
+    connect(menu, &QMenu::aboutToShow, this, &MainWindowController::refreshMenuItems);
+
+  connect(_ui->_creatProfileButton, &QPushButton::clicked, this, [this] { makeProfileAction(); });
+  connect(_ui->_editProfileButton, &QPushButton::clicked, this, [this] { editProfileAction(); });
+  connect(_ui->_viewProfileButton, &QPushButton::clicked, this,
+          [this] { referenceProfileAction(); });
+  for (QTreeWidget* settings : {_ui->_customSettingOutlineView, _ui->_userSettingOutlineView})
+    settings->header()->resizeSection(0, kSettingNameColumnWidth);
+  connect(_ui->_profileList, &QTableWidget::itemSelectionChanged, this,
+          &MainWindowController::refreshMenuItems);
+  // The flows behind these come with the transfer, settings and update code.
+  for (QWidget* later : std::initializer_list<QWidget*>{
+           _ui->_transferButton, _ui->_profileClearButton, _ui->_customSettingResetButton,
+           _ui->_customSettingSaveButton, _ui->_userSettingResetButton, _ui->_userSettingSaveButton,
+           _ui->_updateFirmwareButton})
+    later->setEnabled(false);
+
+  connect(_typeUi->_simpleModeButton, &QPushButton::clicked, this,
+          [this] { makeSimpleModeAction(); });
+  connect(_typeUi->_advanceModeButton, &QPushButton::clicked, this,
+          [this] { makeAdvanceModeAction(); });
+  connect(_typeUi->_manualModeButton, &QPushButton::clicked, this,
+          [this] { makeManualModeAction(); });
+  connect(_typeUi->_returnMainButton, &QPushButton::clicked, this,
+          [this] { cancelMakeProfileAction(); });
+  connect(_viewUi->_singleModeButton, &QPushButton::clicked, this,
+          [this] { referenceSingleModeAction(); });
+  connect(_viewUi->_variousModeButton, &QPushButton::clicked, this,
+          [this] { referencePluralityModeAction(); });
+  connect(_viewUi->_cancelViewModeButton, &QPushButton::clicked, this,
+          [this] { cancelReferenceAction(); });
+  connect(_editUi->_changeExposurRangeButton, &QPushButton::clicked, this,
+          [this] { changeProfoleAction(); });
+  connect(_editUi->_modifyProfileButton, &QPushButton::clicked, this,
+          [this] { addProfoleAction(); });
+  connect(_editUi->_modifyProfileManualModeButton, &QPushButton::clicked, this,
+          [this] { addProfileForManualModeAction(); });
+  connect(_editUi->_editCancelButton, &QPushButton::clicked, this,
+          [this] { cancelEditProfileAction(); });
+  wireSheetButtons();
+}
+
+MainWindowController::~MainWindowController() {
+  qApp->removeEventFilter(this);
+  _observers.clear();
+  VKRLib_Brivant::End();
+}
+
+void MainWindowController::awakeFromNib() {
+  startMeterPolling();
+
+  _window->show();
+  _splashWindow->bringToFront();
+  setSplashCloseAfter(_options.splashTime);
+
+  if (_createProfileList) _createProfileList();
+  _ui->_currentProfileText->setEnabled(false);
+  _ui->_currentProfileList->setEnabled(false);
+
+  platform::localize(_window.get());
+
+  _mediaData.createAllData(mediaData::defaultValueTexts());
+  _ui->_mainTab->setCurrentWidget(_ui->_profileListTab);
+  refreshMenuItems();
+}
+
+void MainWindowController::startMeterPolling() {
+  // MeterPoller is created and started here. Until it ticks, a timer of its interval does
+  // the one thing of its tick the start needs: hiding the splash when its time is over.
+  auto* splashTick = new QTimer(this);
+  connect(splashTick, &QTimer::timeout, this, [this, splashTick] {
+    closeSplashIfDue();
+    if (!_closeSplashTime) splashTick->deleteLater();
+  });
+  splashTick->start(200);
+}
+
+// ----- splash -----
+
+void MainWindowController::setSplashTimrClose(int seconds) {
+  setSplashCloseAfter(std::chrono::seconds(seconds));
+}
+
+void MainWindowController::setSplashCloseAfter(std::chrono::milliseconds delay) {
+  _closeSplashTime = std::chrono::steady_clock::now() + delay;
+}
+
+void MainWindowController::closeSplashIfDue(std::chrono::steady_clock::time_point now) {
+  if (!_closeSplashTime || now <= *_closeSplashTime) return;
+  _splashWindow->hide();
+  _closeSplashTime.reset();
+}
+
+// ----- windows of later issues -----
+
+void MainWindowController::setProfileWindowFactories(ProfileWindowFactories factories) {
+  _factories = std::move(factories);
+  wireSheetButtons();
+}
+
+void MainWindowController::setActiveHolderLookup(std::function<UnsavedWorkHolder*()> lookup) {
+  _activeHolder = std::move(lookup);
+}
+
+void MainWindowController::wireSheetButtons() {
+  // A choice whose window is not built stays disabled; Cancel always works.
+  const auto& f = _factories;
+  _typeUi->_simpleModeButton->setEnabled(bool(f.simpleProfileWindow));
+  _typeUi->_advanceModeButton->setEnabled(bool(f.simpleProfileWindow));
+  _typeUi->_manualModeButton->setEnabled(bool(f.manualModeWindow));
+  _viewUi->_singleModeButton->setEnabled(bool(f.referenceSingleWindow));
+  _viewUi->_variousModeButton->setEnabled(bool(f.referencePluralityWindow));
+  _editUi->_changeExposurRangeButton->setEnabled(bool(f.editProfileWindow));
+  _editUi->_modifyProfileButton->setEnabled(f.profileSelectWindow && f.simpleProfileWindow);
+  _editUi->_modifyProfileManualModeButton->setEnabled(f.profileSelectWindow && f.manualModeWindow);
+  if (f.exposureRangeSettingWindow &&
+      !menuItem("_kRangeSettingMenuItem")->property("wired").toBool())
+    wireMenuItem(_ui->_kRangeSettingMenuItem, [this] { defaultExposureSettingAction(); });
+  if (f.updateNotificationSettingWindow &&
+      !menuItem("_kUpdateNotificationSettingMenuItem")->property("wired").toBool())
+    wireMenuItem(_ui->_kUpdateNotificationSettingMenuItem, [this] { updateNotificationSetting(); });
+}
+
+void MainWindowController::releaseLater(QObject* controller) {
+  // Often called from inside the controller's own close sequence.
+  if (controller) controller->deleteLater();
+}
+
+// ----- sheets and alerts -----
+
+void MainWindowController::beginSheet(QDialog* sheet, std::function<void(int)> didEnd) {
+  sheet->setWindowModality(Qt::WindowModal);
+  connect(
+      sheet, &QDialog::finished, this,
+      [this, didEnd = std::move(didEnd)](int returnCode) {
+        if (didEnd) didEnd(returnCode);
+        refreshMenuItems();
+      },
+      Qt::SingleShotConnection);
+  sheet->open();
+  refreshMenuItems();
+}
+
+void MainWindowController::closeSheet(QDialog* sheet) {
+  // Hide the sheet, then end it with 1.
+  sheet->hide();
+  sheet->done(1);
+}
+
+void MainWindowController::addBlockingWindow(QWidget* window) {
+  _blockingWindows.emplace_back(window);
+  refreshMenuItems();
+}
+
+void MainWindowController::performSelectorMWAlert(const mediaData::AlertDictionary& request) {
+  auto value = [&](const char* key) {
+    auto it = request.find(key);
+    return it == request.end() ? std::string() : it->second;
+  };
+  platform::AlertRequest alert;
+  alert.titleId = value("title");
+  alert.messageId = value("message");
+  alert.buttonIds = {value("button")};
+  platform::Alert::shared().show(alert);
+}
+
+// ----- menus -----
+
+QAction* MainWindowController::menuItem(const char* objectName) const {
+  return _window->findChild<QAction*>(objectName);
+}
+
+void MainWindowController::wireMenuItem(QAction* item, std::function<void()> action) {
+  item->setProperty("wired", true);
+  // A shortcut triggers the item without a menu opening: the rule is asked once more.
+  connect(item, &QAction::triggered, this, [this, item, action = std::move(action)] {
+    if (isEnabled(item->property(kTagProperty).toInt(), menuState())) action();
+  });
+  refreshMenuItems();
+}
+
+void MainWindowController::setTransferEnableCheck(std::function<bool()> check) {
+  _transferButtonEnableCheck = std::move(check);
+  refreshMenuItems();
+}
+
+void MainWindowController::setReadBackupReady(bool ready) {
+  _readBackupReady = ready;
+  refreshMenuItems();
+}
+
+void MainWindowController::setMenuActive(bool active) {
+  _menuActive = active;
+  refreshMenuItems();
+}
+
+bool MainWindowController::anyBlockingWindow() const {
+  if (SimpleProfileWinCont) return true;
+  for (QDialog* sheet : {_selectProfileTypeSheet.get(), _selectViewProfileModeSheet.get(),
+                         _selectProfileEditModeSheet.get()})
+    if (sheet->isVisible()) return true;
+  for (const QPointer<QWidget>& window : _blockingWindows)
+    if (window && window->isVisible()) return true;
+  return false;
+}
+
+MenuState MainWindowController::menuState() const {
+  MenuState state;
+  state.blockingWindow = anyBlockingWindow();
+  state.menuActive = _menuActive;
+  state.mainWindowOpen = _isMainWindowOpen;
+  state.mainWindowVisible = _window->isVisible();
+  state.readBackupReady = _readBackupReady;
+  state.backUpCheckWindowVisible = _backUpCheckWindow && _backUpCheckWindow->isVisible();
+  const auto selected = _ui->_profileList->selectionModel()->selectedRows();
+  state.selectedProfileRow = selected.isEmpty() ? -1 : selected.first().row();
+  // driverCheck takes no lock; it is asked only when the conditions before it hold.
+  state.meterAttached = [this] { return const_cast<mediaData&>(_mediaData).driverCheck(); };
+  state.transferEnabled = _transferButtonEnableCheck;
+  return state;
+}
+
+void MainWindowController::refreshMenuItems() {
+  _menuRefreshQueued = false;
+  const MenuState state = menuState();
+  for (QAction* item : _window->findChildren<QAction*>()) {
+    const QVariant tag = item->property(kTagProperty);
+    if (!tag.isValid()) continue;
+    item->setEnabled(item->property("wired").toBool() && isEnabled(tag.toInt(), state));
+  }
+}
+
+void MainWindowController::scheduleMenuRefresh() {
+  if (_menuRefreshQueued) return;
+  _menuRefreshQueued = true;
+  QTimer::singleShot(0, this, &MainWindowController::refreshMenuItems);
+}
+
+// ----- actions -----
+
+void MainWindowController::showAboutPanel() {
+  auto* about = new QMessageBox(_window.get());
+  about->setAttribute(Qt::WA_DeleteOnClose);
+  about->setObjectName("AboutPanel");
+  const QString name = localized("01023");
+  about->setWindowTitle(name);
+  about->setTextFormat(Qt::PlainText);
+  about->setText(name);
+  // The release, never the build: the name and the version only.
+  about->setInformativeText(localized("01466").arg(QString::fromStdString(suite::buildVersion())));
+  about->setStyleSheet(
+      "QLabel#qt_msgbox_label { font-size: 18px; font-weight: bold; min-width: 260px; }");
+  about->setIconPixmap(QApplication::windowIcon().pixmap(64));
+  about->setStandardButtons(QMessageBox::Ok);
+  about->button(QMessageBox::Ok)->setText(localized("OK"));
+  about->open();
+  about->raise();
+  about->activateWindow();
+}
+
+void MainWindowController::makeProfileAction() {
+  beginSheet(_selectProfileTypeSheet.get(), {});
+}
+
+void MainWindowController::referenceProfileAction() {
+  beginSheet(_selectViewProfileModeSheet.get(), {});
+}
+
+void MainWindowController::editProfileAction() {
+  beginSheet(_selectProfileEditModeSheet.get(), {});
+}
+
+void MainWindowController::cancelMakeProfileAction() {
+  closeSheet(_selectProfileTypeSheet.get());
+}
+
+void MainWindowController::cancelReferenceAction() {
+  closeSheet(_selectViewProfileModeSheet.get());
+}
+
+void MainWindowController::cancelEditProfileAction() {
+  closeSheet(_selectProfileEditModeSheet.get());
+}
+
+void MainWindowController::makeSimpleModeAction() {
+  closeSheet(_selectProfileTypeSheet.get());
+  openWizard(true);
+}
+
+void MainWindowController::makeAdvanceModeAction() {
+  closeSheet(_selectProfileTypeSheet.get());
+  openWizard(false);
+}
+
+void MainWindowController::makeManualModeAction() {
+  closeSheet(_selectProfileTypeSheet.get());
+  openManualMode();
+}
+
+void MainWindowController::referenceSingleModeAction() {
+  closeSheet(_selectViewProfileModeSheet.get());
+  openReferenceWindow(ReferenceSingleWinCont, _factories.referenceSingleWindow);
+}
+
+void MainWindowController::referencePluralityModeAction() {
+  closeSheet(_selectViewProfileModeSheet.get());
+  openReferenceWindow(ReferencePluralityWinCont, _factories.referencePluralityWindow);
+}
+
+void MainWindowController::changeProfoleAction() {
+  closeSheet(_selectProfileEditModeSheet.get());
+  openReferenceWindow(EditProfileWinCont, _factories.editProfileWindow);
+}
+
+void MainWindowController::addProfoleAction() {
+  pickProfileToModify(true);
+}
+
+void MainWindowController::addProfileForManualModeAction() {
+  pickProfileToModify(false);
+}
+
+void MainWindowController::defaultExposureSettingAction() {
+  openSettingsSheet(_factories.exposureRangeSettingWindow);
+}
+
+void MainWindowController::updateNotificationSetting() {
+  openSettingsSheet(_factories.updateNotificationSettingWindow);
+}
+
+void MainWindowController::openWizard(bool quick) {
+  if (!_factories.simpleProfileWindow) return;
+  SimpleProfileWindowService* wizard = _factories.simpleProfileWindow();
+  wizard->setParent(this);
+  SimpleProfileWinCont = wizard;
+  wizard->setOpenQuickMode(quick);
+  wizard->loadWindow();
+  wizard->retrieveWindowPosition();
+  wizard->showWindow();
+  closeMainWindow();
+  refreshMenuItems();
+}
+
+void MainWindowController::openManualMode() {
+  if (!_factories.manualModeWindow) return;
+  ManualModeWindowService* manual = _factories.manualModeWindow();
+  manual->setParent(this);
+  ManualModeWinCont = manual;
+  manual->loadWindow();
+  manual->setEditMode(0);
+  manual->retrieveWindowPosition();
+  manual->showWindow();
+  closeMainWindow();
+}
+
+void MainWindowController::openReferenceWindow(
+    QPointer<ReferenceWindowService>& kept, const std::function<ReferenceWindowService*()>& make) {
+  if (kept) {
+    kept->initialWindow();
+  } else {
+    if (!make) return;
+    kept = make();
+    kept->setParent(this);
+  }
+  kept->showWindow();
+  closeMainWindow();
+}
+
+void MainWindowController::openSettingsSheet(const std::function<SettingsSheetService*()>& make) {
+  if (!make) return;
+  setMenuActive(false);
+  SettingsSheetService* sheet = make();
+  sheet->setParent(this);
+  sheet->loadWindow();
+  beginSheet(sheet->window(), [this, sheet](int) {
+    setMenuActive(true);
+    releaseLater(sheet);
+  });
+}
+
+void MainWindowController::pickProfileToModify(bool forWizard) {
+  if (!_factories.profileSelectWindow) return;
+  setMenuActive(false);
+  closeSheet(_selectProfileEditModeSheet.get());
+  ProfileSelectSheetService* picker = _factories.profileSelectWindow();
+  picker->setParent(this);
+  picker->loadWindow();
+  picker->addDefault(false);
+  picker->addProfileMakeMode(true);
+  picker->setProfileMakeMode(forWizard ? 0 : 1);
+  picker->setInformationText(localized("06004"));
+  picker->createProfileList();
+  beginSheet(picker->window(), [this, picker, forWizard](int returnCode) {
+    if (forWizard) {
+      didEndSelectPatchParamSheetForModify(returnCode, picker);
+    } else {
+      didEndSelectPatchParamSheetForModifyManualMode(returnCode, picker);
+    }
+  });
+}
+
+QString MainWindowController::profileFileName(const QString& pickerName) {
+  const int dot = pickerName.lastIndexOf('.');
+  if (dot >= 0 && pickerName.mid(dot + 1).compare("PPF", Qt::CaseInsensitive) == 0)
+    return pickerName;
+  return pickerName + ".PPF";
+}
+
+QString MainWindowController::modifyProfilePath(const QString& pickerName, bool forWizard) {
+  const QString file = profileFileName(pickerName);
+  if (forWizard && "/" + file.toUpper() == "/CAMERA_DEFAULT.PPF")
+    return QString::fromStdString(
+        (platform::Bundle::resourcesFolder() / "CAMERA_DEFAULT.PPF").string());
+  return QString::fromStdString((suite::profileLibraryFolder() / file.toStdString()).string());
+}
+
+void MainWindowController::didEndSelectPatchParamSheetForModify(int returnCode,
+                                                                ProfileSelectSheetService* picker) {
+  setMenuActive(true);
+  picker->window()->hide();
+  if (returnCode == 1 && _factories.simpleProfileWindow) {
+    const QString path = modifyProfilePath(picker->profileName(), true);
+    SimpleProfileWindowService* wizard = _factories.simpleProfileWindow();
+    wizard->setParent(this);
+    SimpleProfileWinCont = wizard;
+    wizard->setOpenQuickMode(false);
+    if (wizard->addProfireFilePathSet(path) != 0) {
+      releaseLater(wizard);
+      SimpleProfileWinCont = nullptr;
+      platform::showAlert("20000", "10015", "OK");
+    } else {
+      wizard->loadWindow();
+      wizard->retrieveWindowPosition();
+      wizard->showWindow();
+      closeMainWindow();
+    }
+  }
+  releaseLater(picker);
+  refreshMenuItems();
+}
+
+void MainWindowController::didEndSelectPatchParamSheetForModifyManualMode(
+    int returnCode, ProfileSelectSheetService* picker) {
+  setMenuActive(true);
+  picker->window()->hide();
+  if (returnCode == 1 && _factories.manualModeWindow) {
+    const QString path = modifyProfilePath(picker->profileName(), false);
+    ManualModeWindowService* manual = _factories.manualModeWindow();
+    manual->setParent(this);
+    ManualModeWinCont = manual;
+    if (manual->addProfireFilePathSetting(path) != 0) {
+      releaseLater(manual);
+      ManualModeWinCont = nullptr;
+      platform::showAlert("20000", "10015", "OK");
+    } else {
+      manual->loadWindow();
+      manual->setEditMode(2);
+      manual->retrieveWindowPosition();
+      manual->showWindow();
+      manual->addProfileDataShow();
+      closeMainWindow();
+    }
+  }
+  releaseLater(picker);
+}
+
+void MainWindowController::showHelpPDF() {
+  const auto guide = platform::Bundle::resource("Velmora_Guide.pdf");
+  if (!guide) {
+    platform::showAlert("20000", "10009", "OK");
+    return;
+  }
+  const QUrl url = QUrl::fromLocalFile(QString::fromStdString(guide->string()));
+  if (_options.openUrl) {
+    _options.openUrl(url);
+  } else {
+    QDesktopServices::openUrl(url);
+  }
+}
+
+// ----- notifications -----
+
+void MainWindowController::handleShowMainWindow() {
+  _isMainWindowOpen = true;
+  _window->show();
+  // The wizard posts this from inside its own close: it goes once that has returned.
+  if (SimpleProfileWinCont) {
+    releaseLater(SimpleProfileWinCont);
+    SimpleProfileWinCont = nullptr;
+  }
+  refreshMenuItems();
+}
+
+void MainWindowController::profileDidSaved() {
+  if (_createProfileList) _createProfileList();
+}
+
+// ----- windows closing -----
+
+void MainWindowController::closeMainWindow() {
+  _closingMainWindow = true;
+  _window->close();
+  _closingMainWindow = false;
+}
+
+void MainWindowController::windowWillClose(QWidget* window) {
+  _ui->_mainTab->setCurrentWidget(_ui->_profileListTab);
+  if (window == _window.get()) _isMainWindowOpen = false;
+  refreshMenuItems();
+}
+
+bool MainWindowController::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::Close && type != QEvent::Show && type != QEvent::Hide)
+    return QObject::eventFilter(watched, event);
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (!widget || !widget->isWindow()) return QObject::eventFilter(watched, event);
+  if (type == QEvent::Close) {
+    if (widget == _window.get() && !_closingMainWindow) {
+      // The user's close of the main window is a quit, decided after this event.
+      event->ignore();
+      QTimer::singleShot(0, this, &MainWindowController::requestTerminate);
+      return true;
+    }
+    windowWillClose(widget);
+  } else {
+    scheduleMenuRefresh();
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+// ----- quitting -----
+
+void MainWindowController::requestTerminate() {
+  if (_terminating) return;
+  // A meter left half written has lost its profiles: no quit while a write runs.
+  if (_meterPolling && _meterPolling->meterWriteRunning()) {
+    platform::showAlert("20000", "01464", "OK");
+    return;
+  }
+  // Every open window with unsaved work answers first, whichever window is active.
+  if (UnsavedWorkHolder* holder =
+          _unsavedWork.holderToAsk(_activeHolder ? _activeHolder() : nullptr)) {
+    holder->doTerminateProcess();
+    return;
+  }
+  applicationWillTerminate();
+  if (_options.terminate) {
+    _options.terminate();
+  } else {
+    QCoreApplication::quit();
+  }
+}
+
+void MainWindowController::shutDownRequest() {
+  _shutDownRequest = true;
+  // The poller releases the meter once its worker, if one runs, has finished.
+  if (_meterPolling) {
+    _meterPolling->meterTimerStopRequest();
+  } else {
+    _mediaData.driverClose();
+  }
+  closeMainWindow();
+  requestTerminate();
+}
+
+void MainWindowController::applicationWillTerminate() {
+  _terminating = true;
+  closeMainWindow();
+  const auto start = std::chrono::steady_clock::now();
+  if (!_shutDownRequest) _splashWindow->bringToFront();
+  // Polling stops first, so no tick starts a read during the wait; a running worker ends
+  // its meter operation and is joined before the meter is closed under it.
+  if (_meterPolling) {
+    _meterPolling->meterTimerStopRequest();
+    bool idle = false;
+    QEventLoop loop;
+    _meterPolling->whenWorkerIdle([&] {
+      idle = true;
+      loop.quit();
+    });
+    if (!idle) loop.exec();
+  }
+  if (_shutDownRequest) {
+    _mediaData.driverClose();
+    return;
+  }
+  QuitWait wait = _options.quitWait;
+  if (!wait.runLoopFor) wait.runLoopFor = runMainLoopFor;
+  wait.closeMeter = [this, observer = wait.closeMeter] {
+    _mediaData.driverClose();
+    if (observer) observer();
+  };
+  wait.run(start);
+}
+
+}  // namespace app

@@ -1,0 +1,297 @@
+// Velmora's central object: the controller of the main window, the owner of the meter
+// objects and of every flow of the main window, and the one that starts and ends the run.
+//
+// How Velmora's windows are built (every later window follows this):
+// - app/ (and views/, wizard/, profiles/) hold the controllers; the library of a folder is
+//   vkr_<folder>. The interface files are Qt Designer files in resources/<folder>/, named as
+//   the interface file they stand for (MainWindow.ui), compiled in by uic. Every text in
+//   them is a message ID; the controller calls platform::localize on the window once it has
+//   been set up, and the texts live in resources/strings/Velmora_<area>.ts. Widgets carry
+//   the names of the fields they stand for (_profileList, _transferButton).
+// - One controller class per controller of the system, with its names: actions are methods
+//   named by their first keyword (makeProfileAction), fields keep their underscore. Rules
+//   that can be checked without painting (menu validation, the quit's choices) are plain
+//   classes beside the controller; widgets hold no behaviour.
+// - A sheet is a window-modal QDialog begun with beginSheet(); its finished(int) is the
+//   did-end callback, 1 for OK and 0 for Cancel. Alerts go through platform::Alert by
+//   message ID (tests install platform::RecordingAlert).
+// - Menu items carry their tag as the dynamic property "tag"; isEnabled(tag, state) in
+//   MenuValidation.h decides for every one of them, when a menu opens and whenever the state
+//   changes. An item whose command comes with a later window stays disabled until that
+//   window's code wires it (wireMenuItem); there are no placeholder windows.
+// - A controller released from inside its own close sequence or signal goes with deleteLater.
+// - Window tests (tests/<folder>/, label of the folder, QT) build the controller directly and
+//   drive its real widgets on the offscreen platform with QTest; tools/windowshots has a
+//   group per folder (shots_<folder>.cpp) with every window and sheet.
+//
+// Start-up runs in this order: initialize() (folders, defaults, configuration keys), the
+// constructor (meter objects, observers, engine), awakeFromNib() (polling, splash, texts,
+// first tab). Quitting goes through requestTerminate() from all four roads.
+#pragma once
+
+#include "app/MenuValidation.h"
+#include "app/ProfileWindowServices.h"
+#include "app/ProgressIndicator.h"
+#include "app/QuitSequence.h"
+
+#include "HIDDriver.h"
+#include "USB/deviceDataStream.h"
+#include "fileData.h"
+#include "mediaData.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Preferences.h"
+#include "suite/ConfigurationKeys.h"
+#include "usbSerialDriver.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QAction;
+class QDialog;
+class QMainWindow;
+
+namespace platform {
+class HidManager;
+}
+
+namespace Ui {
+class MainWindow;
+class SelectProfileTypeSheet;
+class SelectViewProfileModeSheet;
+class SelectProfileEditModeSheet;
+}  // namespace Ui
+
+namespace app {
+
+class SplashWindow;
+
+// Notification names the main window observes and posts.
+namespace notifications {
+inline constexpr const char* kShowMainWindow = "showMainWindow";
+inline constexpr const char* kProfileDidSaved = "ProfileDidSaved";
+inline constexpr const char* kRenameDidEndEditting = "RenameDidEndEditting";
+inline constexpr const char* kMeterTimerStopRequest = "MeterTimerStopRequest";
+inline constexpr const char* kMeterTimerRestartRequest = "MeterTimerRestartRequest";
+inline constexpr const char* kShutDownRequest = "ShutDownRequest";
+inline constexpr const char* kUpdateConfirmWindowShow = "kUpdateConfirmWindowShowNitification";
+}  // namespace notifications
+
+class MainWindowController : public QObject {
+  Q_OBJECT
+
+public:
+  struct Options {
+    // How long the splash stays up at start.
+    std::chrono::milliseconds splashTime{3000};
+    // The quit's wait; its closeMeter, when set, is told of every release of the meter.
+    QuitWait quitWait;
+    // Where the serial meters are listed (tests use a folder of their own).
+    deviceDataStream::Options stream;
+    // Opens a document with the desktop's default viewer (QDesktopServices by default).
+    std::function<bool(const QUrl&)> openUrl;
+    // Ends the program once the quit sequence is done (QCoreApplication::quit by default).
+    std::function<void()> terminate;
+  };
+
+  // Class initialisation, before the instance exists: the library folders, the registered
+  // defaults and the configuration keys, written once.
+  static void initialize(platform::Preferences& preferences,
+                         const suite::ConfigurationValues& values);
+
+  explicit MainWindowController(platform::HidManager& hidManager);
+  MainWindowController(platform::HidManager& hidManager, Options options);
+  ~MainWindowController() override;
+
+  // Once the interface is set up: polling, splash, texts, lists, first tab.
+  void awakeFromNib();
+
+  QMainWindow* window() const { return _window.get(); }
+  SplashWindow* splashWindow() const { return _splashWindow.get(); }
+
+  // --- the meter objects (the poller and the meter flows reach the meter only here) ---
+  mediaData& liveMediaData() { return _mediaData; }
+  mediaData& backUpMediaData() { return _mediaDataBackUp; }
+  mediaData& updateMediaData() { return _mediaDataUpdate; }
+  fileData& backupFileData() { return _fileData; }
+  fileData& backupFileDataToSave() { return _fileDataToSave; }
+  deviceDataStream& deviceConnection() { return _deviceDataStream; }
+  ProgressIndicator& deviceProgressIndicator() { return _progressIndicator; }
+
+  // The meter polling (MeterPoller); set where it is started, in startMeterPolling().
+  void setMeterPolling(MeterPollingControl* polling) { _meterPolling = polling; }
+  MeterPollingControl* meterPolling() const { return _meterPolling; }
+
+  // --- splash ---
+  void setSplashTimrClose(int seconds);
+  void setSplashCloseAfter(std::chrono::milliseconds delay);
+  // Each polling tick: hides the splash once its time is over, then forgets the time.
+  void closeSplashIfDue(
+      std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
+
+  // --- windows the later issues bring ---
+  void setProfileWindowFactories(ProfileWindowFactories factories);
+  const ProfileWindowFactories& profileWindowFactories() const { return _factories; }
+  // Builds the library list (createProfileList); the library's code sets it.
+  void setProfileListBuilder(std::function<void()> builder) { _createProfileList = builder; }
+  UnsavedWorkRegistry& unsavedWork() { return _unsavedWork; }
+  // The holder of the window that is active, if that window holds one.
+  void setActiveHolderLookup(std::function<UnsavedWorkHolder*()> lookup);
+
+  // --- sheets and alerts ---
+  // Begins the dialog as a sheet on the main window; didEnd gets finished()'s return code.
+  void beginSheet(QDialog* sheet, std::function<void(int)> didEnd);
+  // A window whose visibility blocks the main window's commands (the update sheet, the
+  // progress sheet, the confirmation sheets, the update-check progress window).
+  void addBlockingWindow(QWidget* window);
+  void setBackUpCheckWindow(QWidget* window) { _backUpCheckWindow = window; }
+  // "title", "message", "button" message IDs; from any thread, waits for the user.
+  void performSelectorMWAlert(const mediaData::AlertDictionary& request);
+
+  // --- menus ---
+  // Wires a command: the item becomes subject to menu validation and runs the action.
+  void wireMenuItem(QAction* item, std::function<void()> action);
+  QAction* menuItem(const char* objectName) const;
+  // Evaluates every menu item again (call it whenever a state the rule reads changes).
+  void refreshMenuItems();
+  MenuState menuState() const;
+  void setTransferEnableCheck(std::function<bool()> check);
+  void setReadBackupReady(bool ready);
+  bool readBackupReady() const { return _readBackupReady; }
+  bool menuActive() const { return _menuActive; }
+  bool isMainWindowOpen() const { return _isMainWindowOpen; }
+
+  // --- actions ---
+  void showAboutPanel();
+  void makeProfileAction();
+  void referenceProfileAction();
+  void editProfileAction();
+  void makeSimpleModeAction();
+  void makeAdvanceModeAction();
+  void makeManualModeAction();
+  void cancelMakeProfileAction();
+  void cancelReferenceAction();
+  void cancelEditProfileAction();
+  void referenceSingleModeAction();
+  void referencePluralityModeAction();
+  void changeProfoleAction();
+  void addProfoleAction();
+  void addProfileForManualModeAction();
+  void defaultExposureSettingAction();
+  void updateNotificationSetting();
+  void showHelpPDF();
+
+  // --- sheet ends ---
+  void didEndSelectPatchParamSheetForModify(int returnCode, ProfileSelectSheetService* picker);
+  void didEndSelectPatchParamSheetForModifyManualMode(int returnCode,
+                                                      ProfileSelectSheetService* picker);
+
+  // --- notification handlers ---
+  void handleShowMainWindow();
+  void profileDidSaved();
+  void shutDownRequest();
+
+  // --- quitting ---
+  // The terminate request of all four roads (Quit, the main window's close button,
+  // shutDownRequest, a window's own quit after its question).
+  void requestTerminate();
+  // The closing steps once the quit is decided.
+  void applicationWillTerminate();
+  bool shutDownRequested() const { return _shutDownRequest; }
+
+  // The sheets, for tests and the window pictures.
+  QDialog* selectProfileTypeSheet() const { return _selectProfileTypeSheet.get(); }
+  QDialog* selectViewProfileModeSheet() const { return _selectViewProfileModeSheet.get(); }
+  QDialog* selectProfileEditModeSheet() const { return _selectProfileEditModeSheet.get(); }
+  SimpleProfileWindowService* simpleProfileWindow() const { return SimpleProfileWinCont; }
+  ManualModeWindowService* manualModeWindow() const { return ManualModeWinCont; }
+
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+  // The strings of the profile to modify: the picker's name with ".PPF" appended unless it
+  // ends in "PPF" in any case; the built-in profile comes from the bundle (wizard only).
+  static QString profileFileName(const QString& pickerName);
+  static QString modifyProfilePath(const QString& pickerName, bool forWizard);
+
+private:
+  // Where MeterPoller is created and started: the one place polling begins.
+  void startMeterPolling();
+  void closeMainWindow();
+  void windowWillClose(QWidget* window);
+  void setMenuActive(bool active);
+  void closeSheet(QDialog* sheet);
+  void openReferenceWindow(QPointer<ReferenceWindowService>& kept,
+                           const std::function<ReferenceWindowService*()>& make);
+  void openWizard(bool quick);
+  void openManualMode();
+  void pickProfileToModify(bool forWizard);
+  void openSettingsSheet(const std::function<SettingsSheetService*()>& make);
+  void releaseLater(QObject* controller);
+  void wireSheetButtons();
+  bool anyBlockingWindow() const;
+  void scheduleMenuRefresh();
+  void terminateNow();
+
+  Options _options;
+  platform::Preferences* _preferences = nullptr;
+
+  // Meter objects, in the order they depend on each other.
+  usbSerialDriver _usbSerialDriver;
+  HIDDriver _hidDriver;
+  deviceDataStream _deviceDataStream;
+  mediaData _mediaData;
+  mediaData _mediaDataBackUp;
+  mediaData _mediaDataUpdate;
+  fileData _fileData;
+  fileData _fileDataToSave;
+  ProgressIndicator _progressIndicator;
+  MeterPollingControl* _meterPolling = nullptr;
+
+  std::unique_ptr<QMainWindow> _window;
+  std::unique_ptr<Ui::MainWindow> _ui;
+  std::unique_ptr<QDialog> _selectProfileTypeSheet;
+  std::unique_ptr<Ui::SelectProfileTypeSheet> _typeUi;
+  std::unique_ptr<QDialog> _selectViewProfileModeSheet;
+  std::unique_ptr<Ui::SelectViewProfileModeSheet> _viewUi;
+  std::unique_ptr<QDialog> _selectProfileEditModeSheet;
+  std::unique_ptr<Ui::SelectProfileEditModeSheet> _editUi;
+  std::unique_ptr<SplashWindow> _splashWindow;
+
+  QImage _pcImage, _meterImageQ612, _meterImageQ314, _meterImageQ905;
+
+  ProfileWindowFactories _factories;
+  QPointer<SimpleProfileWindowService> SimpleProfileWinCont;
+  QPointer<ManualModeWindowService> ManualModeWinCont;
+  QPointer<ReferenceWindowService> ReferenceSingleWinCont;
+  QPointer<ReferenceWindowService> ReferencePluralityWinCont;
+  QPointer<ReferenceWindowService> EditProfileWinCont;
+  std::function<void()> _createProfileList;
+  std::function<bool()> _transferButtonEnableCheck;
+  std::function<UnsavedWorkHolder*()> _activeHolder;
+  UnsavedWorkRegistry _unsavedWork;
+  std::vector<QPointer<QWidget>> _blockingWindows;
+  QPointer<QWidget> _backUpCheckWindow;
+  std::vector<std::pair<QAction*, std::function<void()>>> _wiredItems;
+
+  std::vector<platform::ObserverToken> _observers;
+  std::optional<std::chrono::steady_clock::time_point> _closeSplashTime;
+
+  bool _loadToLightMeter = false;
+  bool _isMainWindowOpen = true;
+  bool _autoUpdateCheckExec = false;
+  bool _shutDownRequest = false;
+  bool _readBackupReady = true;
+  bool _menuActive = true;
+  bool _closingMainWindow = false;
+  bool _terminating = false;
+  bool _menuRefreshQueued = false;
+};
+
+}  // namespace app

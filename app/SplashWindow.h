@@ -1,0 +1,34 @@
+// The splash window: borderless, of the size its interface file gives, centred on the main
+// screen and floating above the other windows. It shows at start for a few seconds and again
+// during the wait of a normal quit.
+#pragma once
+
+#include <QPoint>
+#include <QSize>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+namespace Ui {
+class SplashWindow;
+}
+
+namespace app {
+
+class SplashWindow : public QWidget {
+public:
+  SplashWindow();
+  ~SplashWindow() override;
+
+  // The top-left corner that centres a window of this size on a screen of that size; with
+  // no screen, (-width/2, -height/2).
+  static QPoint centredOrigin(std::optional<QSize> screen, QSize window);
+  // Centres the window on the primary screen, shows it and brings it to the front.
+  void bringToFront();
+
+private:
+  std::unique_ptr<Ui::SplashWindow> _ui;
+};
+
+}  // namespace app

@@ -1,0 +1,59 @@
+// Velmora's entry: the application, the platform's services, class initialisation, the
+// main window controller, and the main loop. Velmora takes no arguments of its own.
+#include "app/MainWindowController.h"
+
+#include "platform/Alert.h"
+#include "platform/Bundle.h"
+#include "platform/HidManager.h"
+#include "platform/MainThread.h"
+#include "platform/Preferences.h"
+#include "platform/Strings.h"
+#include "platform/qt/QtAlert.h"
+#include "platform/qt/QtMainThread.h"
+#include "platform/qt/QtStrings.h"
+#include "suite/ConfigurationKeys.h"
+#include "suite/SuitePaths.h"
+
+#include <QApplication>
+#include <QStandardPaths>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationName("Velmora");
+  // The quit is the main window's to decide (its close button quits; it closes itself
+  // while a profile window is open).
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  platform::QtMainThread mainThread;
+  platform::MainThread::install(&mainThread);
+  platform::QtStrings strings;
+  const auto table = platform::Bundle::resource("Velmora.qm");
+  if (!table || !strings.load(QString::fromStdString(table->string())))
+    std::fprintf(stderr, "Velmora: no strings table in %s\n",
+                 platform::Bundle::resourcesFolder().c_str());
+  platform::Strings::install(&strings);
+  platform::QtAlert alert(strings, mainThread);
+  platform::Alert::install(&alert);
+  platform::Preferences preferences(suite::kVelmoraDomain);
+  platform::Preferences::install(&preferences);
+
+  app::MainWindowController::initialize(
+      preferences,
+      suite::ConfigurationValues::forThisBuild(
+          QStandardPaths::writableLocation(QStandardPaths::DownloadLocation).toStdString()));
+
+  platform::HidrawManager hidManager;
+  int result = 0;
+  {
+    app::MainWindowController controller(hidManager);
+    controller.awakeFromNib();
+    result = QApplication::exec();
+  }
+  platform::Alert::install(nullptr);
+  platform::Strings::install(nullptr);
+  platform::Preferences::install(nullptr);
+  platform::MainThread::install(nullptr);
+  return result;
+}

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Start-up of Velmora: from process start to the first drawing into its main window (the
+# splash aside), paired round by round with a bare Qt Widgets program that shows an empty
+# main window. Prints each program's median and the median of the per-round ratios.
+#   startup_bench.sh <x11_window> <Velmora> <bare window program> [rounds]
+# Runs under its own Xvfb when no display is set; Velmora starts on a home of its own.
+set -euo pipefail
+helper=$1
+velmora=$2
+bare=$3
+rounds=${4:-10}
+title=${VELMORA_MAIN_WINDOW_TITLE:-Velmora}
+# Longest start-up waited for in one round.
+bound_s=60
+
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash "$0" "$@"
+fi
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/velmora-bench.XXXXXX")
+trap 'rm -rf "$tmp"' EXIT
+mkdir -p "$tmp/home" "$tmp/runtime"
+chmod 700 "$tmp/runtime"
+export HOME=$tmp/home XDG_RUNTIME_DIR=$tmp/runtime
+unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME DBUS_SESSION_BUS_ADDRESS QT_QPA_PLATFORM
+
+# One round of each first, not counted: caches warm, Velmora's first-start set-up done.
+"$helper" paint-time "$title" "$bound_s" "$velmora" >/dev/null
+"$helper" paint-time "$title" "$bound_s" "$bare" "$title" >/dev/null
+: >"$tmp/rounds"
+for ((i = 1; i <= rounds; i++)); do
+  a=$("$helper" paint-time "$title" "$bound_s" "$velmora")
+  b=$("$helper" paint-time "$title" "$bound_s" "$bare" "$title")
+  echo "$a $b" >>"$tmp/rounds"
+done
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+printf 'first paint, median of %d rounds: Velmora %s ms, bare Qt window %s ms, ratio %s\n' \
+  "$rounds" "$(awk '{ print $1 }' "$tmp/rounds" | median)" \
+  "$(awk '{ print $2 }' "$tmp/rounds" | median)" \
+  "$(awk '{ printf "%.3f\n", $1 / $2 }' "$tmp/rounds" | median)"

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# On a fresh Debian 12 machine: installs what the project needs, builds the programs in
+# Release, installs their bundles into the install folder and starts Velmora from there.
+#   bash scripts/run-velmora.sh
+# Velmora is a desktop program: without a display (neither DISPLAY nor WAYLAND_DISPLAY) it
+# says so and ends with status 2 once the programs are installed.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+dest=${VELMORA_INSTALL_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/BRIVANT/Velmora}
+
+bash "$top/scripts/install-deps.sh"
+bash "$top/scripts/install-velmora.sh" "$dest"
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "Velmora needs a graphical display: no DISPLAY or WAYLAND_DISPLAY is set (installed in $dest)." >&2
+  exit 2
+fi
+if [ ! -x "$dest/Velmora.app/Velmora" ]; then
+  echo "Velmora was not built: $dest/Velmora.app/Velmora is missing." >&2
+  exit 1
+fi
+exec "$dest/Velmora.app/Velmora"

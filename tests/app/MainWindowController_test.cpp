@@ -1,0 +1,473 @@
+#include "app/MainWindowController.h"
+#include "app/SplashWindow.h"
+
+#include "TempDir.h"
+#include "platform/Alert.h"
+#include "platform/Bundle.h"
+#include "platform/HidManager.h"
+#include "platform/MainThread.h"
+#include "platform/NotificationCenter.h"
+#include "platform/RecordingAlert.h"
+#include "platform/qt/QtMainThread.h"
+#include "platform/qt/QtStrings.h"
+#include "suite/BuildInfo.h"
+#include "suite/SuitePaths.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <thread>
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+void flushDeferredDeletes() {
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+}
+
+struct Calls {
+  std::vector<std::string> list;
+  void add(std::string call) { list.push_back(std::move(call)); }
+};
+
+struct FakeWizard : app::SimpleProfileWindowService {
+  FakeWizard(Calls& c, int status) : calls(c), status(status) {}
+  void setOpenQuickMode(bool quick) override { calls.add(quick ? "quick" : "advanced"); }
+  int addProfireFilePathSet(const QString& path) override {
+    calls.add("path " + path.toStdString());
+    return status;
+  }
+  void loadWindow() override { calls.add("load"); }
+  void retrieveWindowPosition() override { calls.add("position"); }
+  void showWindow() override { calls.add("show"); }
+  Calls& calls;
+  int status;
+};
+
+struct FakeReference : app::ReferenceWindowService {
+  explicit FakeReference(Calls& c) : calls(c) {}
+  void initialWindow() override { calls.add("initial"); }
+  void showWindow() override { calls.add("show"); }
+  Calls& calls;
+};
+
+struct FakePicker : app::ProfileSelectSheetService {
+  FakePicker(Calls& c, QString name) : calls(c), name(std::move(name)) {
+    dialog = new QDialog;
+    dialog->setObjectName("FakePicker");
+  }
+  ~FakePicker() override { delete dialog; }
+  void loadWindow() override { calls.add("picker load"); }
+  void addDefault(bool d) override { calls.add(d ? "with default" : "no default"); }
+  void addProfileMakeMode(bool m) override { calls.add(m ? "make mode" : "any mode"); }
+  void setProfileMakeMode(int c) override { calls.add("class " + std::to_string(c)); }
+  void setInformationText(const QString& t) override { calls.add("info " + t.toStdString()); }
+  void createProfileList() override { calls.add("list"); }
+  QDialog* window() override { return dialog; }
+  QString profileName() const override { return name; }
+  Calls& calls;
+  QString name;
+  QDialog* dialog;
+};
+
+struct FakeUnsaved : app::UnsavedWorkHolder {
+  bool hasUnsavedWork() const override { return true; }
+  void doTerminateProcess() override { ++asked; }
+  int asked = 0;
+};
+
+// A poller whose worker runs a meter operation on its own thread.
+struct FakePolling : app::MeterPollingControl {
+  void meterTimerStopRequest() override { events.push_back("stop polling"); }
+  void meterTimerRestartRequest() override { events.push_back("restart polling"); }
+  bool meterWriteRunning() const override { return writing; }
+  void whenWorkerIdle(std::function<void()> done) override {
+    if (!worker.joinable()) return done();
+    idle = std::move(done);
+  }
+  void startWorker() {
+    worker = std::thread([this] {
+      while (!release) std::this_thread::yield();
+      platform::MainThread::shared().post([this] {
+        worker.join();
+        events.push_back("worker joined");
+        if (idle) idle();
+      });
+    });
+  }
+  std::vector<std::string> events;
+  std::function<void()> idle;
+  std::thread worker;
+  std::atomic<bool> release{false};
+  bool writing = false;
+};
+
+class MainWindowTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    platform::MainThread::install(&mainThread);
+    platform::Alert::install(&alert);
+    platform::Bundle::setMainFolder(bundle.path());
+    fs::create_directories(bundle / "Resources");
+    fs::create_directories(devices.path());
+  }
+  void TearDown() override {
+    controller.reset();
+    flushDeferredDeletes();
+    platform::Bundle::setMainFolder({});
+    platform::Alert::install(nullptr);
+    platform::Strings::install(nullptr);
+    platform::MainThread::install(nullptr);
+  }
+
+  app::MainWindowController& make() {
+    app::MainWindowController::Options options;
+    options.stream.deviceFolder = devices.path();
+    options.splashTime = 50ms;
+    options.quitWait.duration = 30ms;
+    options.quitWait.step = 10ms;
+    options.quitWait.closeMeter = [this] { meterCloses.push_back(polling.events.size()); };
+    options.openUrl = [this](const QUrl& url) { return opened.push_back(url), true; };
+    options.terminate = [this] { ++terminated; };
+    controller = std::make_unique<app::MainWindowController>(hid, options);
+    controller->awakeFromNib();
+    return *controller;
+  }
+  QMainWindow& window() { return *controller->window(); }
+  template <class T>
+  T* child(const char* name) {
+    T* found = window().findChild<T*>(name);
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+  }
+  QPushButton* sheetButton(QDialog* sheet, const char* name) {
+    auto* button = sheet->findChild<QPushButton*>(name);
+    EXPECT_NE(button, nullptr) << name;
+    return button;
+  }
+  bool menuEnabled(const char* name) { return controller->menuItem(name)->isEnabled(); }
+
+  vkr_test::TempXdgHome home;
+  vkr_test::TempDir bundle{"velmora-bundle"};
+  vkr_test::TempDir devices{"velmora-dev"};
+  platform::QtMainThread mainThread;
+  platform::RecordingAlert alert;
+  platform::InProcessHidManager hid;
+  std::unique_ptr<app::MainWindowController> controller;
+  Calls calls;
+  std::vector<QUrl> opened;
+  std::vector<std::size_t> meterCloses;
+  FakePolling polling;
+  int terminated = 0;
+};
+
+}  // namespace
+
+TEST(MainWindowStart, ClassInitialisationMakesTheFoldersAndWritesOnlyTheConfigurationKeys) {
+  vkr_test::TempXdgHome home;
+  std::ofstream(home.dataHome() / "BRIVANT") << "not a folder";
+  platform::Preferences preferences(suite::kVelmoraDomain, home.configHome() / "BRIVANT");
+  app::MainWindowController::initialize(preferences,
+                                        suite::ConfigurationValues::forThisBuild("/dl"));
+  EXPECT_TRUE(fs::is_directory(home.dataHome() / "BRIVANT" / "Profiles"));
+  const auto stored = preferences.persistentDomainForName(suite::kVelmoraDomain);
+  EXPECT_EQ(stored.size(), 18u);
+  EXPECT_FALSE(stored.count("ClipingPointPSettings"));
+  EXPECT_EQ(preferences.doubleForKey("ClipingPointPSettings"), 245.0);
+  EXPECT_EQ(preferences.integerForKey("AdvancePatchISO"), 15);
+  EXPECT_EQ(preferences.stringForKey("VkrSoftwareUpdateDate"), suite::buildDate());
+  EXPECT_EQ(preferences.stringForKey("VkrFWDownloaderFullPath"),
+            (home.dataHome() / "BRIVANT" / "Velmora" / "Velflash.app").string());
+}
+
+TEST_F(MainWindowTest, StartShowsTheLocalisedWindowOnItsFirstTabWithTheSplashAbove) {
+  platform::QtStrings strings;
+  ASSERT_TRUE(strings.load(VELMORA_STRINGS_DIR "/Velmora.qm"));
+  platform::Strings::install(&strings);
+  make();
+  EXPECT_TRUE(window().isVisible());
+  EXPECT_EQ(window().windowTitle(), "Velmora");
+  QStringList menus;
+  for (QAction* a : window().menuBar()->actions()) menus << a->text();
+  EXPECT_EQ(menus, (QStringList{"Profile", "Edit", "Option", "Help"}));
+  EXPECT_EQ(controller->menuItem("_kQuitVKRMenuItem")->text(), "Quit Velmora");
+  EXPECT_EQ(child<QTabWidget>("_mainTab")->currentIndex(), 0);
+  EXPECT_EQ(child<QTabWidget>("_mainTab")->tabText(1), "Custom settings");
+  EXPECT_FALSE(child<QWidget>("_currentProfileText")->isEnabled());
+  // The splash goes on the first tick after its time, not before.
+  ASSERT_TRUE(controller->splashWindow()->isVisible());
+  controller->closeSplashIfDue(std::chrono::steady_clock::now());
+  EXPECT_TRUE(controller->splashWindow()->isVisible());
+  controller->closeSplashIfDue(std::chrono::steady_clock::now() + 60ms);
+  EXPECT_FALSE(controller->splashWindow()->isVisible());
+}
+
+TEST_F(MainWindowTest, SplashIsCentredOnTheScreenOrAroundTheOriginWithout) {
+  EXPECT_EQ(app::SplashWindow::centredOrigin(QSize(1920, 1080), QSize(480, 300)), QPoint(720, 390));
+  EXPECT_EQ(app::SplashWindow::centredOrigin(std::nullopt, QSize(480, 300)), QPoint(-240, -150));
+}
+
+TEST_F(MainWindowTest, AboutNamesTheApplicationAndNoBuild) {
+  make();
+  controller->showAboutPanel();
+  auto* about = window().findChild<QMessageBox*>("AboutPanel");
+  ASSERT_NE(about, nullptr);
+  EXPECT_EQ(about->text(), "01023");
+  EXPECT_EQ(about->windowTitle(), "01023");
+  about->close();
+}
+
+TEST_F(MainWindowTest, CommandsOfLaterWindowsStayDisabledAndSheetsBlockTheMenus) {
+  make();
+  EXPECT_TRUE(menuEnabled("_kCreatProfireMenuItem"));
+  EXPECT_TRUE(menuEnabled("_kVKRHelpMenuItem"));
+  for (const char* later : {"_kTransferMenuItem", "_kImportMenuItem", "_kReadBackupMenuItem",
+                            "_kRangeSettingMenuItem", "_kDeleteProfileMenuItem"})
+    EXPECT_FALSE(menuEnabled(later)) << later;
+  // The state change alone updates the items, so a shortcut finds them disabled.
+  controller->makeProfileAction();
+  QDialog* sheet = controller->selectProfileTypeSheet();
+  ASSERT_TRUE(sheet->isVisible());
+  EXPECT_FALSE(menuEnabled("_kCreatProfireMenuItem"));
+  EXPECT_FALSE(menuEnabled("_kVKRHelpMenuItem"));
+  EXPECT_TRUE(menuEnabled("_kQuitVKRMenuItem"));
+  controller->menuItem("_kViewProfireMenuItem")->trigger();
+  EXPECT_FALSE(controller->selectViewProfileModeSheet()->isVisible());
+  // No window is built for the choices yet: only Cancel works, and it changes nothing.
+  EXPECT_FALSE(sheetButton(sheet, "_simpleModeButton")->isEnabled());
+  EXPECT_FALSE(sheetButton(sheet, "_manualModeButton")->isEnabled());
+  QTest::mouseClick(sheetButton(sheet, "_returnMainButton"), Qt::LeftButton);
+  EXPECT_FALSE(sheet->isVisible());
+  EXPECT_TRUE(window().isVisible());
+  EXPECT_TRUE(controller->isMainWindowOpen());
+  EXPECT_TRUE(menuEnabled("_kCreatProfireMenuItem"));
+  EXPECT_TRUE(alert.requests().empty());
+}
+
+TEST_F(MainWindowTest, WizardReplacesTheMainWindowUntilItPostsShowMainWindow) {
+  make();
+  QPointer<FakeWizard> wizard;
+  app::ProfileWindowFactories f;
+  f.simpleProfileWindow = [&] { return wizard = new FakeWizard(calls, 0), wizard.data(); };
+  controller->setProfileWindowFactories(f);
+  QTest::mouseClick(child<QPushButton>("_creatProfileButton"), Qt::LeftButton);
+  QDialog* sheet = controller->selectProfileTypeSheet();
+  ASSERT_TRUE(sheet->isVisible());
+  QTest::mouseClick(sheetButton(sheet, "_simpleModeButton"), Qt::LeftButton);
+  EXPECT_FALSE(sheet->isVisible());
+  EXPECT_EQ(calls.list, (std::vector<std::string>{"quick", "load", "position", "show"}));
+  EXPECT_FALSE(window().isVisible());
+  EXPECT_FALSE(controller->isMainWindowOpen());
+  // While a wizard exists almost every command is disabled; Quit stays.
+  EXPECT_FALSE(menuEnabled("_kVKRHelpMenuItem"));
+  EXPECT_TRUE(menuEnabled("_kQuitVKRMenuItem"));
+  // The wizard posts from inside its own close: it must survive the post.
+  platform::NotificationCenter::defaultCenter().postNotificationName("showMainWindow");
+  EXPECT_TRUE(window().isVisible());
+  EXPECT_TRUE(controller->isMainWindowOpen());
+  EXPECT_FALSE(controller->simpleProfileWindow());
+  EXPECT_TRUE(wizard);
+  flushDeferredDeletes();
+  EXPECT_FALSE(wizard);
+  EXPECT_TRUE(menuEnabled("_kVKRHelpMenuItem"));
+}
+
+TEST_F(MainWindowTest, ComparisonWindowIsKeptAndResetOnLaterOpenings) {
+  make();
+  int made = 0;
+  app::ProfileWindowFactories f;
+  f.referenceSingleWindow = [&] { return ++made, new FakeReference(calls); };
+  controller->setProfileWindowFactories(f);
+  for (int opening = 0; opening < 2; ++opening) {
+    controller->referenceProfileAction();
+    QTest::mouseClick(sheetButton(controller->selectViewProfileModeSheet(), "_singleModeButton"),
+                      Qt::LeftButton);
+    EXPECT_FALSE(window().isVisible());
+    platform::NotificationCenter::defaultCenter().postNotificationName("showMainWindow");
+  }
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(calls.list, (std::vector<std::string>{"show", "initial", "show"}));
+  // Help stays usable while such a window stands in for the main window.
+  controller->referenceProfileAction();
+  QTest::mouseClick(sheetButton(controller->selectViewProfileModeSheet(), "_singleModeButton"),
+                    Qt::LeftButton);
+  EXPECT_TRUE(menuEnabled("_kVKRHelpMenuItem"));
+  EXPECT_FALSE(menuEnabled("_kCreatProfireMenuItem"));
+}
+
+TEST_F(MainWindowTest, ModifyThroughThePickerBuildsTheLibraryPathAndReportsAnUnreadableProfile) {
+  make();
+  struct Case {
+    QString picked;
+    int readStatus;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"Studio", 0, "Studio.PPF"}, {"Studio.ppf", 0, "Studio.ppf"}, {"Broken", -1, "Broken.PPF"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.picked.toStdString());
+    calls.list.clear();
+    QPointer<FakePicker> picker;
+    QPointer<FakeWizard> wizard;
+    app::ProfileWindowFactories f;
+    f.profileSelectWindow = [&] { return picker = new FakePicker(calls, c.picked), picker.data(); };
+    f.simpleProfileWindow = [&] {
+      return wizard = new FakeWizard(calls, c.readStatus), wizard.data();
+    };
+    controller->setProfileWindowFactories(f);
+    controller->editProfileAction();
+    QTest::mouseClick(sheetButton(controller->selectProfileEditModeSheet(), "_modifyProfileButton"),
+                      Qt::LeftButton);
+    ASSERT_TRUE(picker);
+    EXPECT_FALSE(controller->menuActive());
+    picker->window()->done(1);
+    const std::string path = (suite::profileLibraryFolder() / c.file).string();
+    std::vector<std::string> expected = {"picker load", "no default", "make mode", "class 0",
+                                         "info 06004",  "list",       "advanced",  "path " + path};
+    if (c.readStatus == 0)
+      for (const char* call : {"load", "position", "show"}) expected.push_back(call);
+    EXPECT_EQ(calls.list, expected);
+    EXPECT_TRUE(controller->menuActive());
+    EXPECT_EQ(window().isVisible(), c.readStatus != 0);
+    flushDeferredDeletes();
+    EXPECT_FALSE(picker);
+    if (c.readStatus != 0) {
+      EXPECT_FALSE(wizard);
+      ASSERT_EQ(alert.requests().size(), 1u);
+      EXPECT_EQ(alert.requests()[0].messageId, "10015");
+      EXPECT_EQ(alert.requests()[0].titleId, "20000");
+    }
+    platform::NotificationCenter::defaultCenter().postNotificationName("showMainWindow");
+  }
+}
+
+TEST_F(MainWindowTest, ModifyCancelledInThePickerLeavesTheMainWindow) {
+  make();
+  QPointer<FakePicker> picker;
+  app::ProfileWindowFactories f;
+  f.profileSelectWindow = [&] { return picker = new FakePicker(calls, "x"), picker.data(); };
+  f.manualModeWindow = [&]() -> app::ManualModeWindowService* {
+    ADD_FAILURE() << "no window for a cancelled pick";
+    return nullptr;
+  };
+  controller->setProfileWindowFactories(f);
+  controller->editProfileAction();
+  QTest::mouseClick(
+      sheetButton(controller->selectProfileEditModeSheet(), "_modifyProfileManualModeButton"),
+      Qt::LeftButton);
+  ASSERT_TRUE(picker);
+  EXPECT_NE(std::find(calls.list.begin(), calls.list.end(), "class 1"), calls.list.end());
+  picker->window()->done(0);
+  EXPECT_TRUE(controller->menuActive());
+  EXPECT_TRUE(window().isVisible());
+  EXPECT_TRUE(menuEnabled("_kCreatProfireMenuItem"));
+}
+
+TEST_F(MainWindowTest, BuiltInProfileToModifyComesFromTheBundle) {
+  EXPECT_EQ(app::MainWindowController::modifyProfilePath("camera_default", true).toStdString(),
+            (platform::Bundle::resourcesFolder() / "CAMERA_DEFAULT.PPF").string());
+  EXPECT_EQ(app::MainWindowController::modifyProfilePath("CAMERA_DEFAULT", false).toStdString(),
+            (suite::profileLibraryFolder() / "CAMERA_DEFAULT.PPF").string());
+}
+
+TEST_F(MainWindowTest, HelpOpensTheGuideOrSaysItIsMissing) {
+  make();
+  controller->showHelpPDF();
+  ASSERT_EQ(alert.requests().size(), 1u);
+  EXPECT_EQ(alert.requests()[0].messageId, "10009");
+  EXPECT_TRUE(opened.empty());
+  std::ofstream(bundle / "Resources" / "Velmora_Guide.pdf") << "%PDF-1.4";
+  controller->menuItem("_kVKRHelpMenuItem")->trigger();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].toLocalFile().toStdString(),
+            (bundle / "Resources" / "Velmora_Guide.pdf").string());
+  EXPECT_EQ(alert.requests().size(), 1u);
+}
+
+TEST_F(MainWindowTest, SavedProfileRebuildsTheLibraryList) {
+  int built = 0;
+  make();
+  controller->setProfileListBuilder([&] { ++built; });
+  platform::NotificationCenter::defaultCenter().postNotificationName("ProfileDidSaved");
+  EXPECT_EQ(built, 1);
+}
+
+TEST_F(MainWindowTest, ClosingTheMainWindowQuitsAfterTheSplashWaitWithTheMeterReleased) {
+  make();
+  window().close();
+  EXPECT_EQ(terminated, 0);  // decided once the close event has returned
+  QCoreApplication::processEvents();
+  EXPECT_EQ(terminated, 1);
+  EXPECT_FALSE(window().isVisible());
+  EXPECT_TRUE(controller->splashWindow()->isVisible());
+  EXPECT_GE(meterCloses.size(), 2u);
+}
+
+TEST_F(MainWindowTest, ShutDownRequestQuitsWithoutTheWait) {
+  make();
+  controller->setMeterPolling(&polling);
+  platform::NotificationCenter::defaultCenter().postNotificationName("ShutDownRequest");
+  EXPECT_EQ(terminated, 1);
+  EXPECT_TRUE(controller->shutDownRequested());
+  EXPECT_TRUE(meterCloses.empty());
+  EXPECT_FALSE(window().isVisible());
+  EXPECT_EQ(polling.events.front(), "stop polling");
+}
+
+TEST_F(MainWindowTest, UnsavedWorkInAnInactiveWindowIsAskedBeforeQuitting) {
+  make();
+  FakeUnsaved manual;
+  auto membership = controller->unsavedWork().join(&manual);
+  controller->menuItem("_kQuitVKRMenuItem")->trigger();
+  EXPECT_EQ(manual.asked, 1);
+  EXPECT_EQ(terminated, 0);
+  EXPECT_TRUE(window().isVisible());
+  // It saved or dropped its work, closed, and asks to quit again.
+  membership.reset();
+  controller->requestTerminate();
+  EXPECT_EQ(terminated, 1);
+}
+
+TEST_F(MainWindowTest, QuitLetsTheRunningMeterWorkerFinishBeforeTheMeterIsClosed) {
+  make();
+  controller->setMeterPolling(&polling);
+  polling.startWorker();
+  QTimer::singleShot(20ms, [this] { polling.release = true; });
+  controller->requestTerminate();
+  EXPECT_EQ(terminated, 1);
+  ASSERT_EQ(polling.events.size(), 2u);
+  EXPECT_EQ(polling.events[0], "stop polling");
+  EXPECT_EQ(polling.events[1], "worker joined");
+  // Every release of the meter came after the worker was joined, the last after the wait.
+  ASSERT_FALSE(meterCloses.empty());
+  for (std::size_t seen : meterCloses) EXPECT_EQ(seen, 2u);
+}
+
+TEST_F(MainWindowTest, QuitIsRefusedWhileAMeterWriteRuns) {
+  make();
+  controller->setMeterPolling(&polling);
+  polling.writing = true;
+  controller->requestTerminate();
+  EXPECT_EQ(terminated, 0);
+  ASSERT_EQ(alert.requests().size(), 1u);
+  EXPECT_EQ(alert.requests()[0].messageId, "01464");
+  EXPECT_TRUE(polling.events.empty());
+  EXPECT_TRUE(window().isVisible());
+}

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# The installed Velmora under a real X server: installed into a temporary install folder, it
+# starts on an empty home, shows its main window, has by then written the eighteen
+# configuration keys into its preferences domain and made the profile library folder, and quits within the quit time once the window is
+# closed as a window manager closes it.
+#   velmora_smoke.sh <x11_window helper> <build folder> [main window title]
+set -euo pipefail
+helper=$1
+build=$2
+title=${3:-Velmora}
+
+# Velmora waits this long at a normal quit so that the meter connection closes cleanly.
+quit_wait_s=2.5
+# Allowed on top of that wait for the window to close and the process to end.
+quit_slack_s=2.5
+# Start-up of the test build (sanitizers, a cold font cache) up to the main window.
+start_bound_s=60
+
+keys=(VkrSoftwareFullPath VkrFWDownloaderFullPath VkrUpdaterFullPath VkrSoftwareInstallFolder
+  VkrUpdateNotificationSettings FirmwareUpdateNotificationSettings VkrSoftwareInstallVersion
+  VkrSoftwareUpdateDate ProxyEnableSettings ProxyAddressSettings ProxyPortSettings
+  ProxyUserNameSettings ProxyPasswordSettings BaseURL VersionConfirmURL DownloadListAppURL
+  DownloadListFirmURL DownloadDirectory)
+resources=(Velmora.qm CAMERA_DEFAULT.PPF PVKR_Reset.csv PVKR_Reset314.csv PVKR_Reset905.csv
+  Velmora_Guide.pdf Velmora.png)
+
+if [ -z "${VELMORA_SMOKE_INSIDE_X:-}" ]; then
+  tmp=$(mktemp -d "${TMPDIR:-/tmp}/velmora-smoke.XXXXXX")
+  trap 'rm -rf "$tmp"' EXIT
+  cmake --install "$build" --prefix "$tmp/install" --component bundles >/dev/null
+  for r in "${resources[@]}"; do
+    [ -f "$tmp/install/Velmora.app/Resources/$r" ] || { echo "installed bundle lacks $r"; exit 1; }
+  done
+  mkdir -p "$tmp/home" "$tmp/runtime"
+  chmod 700 "$tmp/runtime"
+  # An empty home of its own, and no session services of the machine's user.
+  env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u DBUS_SESSION_BUS_ADDRESS \
+    -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY HOME="$tmp/home" XDG_RUNTIME_DIR="$tmp/runtime" \
+    VELMORA_SMOKE_INSIDE_X=1 VELMORA_SMOKE_APP="$tmp/install/Velmora.app/Velmora" \
+    xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash "$0" "$@"
+  exit $?
+fi
+
+"$VELMORA_SMOKE_APP" &
+pid=$!
+if ! window=$("$helper" wait-shown "$title" "$start_bound_s"); then
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  exit 1
+fi
+echo "main window $window shown"
+
+domain=$(grep -l '"VkrSoftwareFullPath"' "$HOME"/.config/BRIVANT/*.json 2>/dev/null | head -n 1 || true)
+if [ -z "$domain" ]; then
+  echo "no preferences domain with the configuration keys under $HOME/.config/BRIVANT"
+  kill "$pid"; wait "$pid" 2>/dev/null || true
+  exit 1
+fi
+missing=()
+for k in "${keys[@]}"; do grep -q "\"$k\"" "$domain" || missing+=("$k"); done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "$domain lacks: ${missing[*]}"
+  kill "$pid"; wait "$pid" 2>/dev/null || true
+  exit 1
+fi
+echo "all ${#keys[@]} configuration keys in $domain"
+if [ ! -d "$HOME/.local/share/BRIVANT/Profiles" ]; then
+  echo "no profile library folder in the empty home"
+  kill "$pid"; wait "$pid" 2>/dev/null || true
+  exit 1
+fi
+
+bound=$(awk -v a="$quit_wait_s" -v b="$quit_slack_s" 'BEGIN { print a + b }')
+start=$(date +%s.%N)
+"$helper" close "$window"
+( sleep "$bound"; kill -9 "$pid" 2>/dev/null ) &
+watchdog=$!
+status=0
+wait "$pid" || status=$?
+end=$(date +%s.%N)
+kill "$watchdog" 2>/dev/null || true
+elapsed=$(awk -v a="$end" -v b="$start" 'BEGIN { print a - b }')
+printf 'quit %.2f s after the close (status %d)\n' "$elapsed" "$status"
+[ "$status" -eq 0 ] || { echo "Velmora did not end cleanly within $bound s"; exit 1; }
+if awk -v e="$elapsed" -v w="$quit_wait_s" 'BEGIN { exit !(e < w) }'; then
+  echo "Velmora quit without its $quit_wait_s s wait for the meter connection"
+  exit 1
+fi

@@ -1,0 +1,198 @@
+// The smoke test's hand on the X server, in place of a window manager:
+//   x11_window wait-shown <title> <seconds>   prints the id of the first top-level window
+//                                             with that title, not a splash screen, once it
+//                                             is mapped (status 1 if none is within the time)
+//   x11_window close <id>                     asks the window to close as a window manager's
+//                                             close button does (WM_DELETE_WINDOW)
+//   x11_window paint-time <title> <seconds> <program> [args...]
+//                                             starts the program, prints the milliseconds
+//                                             from its start to the first drawing into its
+//                                             window of that title (a splash aside), then
+//                                             ends it; the start-up benchmark's probe
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace {
+
+std::string windowTitle(Display* display, Window window) {
+  XTextProperty property;
+  if (!XGetWMName(display, window, &property) || !property.value) return {};
+  std::string title(reinterpret_cast<const char*>(property.value), property.nitems);
+  XFree(property.value);
+  return title;
+}
+
+// A splash screen may carry the program's name as its title too; it is not the window sought.
+bool isSplash(Display* display, Window window) {
+  const Atom typeAtom = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
+  const Atom splash = XInternAtom(display, "_NET_WM_WINDOW_TYPE_SPLASH", False);
+  Atom actualType;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  bool found = false;
+  if (XGetWindowProperty(display, window, typeAtom, 0, 16, False, XA_ATOM, &actualType, &format,
+                         &count, &after, &data) == Success &&
+      data && format == 32) {
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < count; ++i) found = found || atoms[i] == splash;
+  }
+  if (data) XFree(data);
+  return found;
+}
+
+// Qt puts its top-level windows straight below the root when no window manager runs.
+Window findShown(Display* display, const std::string& title) {
+  Window root, parent, *children = nullptr;
+  unsigned int count = 0;
+  Window found = 0;
+  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 0;
+  for (unsigned int i = 0; i < count && !found; ++i) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, children[i], &attributes) &&
+        attributes.map_state == IsViewable && windowTitle(display, children[i]) == title &&
+        !isSplash(display, children[i]))
+      found = children[i];
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+int waitShown(Display* display, const std::string& title, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                            std::chrono::duration<double>(seconds));
+  // Every window mapped below the root is reported to us; look again at each report.
+  XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+  XSync(display, False);
+  for (;;) {
+    if (Window window = findShown(display, title)) {
+      std::printf("%lu\n", window);
+      return 0;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    while (XPending(display)) {
+      XEvent event;
+      XNextEvent(display, &event);
+    }
+    pollfd connection{ConnectionNumber(display), POLLIN, 0};
+    poll(&connection, 1, static_cast<int>(left.count()));
+  }
+  std::fprintf(stderr, "no window \"%s\" shown within %.1f s\n", title.c_str(), seconds);
+  return 1;
+}
+
+int close(Display* display, Window window) {
+  XEvent event;
+  std::memset(&event, 0, sizeof event);
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  if (!XSendEvent(display, window, False, NoEventMask, &event)) return 1;
+  XSync(display, False);
+  return 0;
+}
+
+// Windows come and go under us (and Qt keeps input-only ones that cannot be watched for
+// drawing): a request about one of them may fail, which is no failure of the probe.
+int ignoreError(Display*, XErrorEvent*) {
+  return 0;
+}
+
+int paintTime(Display* display, const std::string& title, double seconds, char** command) {
+  int damageEvent = 0, damageError = 0;
+  if (!XDamageQueryExtension(display, &damageEvent, &damageError)) {
+    std::fprintf(stderr, "the X server has no DAMAGE extension\n");
+    return 2;
+  }
+  // Each new top-level window is watched for drawing from its creation on, before the program
+  // can map and paint it.
+  XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+  XSync(display, False);
+
+  const auto start = std::chrono::steady_clock::now();
+  const auto deadline = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                    std::chrono::duration<double>(seconds));
+  pid_t child = 0;
+  if (posix_spawn(&child, command[0], nullptr, nullptr, command, environ) != 0) {
+    std::fprintf(stderr, "cannot start %s\n", command[0]);
+    return 2;
+  }
+  int status = 1;
+  for (;;) {
+    while (XPending(display)) {
+      XEvent event;
+      XNextEvent(display, &event);
+      if (event.type == CreateNotify && event.xcreatewindow.parent == DefaultRootWindow(display)) {
+        XDamageCreate(display, event.xcreatewindow.window, XDamageReportNonEmpty);
+      } else if (event.type == damageEvent + XDamageNotify) {
+        const auto& damage = reinterpret_cast<const XDamageNotifyEvent&>(event);
+        XDamageSubtract(display, damage.damage, None, None);
+        XWindowAttributes attributes;
+        if (status != 0 && XGetWindowAttributes(display, damage.drawable, &attributes) &&
+            attributes.map_state == IsViewable && windowTitle(display, damage.drawable) == title &&
+            !isSplash(display, damage.drawable)) {
+          const auto painted = std::chrono::steady_clock::now();
+          std::printf("%.1f\n", std::chrono::duration<double, std::milli>(painted - start).count());
+          status = 0;
+        }
+      }
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (status == 0 || left.count() <= 0) break;
+    pollfd connection{ConnectionNumber(display), POLLIN, 0};
+    poll(&connection, 1, static_cast<int>(left.count()));
+  }
+  if (status != 0)
+    std::fprintf(stderr, "no drawing into \"%s\" within %.1f s\n", title.c_str(), seconds);
+  // The program's own quit is not part of the measure.
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Display* display = XOpenDisplay(nullptr);
+  XSetErrorHandler(ignoreError);
+  if (!display) {
+    std::fprintf(stderr, "%s: no X display\n", argv[0]);
+    return 2;
+  }
+  int status = 2;
+  if (argc == 4 && std::strcmp(argv[1], "wait-shown") == 0)
+    status = waitShown(display, argv[2], std::atof(argv[3]));
+  else if (argc >= 5 && std::strcmp(argv[1], "paint-time") == 0)
+    status = paintTime(display, argv[2], std::atof(argv[3]), argv + 4);
+  else if (argc == 3 && std::strcmp(argv[1], "close") == 0)
+    status = close(display, std::strtoul(argv[2], nullptr, 0));
+  else
+    std::fprintf(stderr,
+                 "usage: %s wait-shown <title> <seconds> | close <id> |\n"
+                 "       paint-time <title> <seconds> <program> [args...]\n",
+                 argv[0]);
+  XCloseDisplay(display);
+  return status;
+}
