@@ -6,6 +6,7 @@
 #include "ui_SelectViewProfileModeSheet.h"
 
 #include "app/SplashWindow.h"
+#include "app/WindowFrame.h"
 
 #include "VKRLib_Brivant.h"
 #include "platform/Alert.h"
@@ -86,6 +87,8 @@ MainWindowController::MainWindowController(platform::HidManager& hidManager, Opt
   _deviceDataStream.setProgressInstances(&_progressIndicator);
 
   _ui->setupUi(_window.get());
+  if (_options.preferences)
+    retrieveWindowFrame(*_options.preferences, kMainWindowFrameKey, *_window);
   _selectProfileTypeSheet = std::make_unique<QDialog>(_window.get());
   _typeUi->setupUi(_selectProfileTypeSheet.get());
   _selectViewProfileModeSheet = std::make_unique<QDialog>(_window.get());
@@ -314,6 +317,11 @@ void MainWindowController::setTransferEnableCheck(std::function<bool()> check) {
   refreshMenuItems();
 }
 
+void MainWindowController::setMeterAttachedCheck(std::function<bool()> check) {
+  _meterAttachedCheck = std::move(check);
+  refreshMenuItems();
+}
+
 void MainWindowController::setReadBackupReady(bool ready) {
   _readBackupReady = ready;
   refreshMenuItems();
@@ -344,8 +352,12 @@ MenuState MainWindowController::menuState() const {
   state.backUpCheckWindowVisible = _backUpCheckWindow && _backUpCheckWindow->isVisible();
   const auto selected = _ui->_profileList->selectionModel()->selectedRows();
   state.selectedProfileRow = selected.isEmpty() ? -1 : selected.first().row();
-  // driverCheck takes no lock; it is asked only when the conditions before it hold.
-  state.meterAttached = [this] { return const_cast<mediaData&>(_mediaData).driverCheck(); };
+  // Asked only when the conditions before it hold; driverCheck takes no lock.
+  if (_meterAttachedCheck) {
+    state.meterAttached = _meterAttachedCheck;
+  } else {
+    state.meterAttached = [this] { return const_cast<mediaData&>(_mediaData).driverCheck(); };
+  }
   state.transferEnabled = _transferButtonEnableCheck;
   return state;
 }
@@ -628,6 +640,8 @@ void MainWindowController::profileDidSaved() {
 // ----- windows closing -----
 
 void MainWindowController::closeMainWindow() {
+  if (_options.preferences && _window->isVisible())
+    storeWindowFrame(*_options.preferences, kMainWindowFrameKey, *_window);
   _closingMainWindow = true;
   _window->close();
   _closingMainWindow = false;

@@ -19,6 +19,9 @@
 //   MenuValidation.h decides for every one of them, when a menu opens and whenever the state
 //   changes. An item whose command comes with a later window stays disabled until that
 //   window's code wires it (wireMenuItem); there are no placeholder windows.
+// - A window of a later issue derives its controller from its interface in
+//   ProfileWindowServices.h and main.cpp registers a factory for it
+//   (setProfileWindowFactories); a window with unsaved work joins unsavedWork() while open.
 // - A controller released from inside its own close sequence or signal goes with deleteLater.
 // - Window tests (tests/<folder>/, label of the folder, QT) build the controller directly and
 //   drive its real widgets on the offscreen platform with QTest; tools/windowshots has a
@@ -74,6 +77,9 @@ namespace app {
 class SplashWindow;
 
 // Notification names the main window observes and posts.
+// The main window's frame in the preferences.
+inline constexpr const char* kMainWindowFrameKey = "MainWindowWinFrame";
+
 namespace notifications {
 inline constexpr const char* kShowMainWindow = "showMainWindow";
 inline constexpr const char* kProfileDidSaved = "ProfileDidSaved";
@@ -99,6 +105,8 @@ public:
     std::function<bool(const QUrl&)> openUrl;
     // Ends the program once the quit sequence is done (QCoreApplication::quit by default).
     std::function<void()> terminate;
+    // Velmora's preferences, where the main window keeps its frame (none: not kept).
+    platform::Preferences* preferences = nullptr;
   };
 
   // Class initialisation, before the instance exists: the library folders, the registered
@@ -163,6 +171,9 @@ public:
   void refreshMenuItems();
   MenuState menuState() const;
   void setTransferEnableCheck(std::function<bool()> check);
+  // Whether a meter is attached, for tags 104, 121, 122: the live image's driverCheck until
+  // the poller gives its last probe's answer, which costs no look at the devices.
+  void setMeterAttachedCheck(std::function<bool()> check);
   void setReadBackupReady(bool ready);
   bool readBackupReady() const { return _readBackupReady; }
   bool menuActive() const { return _menuActive; }
@@ -240,7 +251,6 @@ private:
   void terminateNow();
 
   Options _options;
-  platform::Preferences* _preferences = nullptr;
 
   // Meter objects, in the order they depend on each other.
   usbSerialDriver _usbSerialDriver;
@@ -274,6 +284,7 @@ private:
   QPointer<ReferenceWindowService> EditProfileWinCont;
   std::function<void()> _createProfileList;
   std::function<bool()> _transferButtonEnableCheck;
+  std::function<bool()> _meterAttachedCheck;
   std::function<UnsavedWorkHolder*()> _activeHolder;
   UnsavedWorkRegistry _unsavedWork;
   std::vector<QPointer<QWidget>> _blockingWindows;

@@ -47,7 +47,9 @@ int main(int argc, char** argv) {
   platform::HidrawManager hidManager;
   int result = 0;
   {
-    app::MainWindowController controller(hidManager);
+    app::MainWindowController::Options options;
+    options.preferences = &preferences;
+    app::MainWindowController controller(hidManager, options);
     controller.awakeFromNib();
     result = QApplication::exec();
   }

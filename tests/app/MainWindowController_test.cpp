@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -470,4 +471,200 @@ TEST_F(MainWindowTest, QuitIsRefusedWhileAMeterWriteRuns) {
   EXPECT_EQ(alert.requests()[0].messageId, "01464");
   EXPECT_TRUE(polling.events.empty());
   EXPECT_TRUE(window().isVisible());
+}
+
+namespace {
+
+struct FakeManual : app::ManualModeWindowService {
+  explicit FakeManual(Calls& c) : calls(c) {}
+  int addProfireFilePathSetting(const QString& path) override {
+    calls.add("path " + path.toStdString());
+    return 0;
+  }
+  void loadWindow() override { calls.add("load"); }
+  void setEditMode(int mode) override { calls.add("mode " + std::to_string(mode)); }
+  void retrieveWindowPosition() override { calls.add("position"); }
+  void showWindow() override { calls.add("show"); }
+  void addProfileDataShow() override { calls.add("fill"); }
+  Calls& calls;
+};
+
+struct FakeSettingsSheet : app::SettingsSheetService {
+  FakeSettingsSheet() : dialog(new QDialog) {}
+  ~FakeSettingsSheet() override { delete dialog; }
+  void loadWindow() override {}
+  QDialog* window() override { return dialog; }
+  QDialog* dialog;
+};
+
+}  // namespace
+
+TEST_F(MainWindowTest, ManualEntryNewAndModifiedEachGetANewWindow) {
+  make();
+  std::vector<QPointer<FakeManual>> made;
+  QPointer<FakePicker> picker;
+  app::ProfileWindowFactories f;
+  f.manualModeWindow = [&] { return made.emplace_back(new FakeManual(calls)).data(); };
+  f.profileSelectWindow = [&] { return picker = new FakePicker(calls, "Hand.PPF"), picker.data(); };
+  controller->setProfileWindowFactories(f);
+  controller->makeProfileAction();
+  QTest::mouseClick(sheetButton(controller->selectProfileTypeSheet(), "_manualModeButton"),
+                    Qt::LeftButton);
+  EXPECT_EQ(calls.list, (std::vector<std::string>{"load", "mode 0", "position", "show"}));
+  EXPECT_FALSE(window().isVisible());
+  platform::NotificationCenter::defaultCenter().postNotificationName("showMainWindow");
+  calls.list.clear();
+  controller->addProfileForManualModeAction();
+  picker->window()->done(1);
+  const std::string path = (suite::profileLibraryFolder() / "Hand.PPF").string();
+  EXPECT_EQ(calls.list, (std::vector<std::string>{"picker load", "no default", "make mode",
+                                                  "class 1", "info 06004", "list", "path " + path,
+                                                  "load", "mode 2", "position", "show", "fill"}));
+  ASSERT_EQ(made.size(), 2u);
+  EXPECT_EQ(controller->manualModeWindow(), made[1].data());
+}
+
+TEST_F(MainWindowTest, SettingsSheetHoldsTheMenusBackUntilItEnds) {
+  make();
+  EXPECT_FALSE(menuEnabled("_kRangeSettingMenuItem"));
+  QPointer<FakeSettingsSheet> sheet;
+  app::ProfileWindowFactories f;
+  f.exposureRangeSettingWindow = [&] { return sheet = new FakeSettingsSheet, sheet.data(); };
+  controller->setProfileWindowFactories(f);
+  ASSERT_TRUE(menuEnabled("_kRangeSettingMenuItem"));
+  controller->menuItem("_kRangeSettingMenuItem")->trigger();
+  ASSERT_TRUE(sheet);
+  EXPECT_TRUE(sheet->window()->isVisible());
+  EXPECT_FALSE(controller->menuActive());
+  EXPECT_FALSE(menuEnabled("_kCreatProfireMenuItem"));
+  sheet->window()->done(0);
+  EXPECT_TRUE(controller->menuActive());
+  EXPECT_TRUE(menuEnabled("_kCreatProfireMenuItem"));
+  flushDeferredDeletes();
+  EXPECT_FALSE(sheet);
+}
+
+TEST_F(MainWindowTest, ShortcutsObeyTheRule) {
+  make();
+  QApplication::setActiveWindow(&window());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+  QTest::keyClick(&window(), Qt::Key_N, Qt::ControlModifier);
+  QDialog* sheet = controller->selectProfileTypeSheet();
+  ASSERT_TRUE(sheet->isVisible());
+  controller->cancelMakeProfileAction();
+  // With the menus held back, the shortcut does nothing.
+  QPointer<FakeSettingsSheet> settings;
+  app::ProfileWindowFactories f;
+  f.exposureRangeSettingWindow = [&] { return settings = new FakeSettingsSheet, settings.data(); };
+  controller->setProfileWindowFactories(f);
+  controller->defaultExposureSettingAction();
+  settings->window()->hide();  // out of the way of the keys; the sheet has not ended
+  QApplication::setActiveWindow(&window());
+  QTest::keyClick(&window(), Qt::Key_N, Qt::ControlModifier);
+  EXPECT_FALSE(sheet->isVisible());
+  settings->window()->done(1);
+  QTest::keyClick(&window(), Qt::Key_N, Qt::ControlModifier);
+  EXPECT_TRUE(sheet->isVisible());
+  controller->cancelMakeProfileAction();
+}
+
+TEST_F(MainWindowTest, AnyWindowClosingBringsTheFirstTabBack) {
+  make();
+  auto* tabs = child<QTabWidget>("_mainTab");
+  tabs->setCurrentIndex(3);
+  QWidget other;
+  other.show();
+  other.close();
+  EXPECT_EQ(tabs->currentIndex(), 0);
+  EXPECT_TRUE(controller->isMainWindowOpen());
+}
+
+TEST_F(MainWindowTest, ProgressFromAWorkerReachesTheBarOnTheMainThread) {
+  make();
+  QProgressBar bar;
+  controller->deviceProgressIndicator().setProgressBar(&bar);
+  std::thread worker([this] {
+    auto& progress = controller->deviceProgressIndicator();
+    progress.progressSetMinMax(0, 1336);
+    progress.progressSetValue(700);
+  });
+  worker.join();
+  EXPECT_NE(bar.value(), 700);  // posted, not run on the worker
+  QCoreApplication::processEvents();
+  EXPECT_EQ(bar.maximum(), 1336);
+  EXPECT_EQ(bar.value(), 700);
+}
+
+TEST_F(MainWindowTest, MainWindowKeepsItsFrameAcrossRuns) {
+  platform::Preferences preferences(suite::kVelmoraDomain, home.configHome() / "BRIVANT");
+  auto run = [&] {
+    app::MainWindowController::Options options;
+    options.stream.deviceFolder = devices.path();
+    options.preferences = &preferences;
+    options.quitWait.duration = 10ms;
+    options.quitWait.step = 10ms;
+    options.terminate = [] {};
+    return std::make_unique<app::MainWindowController>(hid, options);
+  };
+  auto first = run();
+  first->awakeFromNib();
+  first->window()->setGeometry(40, 50, 700, 480);
+  first->requestTerminate();
+  EXPECT_EQ(preferences.arrayForKey("MainWindowWinFrame"),
+            (platform::Preferences::Array{40.0, 50.0, 700.0, 480.0}));
+  first.reset();
+  EXPECT_EQ(run()->window()->geometry(), QRect(40, 50, 700, 480));
+  // A frame that is no frame leaves the window's own.
+  for (const platform::Preferences::Value& bad :
+       {platform::Preferences::Value("x"), platform::Preferences::Value::array({1, 2, 3}),
+        platform::Preferences::Value::array({1, 2, 0, 100}),
+        platform::Preferences::Value::array({1, 2, "3", 4})}) {
+    SCOPED_TRACE(bad.dump());
+    preferences.setObject("MainWindowWinFrame", bad);
+    EXPECT_EQ(run()->window()->size(), QSize(900, 560));
+  }
+}
+
+TEST_F(MainWindowTest, AlertHelperShowsTheThreeIDsFromAnyThread) {
+  make();
+  std::thread worker([this] {
+    controller->performSelectorMWAlert(
+        {{"title", "20000"}, {"message", "07027"}, {"button", "OK"}});
+  });
+  worker.join();
+  ASSERT_EQ(alert.requests().size(), 1u);
+  EXPECT_EQ(alert.requests()[0].titleId, "20000");
+  EXPECT_EQ(alert.requests()[0].messageId, "07027");
+  EXPECT_EQ(alert.requests()[0].buttonIds, std::vector<std::string>{"OK"});
+}
+
+TEST_F(MainWindowTest, OpeningAMenuAsksTheRuleAgain) {
+  make();
+  bool ready = false;
+  int transfers = 0;
+  controller->setTransferEnableCheck([&] { return ready; });
+  controller->wireMenuItem(controller->menuItem("_kTransferMenuItem"), [&] { ++transfers; });
+  EXPECT_FALSE(menuEnabled("_kTransferMenuItem"));
+  ready = true;  // a change the window was not told of
+  auto* menu = window().findChild<QMenu*>("_kProfileMenu");
+  ASSERT_NE(menu, nullptr);
+  menu->popup(QPoint(0, 0));
+  EXPECT_TRUE(menuEnabled("_kTransferMenuItem"));
+  menu->hide();
+  controller->menuItem("_kTransferMenuItem")->trigger();
+  EXPECT_EQ(transfers, 1);
+  // Triggered with the state changed since the last evaluation: the rule holds it back.
+  ready = false;
+  controller->menuItem("_kTransferMenuItem")->trigger();
+  EXPECT_EQ(transfers, 1);
+  // A meter command follows the poller's answer, and a backup flow holds it back.
+  bool attached = false;
+  controller->setMeterAttachedCheck([&] { return attached; });
+  controller->wireMenuItem(controller->menuItem("_kReadBackupMenuItem"), [] {});
+  EXPECT_FALSE(menuEnabled("_kReadBackupMenuItem"));
+  attached = true;
+  controller->refreshMenuItems();
+  EXPECT_TRUE(menuEnabled("_kReadBackupMenuItem"));
+  controller->setReadBackupReady(false);
+  EXPECT_FALSE(menuEnabled("_kReadBackupMenuItem"));
 }
