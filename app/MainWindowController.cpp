@@ -5,6 +5,7 @@
 #include "ui_SelectProfileTypeSheet.h"
 #include "ui_SelectViewProfileModeSheet.h"
 
+#include "app/SettingsEditorController.h"
 #include "app/SplashWindow.h"
 #include "app/WindowFrame.h"
 
@@ -147,6 +148,7 @@ MainWindowController::MainWindowController(platform::HidManager& hidManager, Opt
            _ui->_customSettingSaveButton, _ui->_userSettingResetButton, _ui->_userSettingSaveButton,
            _ui->_updateFirmwareButton})
     later->setEnabled(false);
+  startSettingsEditor();
 
   connect(_typeUi->_simpleModeButton, &QPushButton::clicked, this,
           [this] { makeSimpleModeAction(); });
@@ -195,6 +197,29 @@ void MainWindowController::awakeFromNib() {
   _mediaData.createAllData(mediaData::defaultValueTexts());
   _ui->_mainTab->setCurrentWidget(_ui->_profileListTab);
   refreshMenuItems();
+}
+
+void MainWindowController::startSettingsEditor() {
+  // The editor puts its outlines in place of the interface file's and drives both tabs'
+  // buttons from then on.
+  auto tab = [](QWidget* page, QTreeWidget* outline, QPushButton* reset, QPushButton* save) {
+    return SettingsEditorController::TabWidgets{
+        page, SettingsEditorController::replaceOutline(outline), reset, save};
+  };
+  SettingsEditorController::Options options;
+  options.sheetParent = _window.get();
+  options.pcImage = _pcImage;
+  options.q612Image = _meterImageQ612;
+  options.q314Image = _meterImageQ314;
+  options.q905Image = _meterImageQ905;
+  options.progress = &_progressIndicator;
+  _settingsEditor = std::make_unique<SettingsEditorController>(
+      _mediaData,
+      tab(_ui->_customSettingTab, _ui->_customSettingOutlineView, _ui->_customSettingResetButton,
+          _ui->_customSettingSaveButton),
+      tab(_ui->_userSettingTab, _ui->_userSettingOutlineView, _ui->_userSettingResetButton,
+          _ui->_userSettingSaveButton),
+      std::move(options));
 }
 
 void MainWindowController::startMeterPolling() {

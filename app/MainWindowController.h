@@ -74,6 +74,7 @@ class SelectProfileEditModeSheet;
 
 namespace app {
 
+class SettingsEditorController;
 class SplashWindow;
 
 // Notification names the main window observes and posts.
@@ -123,6 +124,8 @@ public:
 
   QMainWindow* window() const { return _window.get(); }
   SplashWindow* splashWindow() const { return _splashWindow.get(); }
+  // The custom-settings and user-settings tabs.
+  SettingsEditorController* settingsEditor() const { return _settingsEditor.get(); }
 
   // --- the meter objects (the poller and the meter flows reach the meter only here) ---
   mediaData& liveMediaData() { return _mediaData; }
@@ -234,6 +237,7 @@ public:
 private:
   // Where MeterPoller is created and started: the one place polling begins.
   void startMeterPolling();
+  void startSettingsEditor();
   void closeMainWindow();
   void windowWillClose(QWidget* window);
   void setMenuActive(bool active);
@@ -303,6 +307,8 @@ private:
   bool _closingMainWindow = false;
   bool _terminating = false;
   bool _menuRefreshQueued = false;
+  // Last, so it goes before the window and the meter objects it works on.
+  std::unique_ptr<SettingsEditorController> _settingsEditor;
 };
 
 }  // namespace app

@@ -13,6 +13,8 @@
 #include <QLayout>
 #include <QTreeView>
 
+#include <utility>
+
 namespace app {
 
 namespace {
@@ -50,8 +52,9 @@ QTreeView* SettingsEditorController::replaceOutline(QWidget* placeholder) {
   const QString name = placeholder->objectName();
   placeholder->setObjectName(name + "Placeholder");
   view->setObjectName(name);
+  // The layout hands back the placeholder's item, which is ours to delete.
   if (QLayout* layout = placeholder->parentWidget()->layout())
-    layout->replaceWidget(placeholder, view);
+    delete layout->replaceWidget(placeholder, view);
   placeholder->hide();
   return view;
 }
@@ -86,6 +89,26 @@ void SettingsEditorController::makeCurrentUnitData(const MeterSettingsSnapshot& 
   if (_errMessage) _errMessage->setVisible(meter.meterID == 2 || meter.meterID == 3);
   rebuild(_custom);
   rebuild(_user);
+}
+
+void SettingsEditorController::handOverSnapshot(MeterSettingsSnapshot meter) {
+  std::lock_guard lock(_handOverLock);
+  _handedOver = std::move(meter);
+}
+
+void SettingsEditorController::makeCurrentUnitData(int meterID) {
+  std::optional<MeterSettingsSnapshot> handed;
+  {
+    std::lock_guard lock(_handOverLock);
+    handed = std::exchange(_handedOver, std::nullopt);
+  }
+  if (meterID == -1) return makeCurrentUnitData(MeterSettingsSnapshot{});
+  if (handed && handed->meterID == meterID) return makeCurrentUnitData(*handed);
+  MeterSettingsSnapshot unread;
+  unread.meterID = meterID;
+  unread.connectionModelType = mediaData::connectionModelTypeFor(meterID);
+  unread.user = customUserSettingData{};
+  makeCurrentUnitData(unread);
 }
 
 void SettingsEditorController::rebuild(Tab& tab) {

@@ -10,6 +10,7 @@
 // read.
 #pragma once
 
+#include "app/ReadToExpmeterSheet.h"
 #include "app/SettingsTree.h"
 #include "app/SettingsTreeModel.h"
 
@@ -20,6 +21,8 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 class QAbstractButton;
@@ -30,7 +33,6 @@ class mediaData;
 namespace app {
 
 class ProgressIndicator;
-class ReadToExpmeterSheet;
 
 class SettingsEditorController : public QObject {
   Q_OBJECT
@@ -76,6 +78,12 @@ public:
   // Chooses the tables of the meter in the snapshot and rebuilds both trees; an empty
   // snapshot (meter ID -1) empties them.
   void makeCurrentUnitData(const MeterSettingsSnapshot& meter);
+  // The worker that has just read the meter hands its snapshot over (from any thread) ...
+  void handOverSnapshot(MeterSettingsSnapshot meter);
+  // ... and the main thread builds the trees from it: with the read meter's ID, the snapshot
+  // handed over for that meter; with -1 (no meter), empty trees. A meter ID nothing was
+  // handed over for shows every row's default, marked as not read.
+  void makeCurrentUnitData(int meterID);
 
   void customSettingResetAction();
   void customSettingSaveAction();
@@ -126,6 +134,8 @@ private:
   bool _loadComplete = false;
   bool _writing = false;
   std::thread _worker;
+  std::mutex _handOverLock;
+  std::optional<MeterSettingsSnapshot> _handedOver;
 };
 
 }  // namespace app

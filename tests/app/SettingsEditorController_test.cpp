@@ -3,10 +3,12 @@
 // edited through the editor's real widgets and model, and saved behind the progress sheet;
 // the simulator's committed state is read back and compared. In the C locale and in one with
 // a decimal comma.
+#include "app/MainWindowController.h"
 #include "app/ReadToExpmeterSheet.h"
 #include "app/SettingsEditorController.h"
 
 #include "DecimalCommaLocale.h"
+#include "TempDir.h"
 #include "HIDDriver.h"
 #include "USB/deviceDataStream.h"
 #include "mediaData.h"
@@ -23,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
@@ -493,4 +496,99 @@ TEST(SettingsEditorWindow, ARowTheMeterDidNotReportIsMarked) {
   // Chosen by the user, the value is no longer marked.
   model.setData(rts, 0);
   EXPECT_FALSE(rts.data(Qt::FontRole).isValid());
+}
+
+namespace {
+
+// The main window with a simulated Q-905D on the in-process HID backend.
+struct MainWindowRig {
+  MainWindowRig() : meter(metersim::makeMeterState(20)) {
+    formerMain = platform::MainThread::install(&mainThread);
+    formerAlert = platform::Alert::install(&alert);
+    app::MainWindowController::Options options;
+    options.stream = streamOptions(devices.path());
+    options.splashTime = 10ms;
+    options.terminate = [] {};
+    controller = std::make_unique<app::MainWindowController>(hid, options);
+    controller->awakeFromNib();
+    endpoint = std::make_unique<metersim::HidEndpoint>(meter, hid);
+  }
+  ~MainWindowRig() {
+    controller->window()->hide();
+    controller.reset();
+    endpoint.reset();
+    platform::Alert::install(formerAlert);
+    platform::MainThread::install(formerMain);
+  }
+  template <class T>
+  T* child(const char* name) {
+    T* found = controller->window()->findChild<T*>(name);
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+  }
+
+  vkr_test::TempXdgHome home;
+  vkr_test::TempDir devices{"velmora-settings-dev"};
+  metersim::Meter meter;
+  platform::QtMainThread mainThread;
+  platform::MainThread* formerMain = nullptr;
+  platform::RecordingAlert alert;
+  platform::Alert* formerAlert = nullptr;
+  platform::InProcessHidManager hid;
+  std::unique_ptr<app::MainWindowController> controller;
+  std::unique_ptr<metersim::HidEndpoint> endpoint;
+};
+
+}  // namespace
+
+TEST(SettingsEditorInMainWindow, BothTabsShowTheEditorAndSaveThroughTheWindowsButtons) {
+  MainWindowRig rig;
+  auto* editor = rig.controller->settingsEditor();
+  ASSERT_NE(editor, nullptr);
+  auto* customView = rig.child<QTreeView>("_customSettingOutlineView");
+  auto* userView = rig.child<QTreeView>("_userSettingOutlineView");
+  ASSERT_TRUE(customView && userView);
+  EXPECT_EQ(customView->model(), &editor->customModel());
+  EXPECT_EQ(userView->model(), &editor->userModel());
+  auto* save = rig.child<QPushButton>("_userSettingSaveButton");
+  auto* reset = rig.child<QPushButton>("_userSettingResetButton");
+  EXPECT_FALSE(customView->isEnabled());
+  EXPECT_FALSE(reset->isEnabled());
+
+  // The reading worker hands its snapshot over; the main thread builds from it.
+  mediaData& live = rig.controller->liveMediaData();
+  bool done = false;
+  std::thread worker([&] {
+    const bool ok =
+        live.driverCheck() && live.checkConnection() && live.loadVersion() && live.loadBasicData();
+    if (ok) editor->handOverSnapshot(app::MeterSettingsSnapshot::take(live));
+    platform::MainThread::shared().post([&, ok] {
+      editor->makeCurrentUnitData(ok ? live.getConnectionMeterID() : -1);
+      done = true;
+    });
+  });
+  ASSERT_TRUE(waitFor([&] { return done; }));
+  worker.join();
+  ASSERT_TRUE(userView->isEnabled());
+  EXPECT_TRUE(reset->isEnabled());
+  const QModelIndex rate = editor->userModel().indexOfKey("USFRUS07FR");
+  EXPECT_FALSE(rate.data(Qt::FontRole).isValid());
+  ASSERT_TRUE(editor->userModel().setData(rate, "47.952"));
+  EXPECT_TRUE(save->isEnabled());
+
+  bool finished = false;
+  QObject::connect(editor, &app::SettingsEditorController::writeFinished,
+                   [&](bool, bool) { finished = true; });
+  QTest::mouseClick(save, Qt::LeftButton);
+  ASSERT_TRUE(waitFor([&] { return finished; }));
+  EXPECT_TRUE(editor->loadComplete());
+  EXPECT_EQ(rig.meter.state().userPage0[6].word1 | rig.meter.state().userPage0[6].word2 << 16,
+            47952u);
+  QTest::mouseClick(editor->progressSheet()->closeButton(), Qt::LeftButton);
+  EXPECT_FALSE(save->isEnabled());
+  EXPECT_TRUE(reset->isEnabled());
+  // Without a meter the editor's trees are empty again.
+  editor->makeCurrentUnitData(-1);
+  EXPECT_EQ(editor->userModel().rowCount(), 0);
+  EXPECT_FALSE(userView->isEnabled());
 }
