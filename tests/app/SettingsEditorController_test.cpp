@@ -17,6 +17,7 @@
 #include "platform/MainThread.h"
 #include "platform/RecordingAlert.h"
 #include "platform/qt/QtMainThread.h"
+#include "tests/USB/LinkRig.h"
 #include "tools/metersim/MeterSimulator.h"
 #include "usbSerialDriver.h"
 
@@ -57,42 +58,6 @@ bool waitFor(F done, int timeoutMs = kGenerousMs) {
   return true;
 }
 
-deviceDataStream::Options streamOptions(const std::filesystem::path& folder) {
-  deviceDataStream::Options o;
-  o.deviceFolder = folder;
-  o.timing.busyRetryInterval = 0.01s;
-  o.timing.busyRetryLimit = 1.0s;
-  o.timing.radioPause = 0.0s;
-  o.timing.radioPollInterval = 0.005s;
-  o.timing.radioSettledLimit = 0.02s;
-  o.timing.radioUnknownLimit = 0.5s;
-  o.timing.commitPollLimit = 0.5s;
-  o.timing.lateReplyGrace = 0.25s;
-  return o;
-}
-
-HIDDriver::Timing hidTiming() {
-  HIDDriver::Timing t;
-  t.receiveTimeout = 0.25s;
-  t.openSettle = 0.0s;
-  return t;
-}
-
-usbSerialDriver::Timing serialTiming() {
-  usbSerialDriver::Timing t;
-  t.receiveTimeout = 0.5s;
-  return t;
-}
-
-std::filesystem::path freshFolder() {
-  static int n = 0;
-  auto p = std::filesystem::temp_directory_path() /
-           ("vkr-settings-" + std::to_string(::getpid()) + "-" + std::to_string(++n));
-  std::filesystem::remove_all(p);
-  std::filesystem::create_directories(p);
-  return p;
-}
-
 // One tab as the main window's interface holds it: an outline and its two buttons.
 struct TabHost {
   explicit TabHost(QWidget* parent) : tab(new QWidget(parent)) {
@@ -115,10 +80,10 @@ struct TabHost {
 struct EditorRig {
   EditorRig(int meterID, bool comma)
       : meter(metersim::makeMeterState(meterID)),
-        folder(freshFolder()),
-        hid(manager, hidTiming()),
-        serial(serialTiming()),
-        stream(serial, hid, streamOptions(folder)),
+        folder(dev.path()),
+        hid(manager, linkrig::fastHid()),
+        serial(linkrig::fastSerial()),
+        stream(serial, hid, linkrig::fastOptions(folder)),
         locale(comma) {
     QLocale::setDefault(comma ? QLocale(QLocale::German, QLocale::Germany) : QLocale::c());
     formerMain = platform::MainThread::install(&mainThread);
@@ -149,7 +114,6 @@ struct EditorRig {
     platform::Alert::install(formerAlert);
     platform::MainThread::install(formerMain);
     QLocale::setDefault(QLocale::c());
-    std::filesystem::remove_all(folder);
   }
 
   // The automatic read on a worker, which hands the editor its snapshot on the main thread.
@@ -218,6 +182,7 @@ struct EditorRig {
     ASSERT_TRUE(waitFor([&] { return !sheet->isVisible(); }));
   }
 
+  linkrig::TempFolder dev;
   metersim::Meter meter;
   std::filesystem::path folder;
   platform::InProcessHidManager manager;
@@ -506,7 +471,7 @@ struct MainWindowRig {
     formerMain = platform::MainThread::install(&mainThread);
     formerAlert = platform::Alert::install(&alert);
     app::MainWindowController::Options options;
-    options.stream = streamOptions(devices.path());
+    options.stream = linkrig::fastOptions(devices.path());
     options.splashTime = 10ms;
     options.terminate = [] {};
     controller = std::make_unique<app::MainWindowController>(hid, options);
