@@ -32,7 +32,9 @@
 // first tab). Quitting goes through requestTerminate() from all four roads.
 #pragma once
 
+#include "app/DriverHousekeeping.h"
 #include "app/MenuValidation.h"
+#include "app/MeterPoller.h"
 #include "app/ProfileWindowServices.h"
 #include "app/ProgressIndicator.h"
 #include "app/QuitSequence.h"
@@ -63,7 +65,8 @@ class QMainWindow;
 
 namespace platform {
 class HidManager;
-}
+class QtSleepWatcher;
+}  // namespace platform
 
 namespace Ui {
 class MainWindow;
@@ -108,6 +111,10 @@ public:
     std::function<void()> terminate;
     // Velmora's preferences, where the main window keeps its frame (none: not kept).
     platform::Preferences* preferences = nullptr;
+    // The polling tick (tests shorten it).
+    MeterPoller::Options polling;
+    // The driver housekeeping at start; an empty folder means the install folder.
+    DriverHousekeeping::Options housekeeping;
   };
 
   // Class initialisation, before the instance exists: the library folders, the registered
@@ -139,6 +146,8 @@ public:
   // The meter polling (MeterPoller); set where it is started, in startMeterPolling().
   void setMeterPolling(MeterPollingControl* polling) { _meterPolling = polling; }
   MeterPollingControl* meterPolling() const { return _meterPolling; }
+  // The poller itself: the flows of the other windows set their hooks on its window().
+  MeterPoller& meterPoller() { return *_meterPoller; }
 
   // --- splash ---
   void setSplashTimrClose(int seconds);
@@ -238,6 +247,7 @@ private:
   // Where MeterPoller is created and started: the one place polling begins.
   void startMeterPolling();
   void startSettingsEditor();
+  void createMeterPoller();
   void closeMainWindow();
   void windowWillClose(QWidget* window);
   void setMenuActive(bool active);
@@ -267,6 +277,9 @@ private:
   fileData _fileDataToSave;
   ProgressIndicator _progressIndicator;
   MeterPollingControl* _meterPolling = nullptr;
+  // Destroyed before the meter objects above, which its worker uses.
+  std::unique_ptr<MeterPoller> _meterPoller;
+  std::unique_ptr<platform::QtSleepWatcher> _sleepWatcher;
 
   std::unique_ptr<QMainWindow> _window;
   std::unique_ptr<Ui::MainWindow> _ui;

@@ -473,15 +473,15 @@ struct MainWindowRig {
     app::MainWindowController::Options options;
     options.stream = linkrig::fastOptions(devices.path());
     options.splashTime = 10ms;
+    options.polling.interval = 20ms;
     options.terminate = [] {};
     controller = std::make_unique<app::MainWindowController>(hid, options);
     controller->awakeFromNib();
-    endpoint = std::make_unique<metersim::HidEndpoint>(meter, hid);
   }
   ~MainWindowRig() {
     controller->window()->hide();
-    controller.reset();
     endpoint.reset();
+    controller.reset();
     platform::Alert::install(formerAlert);
     platform::MainThread::install(formerMain);
   }
@@ -520,20 +520,10 @@ TEST(SettingsEditorInMainWindow, BothTabsShowTheEditorAndSaveThroughTheWindowsBu
   EXPECT_FALSE(customView->isEnabled());
   EXPECT_FALSE(reset->isEnabled());
 
-  // The reading worker hands its snapshot over; the main thread builds from it.
-  mediaData& live = rig.controller->liveMediaData();
-  bool done = false;
-  std::thread worker([&] {
-    const bool ok =
-        live.driverCheck() && live.checkConnection() && live.loadVersion() && live.loadBasicData();
-    if (ok) editor->handOverSnapshot(app::MeterSettingsSnapshot::take(live));
-    platform::MainThread::shared().post([&, ok] {
-      editor->makeCurrentUnitData(ok ? live.getConnectionMeterID() : -1);
-      done = true;
-    });
-  });
-  ASSERT_TRUE(waitFor([&] { return done; }));
-  worker.join();
+  // The poller reads the meter as soon as it is seen; its worker hands the editor the
+  // snapshot and the main thread builds the trees from it.
+  rig.endpoint = std::make_unique<metersim::HidEndpoint>(rig.meter, rig.hid);
+  ASSERT_TRUE(waitFor([&] { return editor->userModel().rowCount() > 0; }));
   ASSERT_TRUE(userView->isEnabled());
   EXPECT_TRUE(reset->isEnabled());
   const QModelIndex rate = editor->userModel().indexOfKey("USFRUS07FR");

@@ -156,6 +156,61 @@ std::string factorySlotName(int slot) {
   return "FACTORY " + std::to_string(slot);
 }
 
+namespace {
+
+// The ISO speeds a slot holds values for: the Q-612 family 35, the Q-314 family 52, the
+// Q-905 67. The simulator keeps its own copy of the meter's layout, so that a codec fault on
+// the host side shows as a wrong value, not as a matching one.
+std::size_t isoCount(std::int32_t meterID) {
+  if (meterID >= 10 && meterID <= 13) return 52;
+  if (meterID == 20) return 67;
+  return 35;
+}
+
+std::uint8_t tenths(int v) {
+  return static_cast<std::uint8_t>(static_cast<std::int8_t>(v));
+}
+
+}  // namespace
+
+// Values a real meter could hold, in signed tenths of EV, distinct per slot, section and
+// ISO: centre -1.0 to +1.0, DRM -1.0 to -3.9 with 0.5 to 2.4 below it for CPM, DRP +1.0 to
+// +3.9 with 0.5 to 2.4 above it for CPP, so CPM <= DRM <= 0 <= DRP <= CPP within 10 EV.
+// The Q-612 family keeps per section four-byte main records (DRM, DRP, unused, centre) and
+// two-byte allowance records (below DRM, above DRP) after all four sections' main records;
+// the other families five-byte records (above DRP, DRP, centre, DRM, below DRM).
+std::vector<std::uint8_t> sampleSlotData(std::int32_t meterID, int slot) {
+  std::vector<std::uint8_t> data(kSlotBytes, 0);
+  const std::size_t isos = isoCount(meterID);
+  const bool q612 = meterID != 20 && !(meterID >= 10 && meterID <= 13);
+  for (int section = 0; section < 4; ++section)
+    for (std::size_t iso = 0; iso < isos; ++iso) {
+      const int k = static_cast<int>(iso);
+      const int centre = (slot * 3 + k + section) % 21 - 10;
+      const int drm = -(10 + (slot * 7 + k * 3 + section) % 30);
+      const int drp = 10 + (slot * 5 + k * 2 + section) % 30;
+      const int below = -(5 + (slot + k + section) % 20);
+      const int above = 5 + (slot * 2 + k) % 20;
+      if (q612) {
+        const std::size_t m = static_cast<std::size_t>(section) * 4 * isos + 4 * iso;
+        const std::size_t a = 4 * 4 * isos + static_cast<std::size_t>(section) * 2 * isos + 2 * iso;
+        data[m] = tenths(drm);
+        data[m + 1] = tenths(drp);
+        data[m + 3] = tenths(centre);
+        data[a] = tenths(below);
+        data[a + 1] = tenths(above);
+      } else {
+        const std::size_t r = (static_cast<std::size_t>(section) * isos + iso) * 5;
+        data[r] = tenths(above);
+        data[r + 1] = tenths(drp);
+        data[r + 2] = tenths(centre);
+        data[r + 3] = tenths(drm);
+        data[r + 4] = tenths(below);
+      }
+    }
+  return data;
+}
+
 MeterState makeMeterState(std::int32_t meterID) {
   MeterState s;
   s.meterID = meterID;
@@ -177,10 +232,7 @@ MeterState makeMeterState(std::int32_t meterID) {
   for (int slot = 1; slot <= 10; ++slot) {
     s.slotNames[static_cast<std::size_t>(slot - 1)] =
         MeterState::makeText("CAMERA " + std::to_string(slot));
-    auto& data = s.slotData[static_cast<std::size_t>(slot - 1)];
-    data.resize(kSlotBytes);
-    for (std::size_t i = 0; i < data.size(); ++i)
-      data[i] = static_cast<std::uint8_t>(slot * 31 + i * 7);
+    s.slotData[static_cast<std::size_t>(slot - 1)] = sampleSlotData(meterID, slot);
   }
   int k = 0;
   for (const char* code : kCustomCodes) s.customItems[code] = static_cast<std::uint8_t>(k++ % 6);
@@ -261,7 +313,7 @@ void Meter::clearFaults() {
 
 std::vector<std::string> Meter::transcript() const {
   std::lock_guard lock(_lock);
-  return _transcript;
+  return {_transcript.begin(), _transcript.end()};
 }
 
 void Meter::clearTranscript() {
@@ -276,6 +328,7 @@ bool Meter::waitForTranscript(std::size_t n, Duration limit) const {
 
 Meter::Reply Meter::handle(const std::string& command, Link link) {
   std::lock_guard lock(_lock);
+  if (_transcript.size() >= kTranscriptLimit) _transcript.pop_front();
   _transcript.push_back(command);
   _changed.notify_all();
   Reply reply;

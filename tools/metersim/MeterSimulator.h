@@ -80,6 +80,9 @@ struct MeterState {
 // and build numbers; a radio module of type 4 on the radio-capable models; named slots with
 // a byte pattern per slot; settings with distinct values.
 MeterState makeMeterState(std::int32_t meterID);
+// A slot's profile values as a meter of this ID holds them: every value within the range a
+// real meter keeps, distinct per slot.
+std::vector<std::uint8_t> sampleSlotData(std::int32_t meterID, int slot);
 // The profiles a factory reset puts into every slot.
 std::vector<std::uint8_t> factorySlotData(int slot);
 std::string factorySlotName(int slot);
@@ -123,7 +126,11 @@ public:
   void injectFault(Fault fault, int skip = 0, Duration delay = Duration{0});
   void clearFaults();
 
-  // Commands received, in order ("[" for the serial probe; long HID lines whole).
+  // The record keeps the latest commands only, so that a meter left running for hours does
+  // not grow without end; a test's exchanges stay far below it.
+  static constexpr std::size_t kTranscriptLimit = 1 << 16;
+  // Commands received, in order ("[" for the serial probe; long HID lines whole), the latest
+  // kTranscriptLimit of them.
   std::vector<std::string> transcript() const;
   void clearTranscript();
   // Waits until the transcript holds at least n entries; false after the limit.
@@ -163,7 +170,7 @@ private:
     Duration delay;
   };
   std::deque<PendingFault> _faults;
-  std::vector<std::string> _transcript;
+  std::deque<std::string> _transcript;
 
   // HID register state.
   enum class Mode { None, Custom, User0, User1, User2, Profile, SettingName } _mode = Mode::None;
