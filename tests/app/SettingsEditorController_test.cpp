@@ -534,8 +534,15 @@ TEST(SettingsEditorInMainWindow, BothTabsShowTheEditorAndSaveThroughTheWindowsBu
   bool finished = false;
   QObject::connect(editor, &app::SettingsEditorController::writeFinished,
                    [&](bool, bool) { finished = true; });
+  // Slow replies keep the write going long enough to look at it.
+  rig.meter.setReplyDelay(0.005s);
   QTest::mouseClick(save, Qt::LeftButton);
+  // The write runs on the poller's worker as a meter write, which a quit waits for.
+  ASSERT_TRUE(
+      waitFor([&] { return rig.controller->meterPolling()->meterWriteRunning() || finished; }));
+  EXPECT_FALSE(finished);
   ASSERT_TRUE(waitFor([&] { return finished; }));
+  EXPECT_FALSE(rig.controller->meterPolling()->meterWriteRunning());
   EXPECT_TRUE(editor->loadComplete());
   EXPECT_EQ(rig.meter.state().userPage0[6].word1 | rig.meter.state().userPage0[6].word2 << 16,
             47952u);
