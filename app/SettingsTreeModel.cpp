@@ -45,6 +45,22 @@ private:
   UserFillterValueFormatter _inner;
 };
 
+// The formatter of a value cell: frame rates and shutter angles, filter corrections, else
+// filter names.
+VKRFormatter* makeFormatter(const SettingsItem& item, const SettingsTreeModel& model,
+                            QObject* owner) {
+  if (item.valueFormatString) {
+    auto* frame = new FrameAngleFormatter(owner);
+    frame->setFormatLength(model.tree().meter().connectionModelType == 3
+                               ? SettingsValueDelegate::kFrameAngleLengthQ905
+                               : SettingsValueDelegate::kFrameAngleLength);
+    frame->setDecimalPoint(QLocale().decimalPoint());
+    return frame;
+  }
+  if (item.valueFormatString_Fill) return new LocaleFillterValueFormatter(owner);
+  return new UserFillterFormatter(owner);
+}
+
 }  // namespace
 
 SettingsTreeModel::SettingsTreeModel(SettingsTree& tree, QObject* parent)
@@ -189,6 +205,8 @@ QWidget* SettingsValueDelegate::createEditor(QWidget* parent, const QStyleOption
     auto* box = new QComboBox(parent);
     for (const auto& name : item->item->itemNames) box->addItem(qtext(name));
     box->setEditable(item->item->combo);
+    if (item->item->combo && item->valueFormatString)
+      makeFormatter(*item, *model, box)->attachTo(box->lineEdit());
     if (!item->item->combo) {
       // A pop-up cell takes the choice as soon as it is made.
       connect(box, &QComboBox::activated, this, [this, box] {
@@ -200,19 +218,7 @@ QWidget* SettingsValueDelegate::createEditor(QWidget* parent, const QStyleOption
   }
   auto* field = new QLineEdit(parent);
   field->setFrame(false);
-  VKRFormatter* formatter = nullptr;
-  if (item->valueFormatString) {
-    auto* frame = new FrameAngleFormatter(field);
-    frame->setFormatLength(model->tree().meter().connectionModelType == 3 ? kFrameAngleLengthQ905
-                                                                          : kFrameAngleLength);
-    frame->setDecimalPoint(QLocale().decimalPoint());
-    formatter = frame;
-  } else if (item->valueFormatString_Fill) {
-    formatter = new LocaleFillterValueFormatter(field);
-  } else {
-    formatter = new UserFillterFormatter(field);
-  }
-  formatter->attachTo(field);
+  makeFormatter(*item, *model, field)->attachTo(field);
   return field;
 }
 

@@ -343,3 +343,49 @@ TEST(SettingsTree, KeyAccessAndRuleDispatch) {
   tree.choose(*tree.getTargetItem("LCBR"), 1);
   EXPECT_EQ(tree.getTargetValue("LCBR"), "0");
 }
+
+namespace {
+
+// A table of our own with an editable choice row, which none of the meters' tables has.
+const _VKRFLexListBuffer kComboTable[] = {
+    {"RATE",
+     "27202",
+     0,
+     "20000",
+     "24.000",
+     {1, 1, 1, 0},
+     kVKRFlexRowTypeCombo,
+     {{"27200", "24.000"}, {"27201", "25.000"}, {}, {}, {}, {}},
+     {kVKRFlexInputFrameRate, "valueCheckFrameRate", "%7.3f"},
+     "",
+     ""},
+    {nullptr,
+     nullptr,
+     0,
+     nullptr,
+     nullptr,
+     {0, 0, 0, 0},
+     0,
+     {},
+     {0, nullptr, nullptr},
+     nullptr,
+     nullptr},
+};
+
+}  // namespace
+
+TEST_P(SettingsTreeLocale, AnEditableChoiceRowTakesTypedValuesThroughItsCheck) {
+  SettingsTree tree(SettingsTree::Kind::User);
+  tree.build(kComboTable, meterOf(10));
+  app::SettingsItem* item = tree.getTargetItem("RATE");
+  ASSERT_NE(item, nullptr);
+  ASSERT_TRUE(item->item && item->item->combo);
+  EXPECT_TRUE(item->valueFormatString);
+  EXPECT_TRUE(item->notReadFromMeter);
+  EXPECT_TRUE(tree.type(*item, typed("29.97")));
+  EXPECT_EQ(tree.getTargetValue("RATE"), "29.970");
+  EXPECT_FALSE(tree.type(*item, typed("0.0001")));
+  EXPECT_EQ(tree.getTargetValue("RATE"), "29.970");
+  EXPECT_TRUE(tree.choose(*item, 1));
+  EXPECT_EQ(tree.collect().getStringValue("RATE"), "25.000");
+}
