@@ -282,12 +282,12 @@ void MainWindowController::createMeterPoller() {
       _options.polling);
   setMeterPolling(_meterPoller.get());
 
-  // System and display sleep pause polling and release the meter; without a bus nothing
-  // comes and polling simply runs.
   // The device check runs on the poller's worker; the menus take its last answer rather
   // than a second check on this thread that would cross it.
   _meterAttachedCheck = [this] { return _meterPoller->meterAttached(); };
 
+  // System and display sleep pause polling and release the meter; without a bus nothing
+  // comes and polling simply runs.
   _sleepWatcher = std::make_unique<platform::QtSleepWatcher>();
   _meterPoller->followSleep(*_sleepWatcher);
 }
