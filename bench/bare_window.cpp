@@ -8,7 +8,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QMainWindow window;
   window.setWindowTitle(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("Velmora"));
-  window.resize(900, 640);
+  window.resize(900, 560);
   window.show();
   return app.exec();
 }

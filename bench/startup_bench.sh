@@ -3,7 +3,8 @@
 # splash aside), paired round by round with a bare Qt Widgets program that shows an empty
 # main window. Prints each program's median and the median of the per-round ratios.
 #   startup_bench.sh <x11_window> <Velmora> <bare window program> [rounds]
-# Runs under its own Xvfb when no display is set; Velmora starts on a home of its own.
+# Runs under its own Xvfb when no display is set and on its own message bus when no session
+# bus is; Velmora starts on a home of its own.
 set -euo pipefail
 helper=$1
 velmora=$2
@@ -13,6 +14,11 @@ title=${VELMORA_MAIN_WINDOW_TITLE:-Velmora}
 # Longest start-up waited for in one round.
 bound_s=60
 
+# A desktop session has its own message bus; without one Velmora's sleep and wake watch would
+# start a bus of its own at every start and the measure would hold that.
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+  exec dbus-run-session -- bash "$0" "$@"
+fi
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash "$0" "$@"
 fi
@@ -21,7 +27,7 @@ trap 'rm -rf "$tmp"' EXIT
 mkdir -p "$tmp/home" "$tmp/runtime"
 chmod 700 "$tmp/runtime"
 export HOME=$tmp/home XDG_RUNTIME_DIR=$tmp/runtime
-unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME DBUS_SESSION_BUS_ADDRESS QT_QPA_PLATFORM
+unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME QT_QPA_PLATFORM
 
 # One round of each first, not counted: caches warm, Velmora's first-start set-up done.
 "$helper" paint-time "$title" "$bound_s" "$velmora" >/dev/null

@@ -6,7 +6,10 @@
 # says so and ends with status 2 once the programs are installed.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-dest=${VELMORA_INSTALL_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/BRIVANT/Velmora}
+# $XDG_DATA_HOME when it is an absolute path, as the programs take it; else ~/.local/share.
+data_home=$HOME/.local/share
+case ${XDG_DATA_HOME:-} in /*) data_home=$XDG_DATA_HOME ;; esac
+dest=${VELMORA_INSTALL_DIR:-$data_home/BRIVANT/Velmora}
 
 bash "$top/scripts/install-deps.sh"
 bash "$top/scripts/install-velmora.sh" "$dest"

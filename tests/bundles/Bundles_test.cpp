@@ -106,9 +106,9 @@ TEST(Bundles, GuideIsAPdfOfSeveralPages) {
 // The program reads its pictures through Qt's image readers, the progress sheets' TIFF
 // pictures included.
 TEST(Bundles, PicturesAreDrawn) {
-  for (const char* name : {"Velmora.png", "Velflash.png", "Velupdate.png", "VelmoraSplash.png",
-                           "TransferPC.tif", "TransferExp.tif", "TransferExpQ314.tif",
-                           "TransferExpQ905.tif"}) {
+  for (const char* name :
+       {"Velmora.png", "Velflash.png", "Velupdate.png", "VelmoraSplash.png", "TransferPC.tif",
+        "TransferExp.tif", "TransferExpQ314.tif", "TransferExpQ905.tif"}) {
     SCOPED_TRACE(name);
     QImage picture(QString::fromStdString(generated(name).string()));
     ASSERT_FALSE(picture.isNull());

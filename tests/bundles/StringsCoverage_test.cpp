@@ -159,8 +159,38 @@ TEST_F(StringsCoverage, EveryIdOfTheSettingsTablesHasAText) {
 
 TEST_F(StringsCoverage, EveryIdOfTheInterfaceFilesHasAText) {
   const auto uses = walk({".ui"}, std::regex(R"re(<string[^>]*>\s*(\d{5})\s*</string>)re"), false);
+  // The main window's interface file is among those walked.
+  ASSERT_TRUE(std::any_of(uses.begin(), uses.end(), [](const auto& table) {
+    return std::any_of(table.second.begin(), table.second.end(), [](const Use& use) {
+      return use.where.find("MainWindow.ui:") != std::string::npos;
+    });
+  }));
   const std::string report = missing(uses);
   EXPECT_TRUE(report.empty()) << report;
+}
+
+// The areas' strings sources of one program are compiled into one table; an ID written in two
+// of them would keep only one of its texts, unseen.
+TEST_F(StringsCoverage, NoIdHasTwoTextsInOneTable) {
+  const std::regex message(R"re(<message\s+id="([^"]+)")re");
+  std::map<std::string, std::map<std::string, std::string>> seen;  // table, ID -> source
+  std::string twice;
+  std::size_t sources = 0;
+  for (const auto& entry : fs::directory_iterator(kSourceDir / "resources" / "strings")) {
+    const std::string name = entry.path().filename().string();
+    if (entry.path().extension() != ".ts") continue;
+    ++sources;
+    std::string table;
+    for (const char* program : {"Velmora", "Velflash", "Velupdate"})
+      if (name.rfind(program, 0) == 0) table = program;
+    const std::string text = readFile(entry.path());
+    for (std::sregex_iterator m(text.begin(), text.end(), message), end; m != end; ++m) {
+      const auto [at, added] = seen[table].emplace((*m)[1].str(), name);
+      if (!added) twice += "  \"" + (*m)[1].str() + "\" in " + at->second + " and " + name + "\n";
+    }
+  }
+  ASSERT_GT(sources, 1u);
+  EXPECT_TRUE(twice.empty()) << twice;
 }
 
 }  // namespace

@@ -33,11 +33,11 @@ if [ -z "${VELMORA_SMOKE_INSIDE_X:-}" ]; then
   done
   mkdir -p "$tmp/home" "$tmp/runtime"
   chmod 700 "$tmp/runtime"
-  # An empty home of its own, and no session services of the machine's user.
+  # An empty home of its own, and a message bus of its own in place of the user's session.
   env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u DBUS_SESSION_BUS_ADDRESS \
     -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY HOME="$tmp/home" XDG_RUNTIME_DIR="$tmp/runtime" \
     VELMORA_SMOKE_INSIDE_X=1 VELMORA_SMOKE_APP="$tmp/install/Velmora.app/Velmora" \
-    xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash "$0" "$@"
+    dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash "$0" "$@"
   exit $?
 fi
 
