@@ -389,3 +389,82 @@ TEST_P(SettingsTreeLocale, AnEditableChoiceRowTakesTypedValuesThroughItsCheck) {
   EXPECT_TRUE(tree.choose(*item, 1));
   EXPECT_EQ(tree.collect().getStringValue("RATE"), "25.000");
 }
+
+namespace {
+
+// A hidden row with a child of its own, then a shown row: the child goes with its row.
+const _VKRFLexListBuffer kHiddenParentTable[] = {
+    {"DIST",
+     "26010",
+     0,
+     "20000",
+     "0",
+     {1, 1, 1, 0},
+     kVKRFlexRowTypePopup,
+     {{"26011", "0"}, {"26012", "1"}, {}, {}, {}, {}},
+     {0, "", ""},
+     "",
+     ""},
+    {"ILLUUS",
+     "26040",
+     0,
+     "20000",
+     "0",
+     {1, 1, 1, 0},
+     kVKRFlexRowTypePopup,
+     {{"26041", "0"}, {"26042", "1"}, {}, {}, {}, {}},
+     {0, "", ""},
+     "",
+     "columnVisibleILLUUS"},
+    {"FCF",
+     "26070",
+     1,
+     "20000",
+     "0",
+     {1, 1, 1, 0},
+     kVKRFlexRowTypePopup,
+     {{"26071", "0"}, {"26072", "1"}, {}, {}, {}, {}},
+     {0, "", ""},
+     "",
+     ""},
+    {"APOT",
+     "26210",
+     0,
+     "20000",
+     "0",
+     {1, 1, 1, 0},
+     kVKRFlexRowTypePopup,
+     {{"26211", "0"}, {"26212", "1"}, {}, {}, {}, {}},
+     {0, "", ""},
+     "",
+     ""},
+    {nullptr,
+     nullptr,
+     0,
+     nullptr,
+     nullptr,
+     {0, 0, 0, 0},
+     0,
+     {},
+     {0, nullptr, nullptr},
+     nullptr,
+     nullptr},
+};
+
+}  // namespace
+
+TEST(SettingsTree, ChildrenOfAHiddenRowAreHiddenWithIt) {
+  auto m = meterOf(20, "15");
+  m.destinationCode = std::string("0002");
+  SettingsTree tree(SettingsTree::Kind::Custom);
+  tree.build(kHiddenParentTable, m);
+  ASSERT_EQ(tree.items().size(), 2u);
+  EXPECT_TRUE(tree.items()[0]->children.empty());
+  EXPECT_FALSE(tree.items()[0]->valueIsList);
+  EXPECT_EQ(tree.getTargetItem("FCF"), nullptr);
+  EXPECT_EQ(tree.items()[1]->name.substr(0, 2), "2.");
+  m.destinationCode = std::string("0001");
+  tree.build(kHiddenParentTable, m);
+  ASSERT_EQ(tree.items().size(), 3u);
+  EXPECT_EQ(tree.items()[1]->children.size(), 1u);
+}
