@@ -412,6 +412,19 @@ TEST(SettingsEditorWindow, ResetEnablesSaveAndARefusedValueKeepsTheOldOne) {
   QTest::keyClicks(field, "12,34567");
   EXPECT_EQ(field->text(), "12,345");
   QTest::keyClick(field, Qt::Key_Escape);
+  // A filter correction is typed with the locale's comma as well.
+  const QModelIndex correction = model.indexOfKey("USFIUS02FC");
+  auto* value = qobject_cast<QLineEdit*>(openEditor(rig.user.outline, correction));
+  ASSERT_NE(value, nullptr);
+  value->clear();
+  QTest::keyClicks(value, "-1.");
+  EXPECT_EQ(value->text(), "-1");
+  QTest::keyClicks(value, ",55");
+  EXPECT_EQ(value->text(), "-1,5");
+  QTest::keyClick(value, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(rig.editor->userTree().getTargetValue("USFIUS02FC"), "-1.5");
+  EXPECT_EQ(correction.data().toString(), "-1,5");
 
   QTest::mouseClick(rig.user.reset, Qt::LeftButton);
   EXPECT_TRUE(rig.user.save->isEnabled());
