@@ -8,6 +8,7 @@
 #include "ui_SelectProfileTypeSheet.h"
 #include "ui_SelectViewProfileModeSheet.h"
 
+#include "app/SettingsEditorController.h"
 #include "app/SplashWindow.h"
 #include "platform/qt/QtSleepWatcher.h"
 #include "app/WindowFrame.h"
@@ -177,6 +178,7 @@ MainWindowController::MainWindowController(platform::HidManager& hidManager, Opt
            _ui->_transferButton, _ui->_customSettingResetButton, _ui->_customSettingSaveButton,
            _ui->_userSettingResetButton, _ui->_userSettingSaveButton, _ui->_updateFirmwareButton})
     later->setEnabled(false);
+  startSettingsEditor();
 
   connect(_typeUi->_simpleModeButton, &QPushButton::clicked, this,
           [this] { makeSimpleModeAction(); });
@@ -227,6 +229,33 @@ void MainWindowController::awakeFromNib() {
   refreshMenuItems();
 }
 
+void MainWindowController::startSettingsEditor() {
+  // The editor puts its outlines in place of the interface file's and drives both tabs'
+  // buttons from then on.
+  auto tab = [](QWidget* page, QTreeWidget* outline, QPushButton* reset, QPushButton* save) {
+    return SettingsEditorController::TabWidgets{
+        page, SettingsEditorController::replaceOutline(outline), reset, save};
+  };
+  SettingsEditorController::Options options;
+  options.sheetParent = _window.get();
+  options.pcImage = _pcImage;
+  options.q612Image = _meterImageQ612;
+  options.q314Image = _meterImageQ314;
+  options.q905Image = _meterImageQ905;
+  options.progress = &_progressIndicator;
+  // Its writes run on the poller's worker: polling pauses, and a quit waits for the write.
+  options.runWorker = [this](std::function<void()> body, std::function<void()> done) {
+    _meterPoller->runWorker(std::move(body), std::move(done), true);
+  };
+  _settingsEditor = std::make_unique<SettingsEditorController>(
+      _mediaData,
+      tab(_ui->_customSettingTab, _ui->_customSettingOutlineView, _ui->_customSettingResetButton,
+          _ui->_customSettingSaveButton),
+      tab(_ui->_userSettingTab, _ui->_userSettingOutlineView, _ui->_userSettingResetButton,
+          _ui->_userSettingSaveButton),
+      std::move(options));
+}
+
 void MainWindowController::createMeterPoller() {
   MeterPoller::Window hooks;
   hooks.transferButtonEnableCheck = [this] {
@@ -257,6 +286,19 @@ void MainWindowController::createMeterPoller() {
     return on("VkrUpdateNotificationSettings") || on("FirmwareUpdateNotificationSettings");
   };
   hooks.closeSplashIfDue = [this] { closeSplashIfDue(); };
+  hooks.makeCurrentUnitData = [this](int meterID) {
+    if (_settingsEditor) _settingsEditor->makeCurrentUnitData(meterID);
+  };
+  // The automatic read's settings and names; the settings editor gets its snapshot here, on
+  // the worker that read them. (The transfer flow's read of the slot list takes this place
+  // and must end the same way.)
+  hooks.readToExpmeterFunction = [this] {
+    const bool ok = _mediaData.loadBasicData();
+    if (ok && _settingsEditor)
+      _settingsEditor->handOverSnapshot(MeterSettingsSnapshot::take(_mediaData));
+    _mediaData.driverClose();
+    return ok;
+  };
   _meterPoller = std::make_unique<MeterPoller>(
       MeterPoller::Meters{_mediaData, _mediaDataBackUp, _mediaDataUpdate}, std::move(hooks),
       MeterPoller::Images{_pcImage, _meterImageQ612, _meterImageQ314, _meterImageQ905},

@@ -78,6 +78,7 @@ class SelectProfileEditModeSheet;
 
 namespace app {
 
+class SettingsEditorController;
 class SplashWindow;
 
 // Notification names the main window observes and posts.
@@ -131,6 +132,8 @@ public:
 
   QMainWindow* window() const { return _window.get(); }
   SplashWindow* splashWindow() const { return _splashWindow.get(); }
+  // The custom-settings and user-settings tabs.
+  SettingsEditorController* settingsEditor() const { return _settingsEditor.get(); }
 
   // --- the meter objects (the poller and the meter flows reach the meter only here) ---
   mediaData& liveMediaData() { return _mediaData; }
@@ -251,6 +254,7 @@ public:
 private:
   // Where MeterPoller is created and started: the one place polling begins.
   void startMeterPolling();
+  void startSettingsEditor();
   void createMeterPoller();
   void closeMainWindow();
   void windowWillClose(QWidget* window);
@@ -325,6 +329,8 @@ private:
   bool _closingMainWindow = false;
   bool _terminating = false;
   bool _menuRefreshQueued = false;
+  // Last, so it goes before the window and the meter objects it works on.
+  std::unique_ptr<SettingsEditorController> _settingsEditor;
 };
 
 }  // namespace app
