@@ -12,6 +12,7 @@
 
 #include <QPageSetupDialog>
 #include <QPainter>
+#include <QPicture>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -85,9 +86,16 @@ VKRPrintInfo printSettingsFor(const VKRPrintInfo& stored, PrintMargins margins, 
 bool printPageTo(QWidget* page, QPrinter& printer, const VKRPrintInfo& printInfo) {
   if (!page || page->width() <= 0 || page->height() <= 0 || printInfo.scalingFactor <= 0)
     return false;
+  // Qt paints widgets onto a printer through a bitmap; recorded as a picture first, the page
+  // reaches the paper as lines and text. The picture keeps the screen's resolution, and the
+  // printer takes the same one, so that the texts keep their sizes when it is played.
+  QPicture picture;
+  page->ensurePolished();
+  page->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+  printer.setResolution(picture.logicalDpiY());
+  printer.setFullPage(true);
   const QRectF paper = printer.paperRect(QPrinter::Point);
   if (paper.width() <= 0 || paper.height() <= 0) return false;
-  printer.setFullPage(true);
   QPainter painter;
   if (!painter.begin(&printer)) return false;
   const double f = printInfo.scalingFactor;
@@ -96,8 +104,7 @@ bool printPageTo(QWidget* page, QPrinter& printer, const VKRPrintInfo& printInfo
   painter.translate((paper.width() - f * page->width()) / 2,
                     (paper.height() - f * page->height()) / 2);
   painter.scale(f, f);
-  page->ensurePolished();
-  page->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+  painter.drawPicture(0, 0, picture);
   return painter.end();
 }
 
