@@ -94,6 +94,8 @@ bool printPageTo(QWidget* page, QPrinter& printer, const VKRPrintInfo& printInfo
   page->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
   printer.setResolution(picture.logicalDpiY());
   printer.setFullPage(true);
+  // A printer that keeps a resolution of its own gets the page as a bitmap: still in place.
+  const bool asPicture = printer.resolution() == picture.logicalDpiY();
   const QRectF paper = printer.paperRect(QPrinter::Point);
   if (paper.width() <= 0 || paper.height() <= 0) return false;
   QPainter painter;
@@ -104,7 +106,10 @@ bool printPageTo(QWidget* page, QPrinter& printer, const VKRPrintInfo& printInfo
   painter.translate((paper.width() - f * page->width()) / 2,
                     (paper.height() - f * page->height()) / 2);
   painter.scale(f, f);
-  painter.drawPicture(0, 0, picture);
+  if (asPicture)
+    painter.drawPicture(0, 0, picture);
+  else
+    page->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
   return painter.end();
 }
 
@@ -295,6 +300,15 @@ void PrintPreviewWindowController::showHelpPDF() {
   if (_helpAction) _helpAction();
 }
 
+void PrintPreviewWindowController::preview(int mode) {
+  const std::shared_ptr<VKRPrintInfo> stored = VKRUtilities::vkrPrintInfo();
+  const views::PrintMargins margins = views::calcMarginsByPrintInfo(*stored);
+  setPreviewMode(mode);
+  setMarginHorizontal(margins.horizontal, margins.vertical);
+  setPrintInfo(stored);
+  runModal();
+}
+
 bool PrintPreviewWindowController::printPage(int mode, QWidget* parent,
                                              views::PrintDialogs& dialogs) {
   QWidget* page = paperView()->pageForMode(mode);
@@ -308,6 +322,8 @@ bool PrintPreviewWindowController::printPage(int mode, QWidget* parent,
   info.updateFromPrinter(printer);
   info = views::printSettingsFor(info, views::calcMarginsByPrintInfo(info), page->size());
   setPreviewMode(mode);
+  const views::PrintMargins margins = views::calcMarginsByPrintInfo(info);
+  setMarginHorizontal(margins.horizontal, margins.vertical);
   setPrintInfo(std::make_shared<VKRPrintInfo>(info));
   if (!views::printPageTo(page, printer, info)) return false;
   return VKRUtilities::saveVKRPrintInfo(info);

@@ -190,6 +190,20 @@ TEST(PrintPreviewWindowController, TheModalRunEndsWhenTheWindowCloses) {
   controller.runModal();
   EXPECT_EQ(helped, 1);
   EXPECT_FALSE(controller.window()->isVisible());
+
+  // The whole preview: the stored settings' paper and margins, then the modal run.
+  VKRPrintInfo a4;
+  a4.pageLayout.setPageSize(QPageSize(QPageSize::A4));
+  a4.pageLayout.setOrientation(QPageLayout::Landscape);
+  ASSERT_TRUE(VKRUtilities::saveVKRPrintInfo(a4));
+  QTimer::singleShot(0, controller.window(), [&] { controller.window()->close(); });
+  controller.preview(PrintPreviewWindowController::kTableMode);
+  const PaperView* paper = controller.paperView();
+  EXPECT_EQ(paper->previewMode(), PrintPreviewWindowController::kTableMode);
+  EXPECT_EQ(paper->hMargin(), 67);
+  EXPECT_EQ(paper->vMargin(), 43);
+  EXPECT_NEAR(paper->paperRect().width(), 842, 1);
+  EXPECT_EQ(paper->printGraphImage(), viewprobe::render(*controller.printTableView()));
 }
 
 TEST(PrintMargins, ByPaperNameAndOrientation) {
