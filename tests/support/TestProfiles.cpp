@@ -41,7 +41,7 @@ void makeTestProfile(const TestProfileSpec& spec, VKRLib_BrivantPatchParameter& 
       const double spacing = spec.patchType == 2 ? 1.0 / 6 : 1.0 / 3;
       std::vector<_VKRLIB_VECTOR2> points;
       for (int patch = 0; patch < patches; ++patch) {
-        const double ev = ((patches - 1) / 2.0 - patch) * spacing + over;
+        const double ev = (patch - (patches - 1) / 2.0) * spacing + over;
         points.push_back({double(patch), std::round(255.0 / (1.0 + std::exp(-(ev - 0.4))))});
       }
       VKRLib_CnvPolyLine levels;
