@@ -11,6 +11,8 @@
 #include "platform/qt/QtAlert.h"
 #include "platform/qt/QtMainThread.h"
 #include "platform/qt/QtStrings.h"
+#include "profiles/ReferencePluralityWindowController.h"
+#include "profiles/ReferenceSingleWindowController.h"
 #include "suite/ConfigurationKeys.h"
 #include "suite/SuitePaths.h"
 
@@ -50,6 +52,10 @@ int main(int argc, char** argv) {
     app::MainWindowController::Options options;
     options.preferences = &preferences;
     app::MainWindowController controller(hidManager, options);
+    app::ProfileWindowFactories factories = controller.profileWindowFactories();
+    factories.referenceSingleWindow = [] { return new ReferenceSingleWindowController(); };
+    factories.referencePluralityWindow = [] { return new ReferencePluralityWindowController(); };
+    controller.setProfileWindowFactories(std::move(factories));
     controller.awakeFromNib();
     result = QApplication::exec();
   }

@@ -1,0 +1,99 @@
+// The frame the profile windows share: the comparison windows (ReferencePluralityWindow-
+// Controller, ReferenceSingleWindowController) and the profile editor derive from it.
+//
+// A window is made once by the main window, kept for the run and reset by initialWindow on
+// every later opening. It loads a chosen profile through "ProfileDidSelectedForRef": the
+// pop-up's action posts it with the window as object, and the window acts only on its own
+// posts (several kept windows observe the name at once). Closing the window (its return
+// button or its close box) stores the frame and the settings under the window's keys and
+// posts "showMainWindow". Page setup, print and preview belong to the windows that print.
+#pragma once
+
+#include "app/ProfileLibrary.h"
+#include "app/ProfileWindowServices.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Preferences.h"
+#include "profiles/ProfileWindowCommon.h"
+
+#include <QUrl>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QWidget;
+
+class ProfileWindowController : public app::ReferenceWindowService {
+public:
+  struct Options {
+    // The profile library (the user's own by default).
+    std::filesystem::path libraryFolder = ProfileLibrary::defaultFolder();
+    // Where frame and settings are kept; none: the installed preferences, if any.
+    platform::Preferences* preferences = nullptr;
+    // Opens the guide in the desktop's viewer (QDesktopServices by default).
+    std::function<bool(const QUrl&)> openUrl;
+  };
+
+  // The preference keys of one window: "...WinFrame" and "...WinSettings".
+  struct WindowKeys {
+    std::string frame;
+    std::string settings;
+  };
+
+  ~ProfileWindowController() override;
+
+  QWidget* window() const { return _window.get(); }
+  const ProfileLibrary& library() const { return _library; }
+
+  void showWindow() override;
+  // The return button: closes the window, which returns to the main window.
+  void returnAction();
+  void showHelpPDF();
+  // Present in every profile window; they do nothing.
+  void selectProfileAction() {}
+  void didEndSelectPatchParamSheet(int /*returnCode*/) {}
+
+protected:
+  ProfileWindowController(WindowKeys keys, Options options);
+
+  // Takes the window set up from its interface file: localizes it and watches its closing.
+  void adoptWindow(std::unique_ptr<QWidget> window);
+  // Starts observing "ProfileDidSelectedForRef" (the window's own posts only).
+  void observeSelection();
+  // Posts "ProfileDidSelectedForRef" with this window as object; selectionDidEnd runs before
+  // this returns.
+  void postSelection();
+  virtual void selectionDidEnd() = 0;
+
+  // Fills the pop-up from the library by the rule.
+  void fillProfiles(QComboBox& popup, const profile_windows::ProfileListRule& rule) const;
+  // Reads the file into the profile; on failure the alert "20000" / "10015" / "OK" and false.
+  bool loadProfile(const QString& path, VKRLib_BrivantPatchParameter& profile) const;
+
+  // The window's settings as stored when it closes, and the stored ones when at least count
+  // entries are there (each an integer).
+  virtual std::vector<int> windowSettings() const = 0;
+  std::optional<std::vector<int>> storedSettings(std::size_t count) const;
+  // Gives the window its stored frame, when one is stored.
+  void retrieveFrame();
+
+  platform::Preferences* preferences() const;
+  // Pixel sizes of the application's font and of its small size (the single window's ISO
+  // marks).
+  static int smallSystemFontPixelSize();
+  static int systemFontPixelSize();
+
+private:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void windowWillClose();
+
+  WindowKeys _keys;
+  Options _options;
+  ProfileLibrary _library;
+  std::unique_ptr<QWidget> _window;
+  platform::ObserverToken _selectionObserver;
+};
