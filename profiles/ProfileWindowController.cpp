@@ -5,6 +5,7 @@
 #include "app/WindowFrame.h"
 #include "platform/Alert.h"
 #include "platform/qt/Localize.h"
+#include "views/PrintPreviewWindowController.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -25,6 +26,7 @@ ProfileWindowController::ProfileWindowController(WindowKeys keys, Options option
 
 ProfileWindowController::~ProfileWindowController() {
   _selectionObserver.reset();
+  _printPreviewWindowController.reset();
   if (_window) _window->removeEventFilter(this);
 }
 
@@ -126,4 +128,36 @@ int ProfileWindowController::systemFontPixelSize() {
 
 int ProfileWindowController::smallSystemFontPixelSize() {
   return std::max(1, systemFontPixelSize() - kSmallFontStep);
+}
+
+views::PrintDialogs& ProfileWindowController::printDialogs() const {
+  return _options.printDialogs ? *_options.printDialogs : views::desktopPrintDialogs();
+}
+
+PrintPreviewWindowController& ProfileWindowController::preview() {
+  if (!_printPreviewWindowController) {
+    _printPreviewWindowController = std::make_unique<PrintPreviewWindowController>(_window.get());
+    _printPreviewWindowController->setHelpAction([this] { showHelpPDF(); });
+  }
+  return *_printPreviewWindowController;
+}
+
+void ProfileWindowController::pageSetupAction() {
+  views::runPageSetup(_window.get(), printDialogs());
+}
+
+void ProfileWindowController::printAction() {
+  PrintPreviewWindowController& controller = preview();
+  const auto mode = fillPrintPage(controller);
+  if (!mode) return;
+  controller.setPreviewMode(*mode);
+  const bool printed = controller.printPage(*mode, _window.get(), printDialogs());
+  printOperationDidRun(printed);
+}
+
+void ProfileWindowController::showPrintPreviewAction() {
+  PrintPreviewWindowController& controller = preview();
+  const auto mode = fillPrintPage(controller);
+  if (!mode) return;
+  controller.preview(*mode);
 }
