@@ -7,6 +7,7 @@
 #include "platform/qt/Localize.h"
 #include "views/PrintPreviewWindowController.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
@@ -35,6 +36,19 @@ void ProfileWindowController::adoptWindow(std::unique_ptr<QWidget> window) {
   _window->setAttribute(Qt::WA_DeleteOnClose, false);
   platform::localize(_window.get());
   _window->installEventFilter(this);
+}
+
+void ProfileWindowController::connectButtons(const WindowButtons& buttons) {
+  const std::pair<QAbstractButton*, void (ProfileWindowController::*)()> wiring[] = {
+      {buttons.returnMain, &ProfileWindowController::returnAction},
+      {buttons.help, &ProfileWindowController::showHelpPDF},
+      {buttons.pageSetUp, &ProfileWindowController::pageSetupAction},
+      {buttons.print, &ProfileWindowController::printAction},
+      {buttons.printPreview, &ProfileWindowController::showPrintPreviewAction}};
+  for (const auto& [button, action] : wiring)
+    if (button)
+      QObject::connect(button, &QAbstractButton::clicked, this,
+                       [this, action = action] { (this->*action)(); });
 }
 
 void ProfileWindowController::observeSelection() {

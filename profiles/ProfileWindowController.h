@@ -27,6 +27,7 @@
 #include <vector>
 
 class PrintPreviewWindowController;
+class QAbstractButton;
 class QComboBox;
 class QWidget;
 namespace views {
@@ -80,6 +81,16 @@ protected:
 
   // Takes the window set up from its interface file: localizes it and watches its closing.
   void adoptWindow(std::unique_ptr<QWidget> window);
+  // Wires the buttons every profile window may have to the shared actions; a window passes
+  // null for a button it lacks.
+  struct WindowButtons {
+    QAbstractButton* returnMain = nullptr;
+    QAbstractButton* help = nullptr;
+    QAbstractButton* pageSetUp = nullptr;
+    QAbstractButton* print = nullptr;
+    QAbstractButton* printPreview = nullptr;
+  };
+  void connectButtons(const WindowButtons& buttons);
   // Starts observing "ProfileDidSelectedForRef" (the window's own posts only).
   void observeSelection();
   // Posts "ProfileDidSelectedForRef" with this window as object; selectionDidEnd runs before

@@ -122,13 +122,8 @@ void ReferencePluralityWindowController::awakeFromNib() {
                    [this] { meteringChanged(); });
   QObject::connect(_ui->_compTypeView, &QTabWidget::currentChanged, this,
                    [this](int index) { _ui->_graphTypeView->setCurrentIndex(index); });
-  QObject::connect(_ui->_returnMainButton, &QPushButton::clicked, this, [this] { returnAction(); });
-  QObject::connect(_ui->_helpButton, &QPushButton::clicked, this, [this] { showHelpPDF(); });
-  QObject::connect(_ui->_pageSetUpButton, &QPushButton::clicked, this,
-                   [this] { pageSetupAction(); });
-  QObject::connect(_ui->_printButton, &QPushButton::clicked, this, [this] { printAction(); });
-  QObject::connect(_ui->_printPreviewButton, &QPushButton::clicked, this,
-                   [this] { showPrintPreviewAction(); });
+  connectButtons({_ui->_returnMainButton, _ui->_helpButton, _ui->_pageSetUpButton,
+                  _ui->_printButton, _ui->_printPreviewButton});
   // Both pages print whatever the slots hold: an empty slot prints no curve.
   _ui->_printButton->setEnabled(true);
   _ui->_printPreviewButton->setEnabled(true);

@@ -145,13 +145,8 @@ void ReferenceSingleWindowController::awakeFromNib() {
   QObject::connect(_ui->_meteringPopUpButton, &QComboBox::activated, this,
                    [this] { meteringChanged(); });
   QObject::connect(_ui->_isoPopUpButton, &QComboBox::activated, this, [this] { isoChanged(); });
-  QObject::connect(_ui->_returnMainButton, &QPushButton::clicked, this, [this] { returnAction(); });
-  QObject::connect(_ui->_helpButton, &QPushButton::clicked, this, [this] { showHelpPDF(); });
-  QObject::connect(_ui->_pageSetUpButton, &QPushButton::clicked, this,
-                   [this] { pageSetupAction(); });
-  QObject::connect(_ui->_printButton, &QPushButton::clicked, this, [this] { printAction(); });
-  QObject::connect(_ui->_printPreviewButton, &QPushButton::clicked, this,
-                   [this] { showPrintPreviewAction(); });
+  connectButtons({_ui->_returnMainButton, _ui->_helpButton, _ui->_pageSetUpButton,
+                  _ui->_printButton, _ui->_printPreviewButton});
 }
 
 void ReferenceSingleWindowController::initialWindow() {
