@@ -124,13 +124,19 @@ void ProfileWindowController::windowWillClose() {
     for (int value : windowSettings()) settings.push_back(value);
     prefs->setObject(_keys.settings, settings);
   }
-  platform::NotificationCenter::defaultCenter().postNotificationName(
-      app::notifications::kShowMainWindow);
+  if (returnsToMainWindow())
+    platform::NotificationCenter::defaultCenter().postNotificationName(
+        app::notifications::kShowMainWindow);
 }
 
 bool ProfileWindowController::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == _window.get() && event->type() == QEvent::Close && _window->isVisible())
-    windowWillClose();
+  if (watched != _window.get() || event->type() != QEvent::Close || !_window->isVisible())
+    return false;
+  if (!windowShouldClose()) {
+    event->ignore();
+    return true;
+  }
+  windowWillClose();
   return false;
 }
 

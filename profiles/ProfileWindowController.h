@@ -110,6 +110,12 @@ protected:
   }
   // After a print ended: true when it was printed.
   virtual void printOperationDidRun(bool /*success*/) {}
+  // Asked before the window closes by its close box or close(); false keeps it open (a
+  // window with unsaved changes asks first and closes itself later).
+  virtual bool windowShouldClose() { return true; }
+  // Whether the closing window sends the user back to the main window (not while the
+  // application is quitting through the window).
+  virtual bool returnsToMainWindow() const { return true; }
 
   // The window's settings as stored when it closes, and the stored ones when at least count
   // entries are there (each an integer).
