@@ -11,6 +11,8 @@
 #include <QComboBox>
 #include <QVBoxLayout>
 
+#include <fstream>
+
 using namespace profiletest;
 
 namespace {
@@ -95,4 +97,19 @@ TEST_F(ProfileWindowFrame, AChoiceLoadsOnlyInItsOwnWindow) {
   // Item 0 posts nothing.
   b.choose(0);
   EXPECT_EQ(a.loads + b.loads, 1);
+}
+
+TEST_F(ProfileWindowFrame, HelpOpensTheGuideOrSaysItIsMissing) {
+  std::vector<QUrl> opened;
+  auto o = options();
+  o.openUrl = [&](const QUrl& url) { return opened.push_back(url), true; };
+  SampleWindow w(o);
+  w.showHelpPDF();
+  EXPECT_EQ(alertMessages(), std::vector<std::string>{"10009"});
+  EXPECT_TRUE(opened.empty());
+  { std::ofstream(_dir / "bundle/Resources/Velmora_Guide.pdf") << "%PDF-1.4"; }
+  w.showHelpPDF();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].toLocalFile().toStdString(),
+            (_dir / "bundle/Resources/Velmora_Guide.pdf").string());
 }
