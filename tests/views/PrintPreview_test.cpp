@@ -375,7 +375,17 @@ TEST_F(Printing, APaperChosenInTheDialogTakesItsOwnMarginsAndScale) {
   EXPECT_NEAR(controller.printInfo()->scalingFactor, f, 1e-3);
   EXPECT_EQ(VKRUtilities::vkrPrintInfo()->paperName(), QLatin1String("A4"));
   const auto printed = printtest::readPdf(pdf("a4.pdf"));
-  EXPECT_EQ(printed.image.size(), QSize(595, 842));
+  ASSERT_EQ(printed.image.size(), QSize(595, 842));
+  // The ISO text where the page put it, on A4 inside A4's margins.
+  QLabel* iso = page->findChild<QLabel*>(QStringLiteral("_ISOContentTF"));
+  ASSERT_NE(iso, nullptr);
+  const printtest::Word* word = printed.word(QStringLiteral("100"));
+  ASSERT_NE(word, nullptr);
+  const QPointF at = printtest::onPaper(iso->geometry().topLeft(), page->size(), {595, 842}, f);
+  EXPECT_NEAR(word->box.left(), at.x(), 3);
+  EXPECT_GT(word->box.top(), at.y() - 1);
+  EXPECT_LT(word->box.bottom(), at.y() + f * iso->height() + 1);
+  EXPECT_GE(printtest::onPaper({0, 0}, page->size(), {595, 842}, f).y(), 67 - 0.5);
 }
 
 TEST_F(Printing, ABackupTableFromAResetFileIsPrinted) {

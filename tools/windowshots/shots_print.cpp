@@ -48,11 +48,13 @@ VKRLib_BrivantPatchIdentifier identifier(int iso, int sourceLight = 0) {
   return id;
 }
 
-std::unique_ptr<VKRLib_BrivantPatchParameter> sampleProfile(std::vector<int> isos, double cpm,
-                                                            double cpp) {
+// Shots a stop apart around the meter's setting, or given ones.
+std::unique_ptr<VKRLib_BrivantPatchParameter> sampleProfile(
+    std::vector<int> isos, double cpm, double cpp,
+    std::vector<int> shutters = {21, 24, 27, 30, 33, 36, 39, 42, 45}) {
   vkr_test::TestProfileSpec spec;
   spec.isos = std::move(isos);
-  spec.shutters = {21, 24, 27, 30, 33, 36, 39, 42, 45};
+  spec.shutters = std::move(shutters);
   spec.cpm = cpm;
   spec.cpp = cpp;
   auto profile = std::make_unique<VKRLib_BrivantPatchParameter>();
@@ -79,8 +81,8 @@ WINDOWSHOTS(print) {
   VKRUtilities::saveVKRPrintInfo(letter);
 
   auto studio = sampleProfile({100, 400, 1600}, -3.3, 3.1);
-  auto outdoor = sampleProfile({100, 200}, -4.0, 3.6);
-  auto cine = sampleProfile({800}, -2.8, 2.7);
+  auto outdoor = sampleProfile({100, 200}, -4.0, 3.6, {33, 36, 39, 42, 45});
+  auto cine = sampleProfile({800}, -2.8, 2.7, {21, 24, 27, 30, 33});
   PrintPreviewWindowController controller;
 
   // One profile at ISO 100, measured.
