@@ -15,6 +15,8 @@
 #include "platform/qt/QtAlert.h"
 #include "platform/qt/QtMainThread.h"
 #include "platform/qt/QtStrings.h"
+#include "profiles/ReferencePluralityWindowController.h"
+#include "profiles/ReferenceSingleWindowController.h"
 #include "suite/BuildInfo.h"
 #include "suite/ConfigurationKeys.h"
 #include "suite/SuitePaths.h"
@@ -58,6 +60,8 @@ int main(int argc, char** argv) {
     options.preferences = &preferences;
     app::MainWindowController controller(hidManager, options);
     app::ProfileWindowFactories factories = controller.profileWindowFactories();
+    factories.referenceSingleWindow = [] { return new ReferenceSingleWindowController(); };
+    factories.referencePluralityWindow = [] { return new ReferencePluralityWindowController(); };
     factories.updateNotificationSettingWindow = [&] {
       return new app::UpdateNotificationSettingWindowController(preferences, controller.window());
     };

@@ -1,0 +1,100 @@
+// What the profile window tests share: a library folder and a bundle holding the built-in
+// profile, the recorded alerts, the preferences of a temporary home, the choice of a pop-up
+// item by the keyboard, and the two locales the number texts are checked in.
+#pragma once
+
+#include "platform/Alert.h"
+#include "platform/Bundle.h"
+#include "platform/Preferences.h"
+#include "platform/RecordingAlert.h"
+#include "profiles/ProfileWindowController.h"
+
+#include "TempDir.h"
+#include "TestProfiles.h"
+
+#include <QComboBox>
+#include <QLocale>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace profiletest {
+
+namespace fs = std::filesystem;
+
+class ProfileWindowFixture : public ::testing::Test {
+protected:
+  void SetUp() override {
+    fs::create_directories(_dir / "lib");
+    fs::create_directories(_dir / "bundle/Resources");
+    ASSERT_TRUE(vkr_test::writeTestProfile(_dir / "bundle/Resources/CAMERA_DEFAULT.PPF"));
+    platform::Bundle::setMainFolder(_dir / "bundle");
+    _formerAlert = platform::Alert::install(&_alert);
+    _preferences = std::make_unique<platform::Preferences>("profiletest", _dir / "prefs");
+  }
+  void TearDown() override {
+    platform::Alert::install(_formerAlert);
+    platform::Bundle::setMainFolder({});
+    QLocale::setDefault(QLocale::c());
+  }
+
+  void add(const char* file, vkr_test::TestProfileSpec spec = {}) {
+    ASSERT_TRUE(vkr_test::writeTestProfile(_dir / "lib" / file, spec));
+  }
+  ProfileWindowController::Options options() const {
+    ProfileWindowController::Options o;
+    o.libraryFolder = _dir / "lib";
+    o.preferences = _preferences.get();
+    o.openUrl = [](const QUrl&) { return true; };
+    return o;
+  }
+  static QStringList titles(const QComboBox& popup) {
+    QStringList out;
+    for (int i = 0; i < popup.count(); ++i) out << popup.itemText(i);
+    return out;
+  }
+  std::vector<std::string> alertMessages() const {
+    std::vector<std::string> out;
+    for (const auto& r : _alert.requests()) out.push_back(r.messageId);
+    return out;
+  }
+
+  vkr_test::TempDir _dir{"velmora-profiles"};
+  platform::RecordingAlert _alert;
+  platform::Alert* _formerAlert = nullptr;
+  std::unique_ptr<platform::Preferences> _preferences;
+};
+
+// Chooses the item as the user does with a closed pop-up: from its neighbour, by an arrow key
+// (the neighbour is taken quietly, so that only the choice itself reaches the window). The
+// window may set the pop-up back (a profile that cannot be read).
+inline void choose(QComboBox& popup, int index) {
+  ASSERT_TRUE(index >= 0 && index < popup.count() && popup.count() > 1);
+  const int from = index > 0 ? index - 1 : 1;
+  {
+    const QSignalBlocker quiet(popup);
+    popup.setCurrentIndex(from);
+  }
+  QTest::keyClick(&popup, index > from ? Qt::Key_Down : Qt::Key_Up);
+}
+inline void choose(QComboBox& popup, const QString& title) {
+  const int index = popup.findText(title);
+  ASSERT_GE(index, 0) << title.toStdString();
+  choose(popup, index);
+}
+
+// The C locale and a decimal-comma one.
+inline const QLocale& localeFor(bool comma) {
+  static const QLocale c = QLocale::c();
+  static const QLocale german(QLocale::German, QLocale::Germany);
+  return comma ? german : c;
+}
+// The text with its decimal points as the locale writes them.
+inline QString inLocale(QString text, bool comma) {
+  return comma ? text.replace(QLatin1Char('.'), QLatin1Char(',')) : text;
+}
+
+}  // namespace profiletest
