@@ -13,6 +13,7 @@
 #include "platform/qt/QtStrings.h"
 #include "suite/ConfigurationKeys.h"
 #include "suite/SuitePaths.h"
+#include "wizard/WizardWindows.h"
 
 #include <QApplication>
 #include <QStandardPaths>
@@ -50,6 +51,9 @@ int main(int argc, char** argv) {
     app::MainWindowController::Options options;
     options.preferences = &preferences;
     app::MainWindowController controller(hidManager, options);
+    app::ProfileWindowFactories factories = controller.profileWindowFactories();
+    wizard::addWizardWindows(controller, factories, &preferences);
+    controller.setProfileWindowFactories(std::move(factories));
     controller.awakeFromNib();
     result = QApplication::exec();
   }
