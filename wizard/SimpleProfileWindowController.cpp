@@ -464,7 +464,7 @@ void SimpleProfileWindowController::operationModeChange(int step) {
       photo->setPointMode(true);
       u._exifInfoLightOutCorrectValueText->setReadOnly(true);
       if (!_preOperationflg) strip->unPatchSetThumbnailAll();
-      u._nextOperationButton->setEnabled(strip->setPatchCompletedAll());
+      u._nextOperationButton->setEnabled(cornerMarksCompleteCheck());
       strip->setThumbCheckBoxType(ThumbnailView::kMarkingMode);
       if (!_preOperationflg) u._imageBrightnessSlider->setValue(50);
       photo->update();
@@ -631,6 +631,9 @@ void SimpleProfileWindowController::closeWindow() {
     _closing = true;
     _window->close();
     _closing = false;
+    // A close asked for from inside the title bar's close (which is ignored) leaves the
+    // window up; it goes all the same.
+    _window->hide();
   } else {
     _preferences.setObject(kFrameKey, platform::Preferences::Array{0.0, 0.0, 0.0, 0.0});
   }
@@ -881,6 +884,10 @@ void SimpleProfileWindowController::updateISOPopupState() {
 bool SimpleProfileWindowController::nextButtonEnableCheck() {
   return _ui->_targetThumbnailView->checkThumbnailCount() ==
          SimpleProfileSteps::requiredShotCount(_target, _exposureRangeMode);
+}
+
+bool SimpleProfileWindowController::cornerMarksCompleteCheck() {
+  return _ui->_targetThumbnailView->setPatchCompletedAll();
 }
 
 void SimpleProfileWindowController::setISTccbAndImage(std::unique_ptr<VKRLib_Image> image) {

@@ -18,6 +18,8 @@
 //   is chosen. Until built, no folder is asked for and the wizard stays on step 3.
 // - nextButtonEnableCheck: in step 4, whether Next is offered: the strip's checked count
 //   equals the target's shot count (built).
+// - cornerMarksCompleteCheck: in step 5, whether Next is offered: the strip's completed count
+//   has reached its maximum (built).
 // - CalcPatchPoint: Next from step 5: whether the shown shot's corners form a valid target;
 //   NO keeps step 5 with "03043". Until built: NO.
 // - LightOutputSet, setISTccbAndImage, initIndicateImageExifInfo: entering step 4 and 5
@@ -172,6 +174,7 @@ protected:
   // Seams of the later steps (see the head comment).
   virtual void openTarget() {}
   virtual bool nextButtonEnableCheck();
+  virtual bool cornerMarksCompleteCheck();
   virtual bool CalcPatchPoint() { return false; }
   virtual void LightOutputSet() {}
   virtual void setISTccbAndImage(std::unique_ptr<VKRLib_Image> image);
