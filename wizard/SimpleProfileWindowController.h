@@ -100,8 +100,9 @@ public:
   void retrieveWindowPosition() override;
   void showWindow() override;
 
-  // Joins the main window's registry of windows with unsaved work while the window is open;
-  // a quit then asks this window (doTerminateProcess), which calls quit again once closed.
+  // The main window's registry of windows with unsaved work, joined from showWindow until the
+  // window closes; a quit then asks this window (doTerminateProcess), which calls quit again
+  // once closed.
   void joinUnsavedWork(app::UnsavedWorkRegistry& registry, std::function<void()> quit);
   bool hasUnsavedWork() const override;
   void doTerminateProcess() override;
@@ -201,6 +202,8 @@ private:
   void setBox(QWidget* box, wizard::StepView::Box state);
   void showCinePages(int count);
   void restorePopUps();
+  // _iso and the six meter indices from the pop-ups.
+  void readPopUps();
   void checkCineField(int field);
   void applyValueFieldsEditable();
   wizard::StepSettings stepSettings() const;
@@ -210,6 +213,7 @@ private:
   std::unique_ptr<QWidget> _window;
   std::unique_ptr<Ui::SimpleProfileWindow> _ui;
   wizard::SimpleProfileSteps _steps;
+  app::UnsavedWorkRegistry* _unsavedWorkRegistry = nullptr;
   app::UnsavedWorkRegistry::Membership _unsavedWork;
   std::function<void()> _quit;
 

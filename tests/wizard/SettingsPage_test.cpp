@@ -263,7 +263,8 @@ TEST_P(SettingsPage, ChartTextsCarryTheRegisteredSign) {
   _preferences.setObject("SimpleTargetPatch", 3);
   open(true);
   const QString registered(QChar(0x00AE));
-  EXPECT_EQ(ui()._selectedTargetText->text(), "Colour chart " + registered + "-registered chart");
+  EXPECT_EQ(ui()._selectedTargetText->text(),
+            "Colour chart " + registered + " with grey and colour patches");
   EXPECT_TRUE(ui()._targetColorProfileRadioButton->text().contains(registered));
   EXPECT_FALSE(ui()._targetColorProfileRadioButton->text().contains("(R)"));
   EXPECT_EQ(_wizard->window()->windowTitle(), "Make a profile: simple mode");

@@ -76,7 +76,9 @@ protected:
   TestWizard& open(bool quick, const QString& addTo = {}) {
     _wizard = std::make_unique<TestWizard>(&_preferences);
     _wizard->setOpenQuickMode(quick);
-    if (!addTo.isEmpty()) EXPECT_EQ(_wizard->addProfireFilePathSet(addTo), 0);
+    if (!addTo.isEmpty()) {
+      EXPECT_EQ(_wizard->addProfireFilePathSet(addTo), 0);
+    }
     _wizard->loadWindow();
     _wizard->retrieveWindowPosition();
     _wizard->showWindow();
