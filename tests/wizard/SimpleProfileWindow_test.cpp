@@ -538,3 +538,32 @@ TEST_P(WizardWindow, AnElementTheProfileHoldsIsReplacedOnlyWhenTheUserAgrees) {
   EXPECT_EQ(_alert.requests().size(), 2u);
   EXPECT_EQ(w.operatioMode(), 4);
 }
+
+TEST_P(WizardWindow, AQuitAsksTheWizardWhileItHoldsUnsavedWork) {
+  struct Case {
+    int answer;
+    bool closes;
+  };
+  for (Case c : {Case{1, true}, Case{2, false}}) {
+    SCOPED_TRACE(c.answer);
+    app::UnsavedWorkRegistry registry;
+    int quits = 0;
+    _wizard = std::make_unique<TestWizard>(&_preferences);
+    _wizard->joinUnsavedWork(registry, [&] { ++quits; });
+    _wizard->loadWindow();
+    _wizard->showWindow();
+    ASSERT_EQ(registry.holders().size(), 1u);
+    EXPECT_EQ(registry.holderToAsk(nullptr), nullptr) << "nothing to save in step 1";
+    for (int i = 0; i < 4; ++i) send(0);
+    ASSERT_EQ(registry.holderToAsk(nullptr), _wizard.get());
+    _alert.setAnswer(c.answer);
+    registry.holderToAsk(nullptr)->doTerminateProcess();
+    EXPECT_EQ(lastAlert(), "03041");
+    EXPECT_EQ(quits, c.closes ? 1 : 0);
+    EXPECT_EQ(registry.holders().empty(), c.closes);
+    EXPECT_EQ(_wizard->window()->isVisible(), !c.closes);
+    _wizard.reset();
+    EXPECT_TRUE(registry.holders().empty());
+  }
+  _alert.setAnswer(0);
+}
