@@ -144,6 +144,8 @@ TEST_F(WizardRoads, RangeSettingMenuItemOpensTheSheetWhichEndsItself) {
     if (w->objectName() == "ExposureRangeSettingWindow" && w->isVisible())
       sheet = qobject_cast<QDialog*>(w);
   ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->parentWidget(), _controller->window()) << "a sheet on the main window";
+  EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
   EXPECT_FALSE(_controller->menuActive());
   QPointer<QDialog> kept = sheet;
   QTest::mouseClick(sheet->findChild<QPushButton*>("_kReturnButton"), Qt::LeftButton);
