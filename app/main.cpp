@@ -20,6 +20,7 @@
 #include "suite/BuildInfo.h"
 #include "suite/ConfigurationKeys.h"
 #include "suite/SuitePaths.h"
+#include "wizard/WizardWindows.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
     factories.updateNotificationSettingWindow = [&] {
       return new app::UpdateNotificationSettingWindowController(preferences, controller.window());
     };
+    wizard::addWizardWindows(controller, factories, &preferences);
     controller.setProfileWindowFactories(std::move(factories));
     // The update sheet, and the channel's server that the utilities report to, for the run.
     app::UpdateConfirmSource updateConfirm(controller.window(), preferences,

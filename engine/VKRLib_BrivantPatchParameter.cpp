@@ -116,6 +116,17 @@ const VKRLib_BrivantPatchCharactElement* VKRLib_BrivantPatchElement::GetShot(int
   return m_shots[static_cast<std::size_t>(index)].get();
 }
 
+std::unique_ptr<VKRLib_BrivantPatchElement> VKRLib_BrivantPatchElement::Clone() const {
+  auto copy = std::make_unique<VKRLib_BrivantPatchElement>(m_identifier);
+  copy->m_shots.reserve(m_shots.size());
+  for (const auto& shot : m_shots)
+    copy->m_shots.push_back(std::make_unique<VKRLib_BrivantPatchCharactElement>(*shot));
+  copy->m_ILValue = m_ILValue;
+  copy->m_RLValue = m_RLValue;
+  copy->PatchType = PatchType;
+  return copy;
+}
+
 int VKRLib_BrivantPatchElement::operator==(const VKRLib_BrivantPatchElement& o) const {
   if (!(m_identifier == o.m_identifier) || m_shots.size() != o.m_shots.size()) return 0;
   for (std::size_t i = 0; i < m_shots.size(); ++i)
@@ -165,6 +176,21 @@ int VKRLib_BrivantPatchParameter::AddPatchElement(const VKRLib_BrivantPatchIdent
     PatchType = identifier.GetPatchType();
   }
   return element->AddPatchCharactElement(exif, levels);
+}
+
+int VKRLib_BrivantPatchParameter::CopyFrom(const VKRLib_BrivantPatchParameter& source) {
+  if (&source == this) return 0;
+  std::vector<std::unique_ptr<VKRLib_BrivantPatchElement>> elements;
+  elements.reserve(source.m_elements.size());
+  for (const auto& element : source.m_elements) elements.push_back(element->Clone());
+  m_elements = std::move(elements);
+  ProfileMode = source.ProfileMode;
+  PatchType = source.PatchType;
+  version = source.version;
+  profileClass = source.profileClass;
+  QuantLight_CINE_I = source.QuantLight_CINE_I;
+  QuantLight_CINE_R = source.QuantLight_CINE_R;
+  return 0;
 }
 
 int VKRLib_BrivantPatchParameter::DeleteElem(const VKRLib_BrivantPatchIdentifier& identifier) {

@@ -134,6 +134,9 @@ public:
 
   int operator==(const VKRLib_BrivantPatchElement& other) const;
 
+  // A deep copy: identifier, shots, both value sets and the stored patch type.
+  std::unique_ptr<VKRLib_BrivantPatchElement> Clone() const;
+
   // One element chunk of a profile file at the stream position; 0 or -1.
   int Serialize(VKRLib_StorageFile* file, short version, short profileClass) const;
   int Reconstruction(VKRLib_StorageFile* file, short version, short profileClass);
@@ -245,6 +248,11 @@ public:
                               VKRLib_BrivantTypeDefine::_BRIVANT_MEASUREMENT_METHOD method) const;
 
   int operator==(const VKRLib_BrivantPatchParameter& other) const;
+
+  // Makes this profile a deep copy of the source, in memory: every element whole (the
+  // identifiers' cine settings, quantities and patch types included) and the profile's own
+  // fields. A profile file holds less than the model, so a copy through one loses data.
+  int CopyFrom(const VKRLib_BrivantPatchParameter& source);
 
   // The whole profile chunk of a profile file at the stream position; 0 or -1.
   int Serialize(VKRLib_StorageFile* file) const;
