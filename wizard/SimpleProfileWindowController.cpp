@@ -1,5 +1,7 @@
 #include "wizard/SimpleProfileWindowController.h"
 
+#include "VKRLib_ExposureSteps.h"
+
 #include "app/HelpDocument.h"
 #include "app/WindowFrame.h"
 #include "common/DOUBLEFormatter.h"
@@ -147,8 +149,18 @@ void SimpleProfileWindowController::awakeFromNib() {
   _LighitBoxHeight = u._LighitBox->sizeHint().height();
   _isTccb.reset();
 
-  // 3. Texts.
+  // 3. Texts. The ISO pop-up lists ISO numbers, filled after the texts are replaced: a
+  // number such as 20000 is no message ID.
   platform::localize(_window.get());
+  for (const VKRLib_IsoSpeedRecord& speed : G_tIsoSpeedRangeListBuffer)
+    if (speed.iso > 0) u._isoSpeedPB->addItem(QString::number(speed.iso));
+  // The shutter pop-ups' times likewise (1/16000 s is no text of the table).
+  static const char* const kShutterTexts[] = {
+      "30m", "15m",  "8m",   "4m",   "2m",   "1m",    "30s",   "15s",  "8s",  "4s",
+      "2s",  "1s",   "2",    "4",    "8",    "15",    "30",    "60",   "125", "250",
+      "500", "1000", "2000", "4000", "8000", "16000", "32000", "64000"};  // not a message ID
+  for (QComboBox* shutter : {u._ilShutterSpeedPB, u._rlShutterSpeedPB})
+    for (const char* text : kShutterTexts) shutter->addItem(QString::fromLatin1(text));
   for (QAbstractButton* b : {static_cast<QAbstractButton*>(u._targetColorProfileRadioButton),
                              static_cast<QAbstractButton*>(u._targetColorProfile2RadioButton)})
     b->setText(registeredSign(b->text()));

@@ -15,14 +15,6 @@
         <source>25-patch step target</source>
         <translation>25-patch step target</translation>
     </message>
-    <message id="00106">
-        <source>Continuous light</source>
-        <translation>Continuous light</translation>
-    </message>
-    <message id="00107">
-        <source>Flash</source>
-        <translation>Flash</translation>
-    </message>
     <message id="00154">
         <source>Colour chart (R)
 with grey and colour patches</source>
