@@ -27,7 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::string& line = lines[i];
       if (line.size() > flasher::Q612FWDownloader::kMaxLineLength) std::abort();
       for (unsigned char c : line)
-        if (c == 0 || c >= 0x80 || c == '\n') std::abort();
+        if (c == 0 || c >= 0x80) std::abort();
+      // A line's end is taken off, but never its first character: an empty line keeps its
+      // line end.
+      if (line.size() > 1 && (line.back() == '\n' || line.back() == '\r')) std::abort();
     }
   } else if (lines.size() != 1) {
     std::abort();  // a refused file leaves the buffer as it was
