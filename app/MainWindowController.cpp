@@ -67,7 +67,13 @@ void MainWindowController::initialize(platform::Preferences& preferences,
   suite::ensureProfileFolders();
   preferences.registerDefaults(suite::registeredDefaults());
   // One read-modify-write of the domain as stored: the registered defaults never count as
-  // present and never reach the file.
+  // present and never reach the file. Most starts find every key as the rules want it; the
+  // file is then left as it is rather than replaced and synced to disk again.
+  const platform::Preferences::Dictionary stored =
+      preferences.persistentDomainForName(preferences.domain());
+  platform::Preferences::Dictionary wanted = stored;
+  applyConfigurationKeys(wanted, values);
+  if (wanted == stored) return;
   preferences.update(
       [&](platform::Preferences::Dictionary& domain) { applyConfigurationKeys(domain, values); });
 }
@@ -217,7 +223,6 @@ MainWindowController::~MainWindowController() {
 void MainWindowController::awakeFromNib() {
   startMeterPolling();
 
-  _window->show();
   _splashWindow->bringToFront();
   setSplashCloseAfter(_options.splashTime);
 
@@ -230,6 +235,12 @@ void MainWindowController::awakeFromNib() {
   _mediaData.createAllData(mediaData::defaultValueTexts());
   _ui->_mainTab->setCurrentWidget(_ui->_profileListTab);
   refreshMenuItems();
+
+  // The main window appears once it holds its texts and first tab, as the interface file's
+  // window does after its wake-up; its first drawing is then the one the user keeps. The
+  // splash stays above it.
+  _window->show();
+  _splashWindow->raise();
 }
 
 void MainWindowController::startSettingsEditor() {

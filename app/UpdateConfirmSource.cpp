@@ -10,6 +10,7 @@
 #include "ui_UpdateConfirmWindow.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
@@ -89,7 +90,9 @@ UpdateConfirmSource::UpdateConfirmSource(QWidget* mainWindow, platform::Preferen
        {_ui->_firmCurrentVersion, _ui->_firmNewVersion, _ui->_firmUpdateDate,
         _ui->_vkrCurrentVersion, _ui->_vkrNewVersion, _ui->_vkrUpdateDate, _ui->_unitName})
     text->clear();
-  _ui->_vkrUpdateIcon->setPixmap(bundlePicture("Velmora.png"));
+  // The icon is read when the sheet first shows: the sheet is made at start, before the
+  // main window's first drawing, and seldom shown.
+  _window->installEventFilter(this);
   connect(_ui->_firmUpdateButton, &QPushButton::clicked, this, [this] { firmUpdateAction(); });
   connect(_ui->_vkrUpdateButton, &QPushButton::clicked, this, [this] { vkrUpdateAction(); });
   connect(_ui->_cancelButton, &QPushButton::clicked, this, [this] { cancelAction(); });
@@ -130,6 +133,15 @@ void UpdateConfirmSource::setViewInformation(const suite::UpdateCheck::Outcome& 
   _ui->_vkrUpdateDate->setText(qt(texts.vkrUpdateDate));
   _ui->_vkrUpdateButton->setEnabled(outcome.vkrButton);
   _ui->_cancelButton->setEnabled(true);
+}
+
+bool UpdateConfirmSource::eventFilter(QObject* watched, QEvent* event) {
+  // The type first: the sheet passes here while it is destroyed, no longer a dialog.
+  if (event->type() == QEvent::Show && watched == _window) {
+    _window->removeEventFilter(this);
+    _ui->_vkrUpdateIcon->setPixmap(bundlePicture("Velmora.png"));
+  }
+  return QObject::eventFilter(watched, event);
 }
 
 void UpdateConfirmSource::setMeterInformation(int meterID) {

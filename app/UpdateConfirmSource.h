@@ -71,6 +71,9 @@ public:
 
   const Ui::UpdateConfirmWindow& ui() const { return *_ui; }
 
+  // The sheet's first show puts the application's icon in its box.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
   void disableUpdateButtons();
   void resultFailed();

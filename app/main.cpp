@@ -1,5 +1,6 @@
 // Velmora's entry: the application, the platform's services, class initialisation, the
 // main window controller, and the main loop. Velmora takes no arguments of its own.
+#include "app/DeferredIconStyle.h"
 #include "app/MainWindowController.h"
 #include "app/UpdateCheckController.h"
 #include "app/UpdateConfirmSource.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
   // The quit is the main window's to decide (its close button quits; it closes itself
   // while a profile window is open).
   QApplication::setQuitOnLastWindowClosed(false);
+  QApplication::setStyle(new app::DeferredIconStyle(QApplication::style()->name()));
 
   platform::QtMainThread mainThread;
   platform::MainThread::install(&mainThread);

@@ -33,6 +33,8 @@
 #include <fstream>
 #include <thread>
 
+#include <sys/stat.h>
+
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
@@ -196,6 +198,36 @@ TEST(MainWindowStart, ClassInitialisationMakesTheFoldersAndWritesOnlyTheConfigur
   EXPECT_EQ(preferences.stringForKey("VkrSoftwareUpdateDate"), suite::buildDate());
   EXPECT_EQ(preferences.stringForKey("VkrFWDownloaderFullPath"),
             (home.dataHome() / "BRIVANT" / "Velmora" / "Velflash.app").string());
+}
+
+TEST(MainWindowStart, ClassInitialisationRewritesTheDomainOnlyWhenAKeyChanges) {
+  vkr_test::TempXdgHome home;
+  const fs::path folder = home.configHome() / "BRIVANT";
+  platform::Preferences preferences(suite::kVelmoraDomain, folder);
+  const auto values = suite::ConfigurationValues::forThisBuild("/dl");
+  app::MainWindowController::initialize(preferences, values);
+  const fs::path file = preferences.pathForDomain(suite::kVelmoraDomain);
+  ASSERT_TRUE(fs::is_regular_file(file));
+  auto identity = [&] {
+    struct stat st {};
+    EXPECT_EQ(::stat(file.c_str(), &st), 0);
+    return std::pair(st.st_ino, st.st_mtim.tv_nsec + st.st_mtim.tv_sec * 1000000000LL);
+  };
+  const auto first = identity();
+  const auto before = preferences.persistentDomainForName(suite::kVelmoraDomain);
+  // A start that finds every key in place leaves the file alone.
+  app::MainWindowController::initialize(preferences, values);
+  EXPECT_EQ(identity(), first);
+  EXPECT_EQ(preferences.persistentDomainForName(suite::kVelmoraDomain), before);
+  // A key the rules change (a switch stored as a string) is written back, the rest kept.
+  ASSERT_TRUE(preferences.update(
+      [](platform::Preferences::Dictionary& d) { d["VkrUpdateNotificationSettings"] = "0"; }));
+  const auto changed = identity();
+  app::MainWindowController::initialize(preferences, values);
+  EXPECT_NE(identity(), changed);
+  const auto after = preferences.persistentDomainForName(suite::kVelmoraDomain);
+  EXPECT_EQ(after.size(), 18u);
+  EXPECT_EQ(after.at("VkrUpdateNotificationSettings"), platform::Preferences::Value(false));
 }
 
 TEST_F(MainWindowTest, StartShowsTheLocalisedWindowOnItsFirstTabWithTheSplashAbove) {

@@ -4,6 +4,7 @@
 #include "ProcessUntil.h"
 #include "TempDir.h"
 #include "platform/Alert.h"
+#include "platform/Bundle.h"
 #include "platform/MainThread.h"
 #include "platform/RecordingAlert.h"
 #include "platform/qt/QtMainThread.h"
@@ -12,6 +13,8 @@
 #include "ui_WebProgressWindow.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QLabel>
 #include <QProgressBar>
 #include <QTest>
 
@@ -84,6 +87,26 @@ protected:
   mediaData live, update;
   std::vector<std::string> begun;
 };
+
+TEST_F(UpdateCheckControllerTest, TheSheetReadsTheApplicationIconWhenItFirstShows) {
+  vkr_test::TempDir bundle{"velmora-bundle"};
+  std::filesystem::create_directories(bundle.path() / "Resources");
+  QImage icon(256, 256, QImage::Format_ARGB32);
+  icon.fill(Qt::darkBlue);
+  ASSERT_TRUE(
+      icon.save(QString::fromStdString((bundle.path() / "Resources" / "Velmora.png").string())));
+  platform::Bundle::setMainFolder(bundle.path());
+  auto source = makeSource();
+  const QLabel* box = source->ui()._vkrUpdateIcon;
+  EXPECT_TRUE(box->pixmap().isNull());
+  source->window()->show();
+  EXPECT_EQ(box->pixmap().size(), QSize(96, 96));
+  EXPECT_EQ(box->pixmap().toImage().pixelColor(48, 48), QColor(Qt::darkBlue));
+  source->window()->hide();
+  source->window()->show();
+  EXPECT_EQ(box->pixmap().size(), QSize(96, 96));
+  platform::Bundle::setMainFolder({});
+}
 
 TEST_F(UpdateCheckControllerTest, AnAutomaticCheckOffersANewerFirmware) {
   server.serve(kPath, "APLM,4.10,20240301\nQ-314D,14,20240101\n");
