@@ -1,0 +1,115 @@
+// The wizard with its shot pages: the folder choice and the check of each shot's exposure
+// (step 4), and the corner marks (step 5), built on the window and step machine of
+// SimpleProfileWindowController through its seams. The main window opens this class.
+//
+// The strip's notifications are observed for the window's own strip only. Each shot keeps
+// the display scale of its own picture, so shots of different pixel sizes or orientation get
+// their own full-size corners; a shot whose picture cannot be read shows that it could not be
+// read and takes no corners. A click on empty strip space, which selects nothing, is ignored.
+#pragma once
+
+#include "wizard/ShotFolder.h"
+#include "wizard/SimpleProfileWindowController.h"
+
+#include "platform/NotificationCenter.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QComboBox;
+class QDialog;
+class QLabel;
+class QLineEdit;
+class QStackedWidget;
+
+class SimpleProfileWizard : public SimpleProfileWindowController {
+  Q_OBJECT
+public:
+  // Fit box of the shown shot and of the corner search, in pixels.
+  static constexpr int kDisplayWidth = 500;
+  static constexpr int kDisplayHeight = 300;
+  // Read types of the engine's image reader.
+  static constexpr int kReadDisplay = 0x101;
+  static constexpr int kReadExif = 0x100;
+  static constexpr int kReadSearch = 0x1;
+  // Message ID of the note shown in place of a picture that cannot be read.
+  static constexpr const char* kUnreadablePictureId = "03070";
+
+  // The folder panel: calls done with 1 and the chosen folder, or 0 when cancelled.
+  using FolderChooser =
+      std::function<void(QWidget* parent, std::function<void(int code, const QString& folder)>)>;
+
+  explicit SimpleProfileWizard(platform::Preferences* preferences = nullptr);
+  ~SimpleProfileWizard() override;
+
+  void loadWindow() override;
+  void setFolderChooser(FolderChooser chooser) { _folderChooser = std::move(chooser); }
+  wizard::ThumbnailLoader& thumbnailLoader() { return _thumbnails; }
+
+  // --- the folder and the shots ---
+  void openTargetDidEnd(int code, const QString& folder);
+  int getCheckCount() const;
+  // The engine's target kind for the chosen target.
+  int patchKind() const;
+  PatchDataObject* record(const QString& fileName) const;
+  void handleSelectThumbnail();
+  void handleCheckMarkThumbnail();
+  void handleMouseDownThumbnail();
+  void handleThumbnailMax();
+  // The view's corners are stored on the selected shot's record.
+  void setPatchAction();
+  // The one-time corner search on the record at index; true when the target was found.
+  bool autoAjustMark(std::size_t index);
+  // The scale of the picture shown now (display pixels per full-size pixel); 0 with none.
+  double shownScale() const { return _shownScale; }
+  bool pictureUnreadable() const { return _pictureUnreadable; }
+
+  // --- the exposure sheet ---
+  QDialog* exifSheet() const { return _exifSheet.get(); }
+  QComboBox* exifShutterPopUp() const { return _exifShutterPopUp; }
+  QComboBox* exifAperturePopUp() const { return _exifAperturePopUp; }
+  QLineEdit* exifFrameRateField() const { return _exifFrameRateField; }
+  QLineEdit* exifOpenAngleField() const { return _exifOpenAngleField; }
+  QLabel* exifShutterText() const { return _exifShutterText; }
+  QLabel* exifApertureText() const { return _exifApertureText; }
+  void endExifSettingAction(bool ok);
+
+protected:
+  void openTarget() override;
+  bool CalcPatchPoint() override;
+  void LightOutputSet() override;
+  void setISTccbAndImage(std::unique_ptr<VKRLib_Image> image) override;
+
+private:
+  void showShot(const QString& path);
+  void fillPanelFromRecord(const PatchDataObject& record);
+  void fillPanelFromImage();
+  void buildExifSheet();
+  void openExifSheet(PatchDataObject& record);
+  void removeRecord(const QString& fileName);
+  bool goneOrFolder(const QString& path);
+  QString message(const char* id) const;
+
+  FolderChooser _folderChooser;
+  wizard::ThumbnailLoader _thumbnails;
+  std::vector<platform::ObserverToken> _observers;
+  std::unique_ptr<VKRLib_Image> _shown;
+  double _shownScale = 0.0;
+  bool _pictureUnreadable = false;
+  QString _exifSheetFile;
+  double _exifSettingFrameRate = 24.0;
+  double _exifSettingOpenAngle = 180.0;
+  std::unique_ptr<QDialog> _exifSheet;
+  QLabel* _exifFileText = nullptr;
+  QLineEdit* _exifIsoField = nullptr;
+  QStackedWidget* _exifPages = nullptr;
+  QLabel* _exifShutterText = nullptr;
+  QComboBox* _exifShutterPopUp = nullptr;
+  QLabel* _exifApertureText = nullptr;
+  QComboBox* _exifAperturePopUp = nullptr;
+  QLineEdit* _exifFrameRateField = nullptr;
+  QLineEdit* _exifOpenAngleField = nullptr;
+};
