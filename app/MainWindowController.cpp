@@ -199,6 +199,9 @@ MainWindowController::MainWindowController(platform::HidManager& hidManager, Opt
 MainWindowController::~MainWindowController() {
   qApp->removeEventFilter(this);
   _observers.clear();
+  // The windows opened from here are children, some still joined to the registry of unsaved
+  // work: they go while the members they use are still there.
+  while (!children().isEmpty()) delete children().first();
   VKRLib_Brivant::End();
 }
 

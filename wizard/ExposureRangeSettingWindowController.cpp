@@ -16,19 +16,23 @@
 #include <cmath>
 
 ExposureRangeSettingWindowController::ExposureRangeSettingWindowController(
-    platform::Preferences* preferences)
-    : _preferences(preferences ? *preferences : platform::Preferences::shared()) {
+    platform::Preferences* preferences, QWidget* sheetParent)
+    : _preferences(preferences ? *preferences : platform::Preferences::shared()),
+      _sheetParent(sheetParent) {
   for (int i = 0; i < kLevelCount; ++i)
     _values[i] = static_cast<float>(_preferences.doubleForKey(kLevelKeys[i]));
 }
 
-ExposureRangeSettingWindowController::~ExposureRangeSettingWindowController() = default;
+ExposureRangeSettingWindowController::~ExposureRangeSettingWindowController() {
+  // The sheet's window may have gone with the window it was begun on.
+  delete _window.data();
+}
 
 void ExposureRangeSettingWindowController::loadWindow() {
   if (_window) return;
-  _window = std::make_unique<QDialog>();
+  _window = new QDialog(_sheetParent);
   _ui = std::make_unique<Ui::ExposureRangeSettingWindow>();
-  _ui->setupUi(_window.get());
+  _ui->setupUi(_window.data());
   // awakeFromNib: digits only in the five fields, the stored levels, the texts.
   _formatter = new INTFormatter(this);
   for (int i = 0; i < kLevelCount; ++i) {
@@ -37,7 +41,7 @@ void ExposureRangeSettingWindowController::loadWindow() {
     connect(edit, &QLineEdit::editingFinished, this, [this, edit] { handleTextEditEnd(edit); });
   }
   showValues();
-  platform::localize(_window.get());
+  platform::localize(_window.data());
   app::retrieveWindowFrame(_preferences, kFrameKey, *_window);
   connect(_ui->_kDefaultSettingButton, &QPushButton::clicked, this,
           &ExposureRangeSettingWindowController::SetDefaultAction);
@@ -48,13 +52,13 @@ void ExposureRangeSettingWindowController::loadWindow() {
   connect(_ui->_helpButton, &QPushButton::clicked, this,
           &ExposureRangeSettingWindowController::showHelpPDF);
   // However the sheet ends (OK, Cancel, Escape), its frame is kept for the next opening.
-  connect(_window.get(), &QDialog::finished, this,
+  connect(_window.data(), &QDialog::finished, this,
           [this] { app::storeWindowFrame(_preferences, kFrameKey, *_window); });
 }
 
 QDialog* ExposureRangeSettingWindowController::window() {
   loadWindow();
-  return _window.get();
+  return _window.data();
 }
 
 QLineEdit* ExposureRangeSettingWindowController::field(Level level) const {

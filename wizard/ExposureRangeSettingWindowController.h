@@ -11,6 +11,8 @@
 
 #include "app/ProfileWindowServices.h"
 
+#include <QPointer>
+
 #include <array>
 #include <memory>
 #include <string>
@@ -43,7 +45,9 @@ public:
   static constexpr const char* kFrameKey = "ExposureRangeSettingWindowWinFrame";
 
   // init: reads the five levels from the preferences (the shared ones when none are given).
-  explicit ExposureRangeSettingWindowController(platform::Preferences* preferences = nullptr);
+  // The sheet's window belongs to the window it is begun on, when one is given.
+  explicit ExposureRangeSettingWindowController(platform::Preferences* preferences = nullptr,
+                                                QWidget* sheetParent = nullptr);
   ~ExposureRangeSettingWindowController() override;
 
   void loadWindow() override;
@@ -73,7 +77,8 @@ private:
 
   platform::Preferences& _preferences;
   std::array<float, kLevelCount> _values{};
-  std::unique_ptr<QDialog> _window;
+  QPointer<QWidget> _sheetParent;
+  QPointer<QDialog> _window;
   std::unique_ptr<Ui::ExposureRangeSettingWindow> _ui;
   INTFormatter* _formatter = nullptr;
 };

@@ -100,6 +100,7 @@ void SimpleProfileWindowController::retrieveWindowPosition() {
 
 void SimpleProfileWindowController::showWindow() {
   loadWindow();
+  if (_unsavedWorkRegistry && !_closed) _unsavedWork = _unsavedWorkRegistry->join(this);
   _window->show();
   _window->raise();
   _window->activateWindow();
@@ -107,7 +108,7 @@ void SimpleProfileWindowController::showWindow() {
 
 void SimpleProfileWindowController::joinUnsavedWork(app::UnsavedWorkRegistry& registry,
                                                     std::function<void()> quit) {
-  _unsavedWork = registry.join(this);
+  _unsavedWorkRegistry = &registry;
   _quit = std::move(quit);
 }
 
@@ -197,13 +198,7 @@ void SimpleProfileWindowController::awakeFromNib() {
   // written with a decimal point whatever the user's locale: they are read locale-free, so
   // that "24.000" is 24 and not 24000 where the comma is the decimal sign.
   restorePopUps();
-  _iso = cppstring_additions::plainIntValue(u._isoSpeedPB->currentText());
-  selectIlShutterSpeedAction();
-  selectIlApertureAction();
-  selectIl10ValueAction();
-  selectRlShutterSpeedAction();
-  selectRlApertureAction();
-  selectRl10ValueAction();
+  readPopUps();
   const auto fields = cineFields();
   _ilFrameRate = cppstring_additions::plainDoubleValue(fields[0]->currentText());
   _ilOpenAngle = cppstring_additions::plainDoubleValue(fields[1]->currentText());
@@ -558,14 +553,7 @@ void SimpleProfileWindowController::operationSelectAction(int tag) {
 }
 
 void SimpleProfileWindowController::takeOverSettings() {
-  Ui::SimpleProfileWindow& u = *_ui;
-  _iso = cppstring_additions::plainIntValue(u._isoSpeedPB->currentText());
-  selectIlShutterSpeedAction();
-  selectIlApertureAction();
-  selectIl10ValueAction();
-  selectRlShutterSpeedAction();
-  selectRlApertureAction();
-  selectRl10ValueAction();
+  readPopUps();
   for (int i = 0; i < 4; ++i) checkCineField(i);
   setPatchIdentifierWithWindowSettings();
   VKRLib_Vector2 cpm, drm, drp, cpp, center;
@@ -767,6 +755,16 @@ void SimpleProfileWindowController::selectCINEModeAction(int tag) {
   u._operationTabView_ExpRl->setCurrentIndex(cine ? 1 : 0);
   u._navigateText->setText(text(cine ? "03059" : "03029"));
   _preferences.setObject("CINEMode", tag);
+}
+
+void SimpleProfileWindowController::readPopUps() {
+  selectISOAction();
+  selectIlShutterSpeedAction();
+  selectIlApertureAction();
+  selectIl10ValueAction();
+  selectRlShutterSpeedAction();
+  selectRlApertureAction();
+  selectRl10ValueAction();
 }
 
 void SimpleProfileWindowController::selectISOAction() {

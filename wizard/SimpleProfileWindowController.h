@@ -22,8 +22,10 @@
 //   has reached its maximum (built).
 // - CalcPatchPoint: Next from step 5: whether the shown shot's corners form a valid target;
 //   NO keeps step 5 with "03043". Until built: NO.
-// - LightOutputSet, setISTccbAndImage, initIndicateImageExifInfo: entering step 4 and 5
-//   (built for what this window holds: the shown shot and its information are cleared).
+// - LightOutputSet: entering step 5, every record's light output from the strip. Until built:
+//   nothing.
+// - setISTccbAndImage, initIndicateImageExifInfo: entering steps 4 and 5 (built for what this
+//   window holds: the shown shot and its information are cleared).
 // - beginProgressSheet / endProgressSheet and calcPatchParamWithArray, setExpMeterValues,
 //   createGraphData: entering step 6, each answering 0 on success; any other answer shows
 //   "03040" and returns to step 3 with the element removed. Until built: kNotBuilt.
@@ -31,7 +33,16 @@
 //   "ProfileDidSaved" and closes the window (closeWindow). Until built: the window stays open,
 //   as after a failed save.
 // - The exposure sheet for shots without EXIF data and the progress sheet are the later
-//   steps' own dialogs, with their own interface files.
+//   steps' own dialogs, with their own interface files; their set-up (the sheet's cine values
+//   read locale-free into _exifSettingFrameRate and _exifSettingOpenAngle, its items in the
+//   user's decimal sign) joins awakeFromNib with them.
+// - The strip's notifications ("SelectThumbnail", "CheckMarkThumbnail",
+//   "MouseDownThumbnailArea", "CheckThumbnailMax") and the graph's eight are observed by the
+//   later steps for the window's life (observer tokens held here, filtered by sender); the
+//   light-output and results fields' end of editing joins handleTextEndEditing.
+// Steps, moves and what each step shows: SimpleProfileSteps.h. Until an addition has started
+// and outside step 6 the window closes without a question; otherwise "03041" offers Save,
+// Close without saving and Cancel (the last also for Escape).
 // The element being made is _patchIdentifier's key in _patchParam; _patchArray holds one
 // PatchDataObject per checked shot; _backupPatchParam is what a save outside step 6 writes
 // once an addition has started.
@@ -100,8 +111,9 @@ public:
   void retrieveWindowPosition() override;
   void showWindow() override;
 
-  // Joins the main window's registry of windows with unsaved work while the window is open;
-  // a quit then asks this window (doTerminateProcess), which calls quit again once closed.
+  // The main window's registry of windows with unsaved work, joined from showWindow until the
+  // window closes; a quit then asks this window (doTerminateProcess), which calls quit again
+  // once closed.
   void joinUnsavedWork(app::UnsavedWorkRegistry& registry, std::function<void()> quit);
   bool hasUnsavedWork() const override;
   void doTerminateProcess() override;
@@ -201,6 +213,8 @@ private:
   void setBox(QWidget* box, wizard::StepView::Box state);
   void showCinePages(int count);
   void restorePopUps();
+  // _iso and the six meter indices from the pop-ups.
+  void readPopUps();
   void checkCineField(int field);
   void applyValueFieldsEditable();
   wizard::StepSettings stepSettings() const;
@@ -210,6 +224,7 @@ private:
   std::unique_ptr<QWidget> _window;
   std::unique_ptr<Ui::SimpleProfileWindow> _ui;
   wizard::SimpleProfileSteps _steps;
+  app::UnsavedWorkRegistry* _unsavedWorkRegistry = nullptr;
   app::UnsavedWorkRegistry::Membership _unsavedWork;
   std::function<void()> _quit;
 

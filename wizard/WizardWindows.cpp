@@ -4,6 +4,8 @@
 #include "wizard/ExposureRangeSettingWindowController.h"
 #include "wizard/SimpleProfileWizard.h"
 
+#include <QMainWindow>
+
 namespace wizard {
 
 void addWizardWindows(app::MainWindowController& controller, app::ProfileWindowFactories& factories,
@@ -14,8 +16,9 @@ void addWizardWindows(app::MainWindowController& controller, app::ProfileWindowF
                             [&controller] { controller.requestTerminate(); });
     return wizard;
   };
-  factories.exposureRangeSettingWindow = [preferences]() -> app::SettingsSheetService* {
-    return new ExposureRangeSettingWindowController(preferences);
+  factories.exposureRangeSettingWindow = [&controller,
+                                          preferences]() -> app::SettingsSheetService* {
+    return new ExposureRangeSettingWindowController(preferences, controller.window());
   };
 }
 

@@ -24,10 +24,10 @@
         <translation>Flash</translation>
     </message>
     <message id="00154">
-        <source>Colour chart
-(R)-registered chart</source>
-        <translation>Colour chart
-(R)-registered chart</translation>
+        <source>Colour chart (R)
+with grey and colour patches</source>
+        <translation>Colour chart (R)
+with grey and colour patches</translation>
     </message>
     <message id="00163">
         <source>Passport</source>
@@ -294,8 +294,8 @@
         <translation>Aperture</translation>
     </message>
     <message id="03124">
-        <source>Tenths (EV)</source>
-        <translation>Tenths (EV)</translation>
+        <source>Tenths of an EV</source>
+        <translation>Tenths of an EV</translation>
     </message>
     <message id="03125">
         <source>ISO speed</source>

@@ -163,3 +163,15 @@ TEST_F(ExposureRangeSheet, StoredLevelsShowTheirIntegerPart) {
   EXPECT_EQ(_sheet->field(Sheet::kCenter)->text(), "118");
   EXPECT_EQ(_sheet->value(Sheet::kCenter), 118.9f);
 }
+
+TEST_F(ExposureRangeSheet, KeepsItsFrameBetweenOpenings) {
+  open();
+  _sheet->window()->resize(500, 320);
+  QTest::mouseClick(button("_kReturnButton"), Qt::LeftButton);
+  const auto frame = _preferences.arrayForKey(Sheet::kFrameKey);
+  ASSERT_TRUE(frame);
+  ASSERT_EQ(frame->size(), 4u);
+  EXPECT_EQ((*frame)[2].get<double>(), 500);
+  open();
+  EXPECT_EQ(_sheet->window()->size(), QSize(500, 320));
+}

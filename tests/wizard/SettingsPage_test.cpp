@@ -5,6 +5,8 @@
 
 #include "platform/qt/QtStrings.h"
 
+#include "VKRLib_ExposureSteps.h"
+
 #include <QRadioButton>
 #include <QTest>
 
@@ -263,10 +265,36 @@ TEST_P(SettingsPage, ChartTextsCarryTheRegisteredSign) {
   _preferences.setObject("SimpleTargetPatch", 3);
   open(true);
   const QString registered(QChar(0x00AE));
-  EXPECT_EQ(ui()._selectedTargetText->text(), "Colour chart " + registered + "-registered chart");
+  EXPECT_EQ(ui()._selectedTargetText->text(),
+            "Colour chart " + registered + " with grey and colour patches");
   EXPECT_TRUE(ui()._targetColorProfileRadioButton->text().contains(registered));
   EXPECT_FALSE(ui()._targetColorProfileRadioButton->text().contains("(R)"));
   EXPECT_EQ(_wizard->window()->windowTitle(), "Make a profile: simple mode");
   EXPECT_EQ(ui()._operationButton3->text(), "2. Camera");
   platform::Strings::install(former);
+}
+
+TEST_P(SettingsPage, PopUpItemsAreTheEngineTablesInOrder) {
+  open(false);
+  for (QComboBox* popUp : {ui()._ilShutterSpeedPB, ui()._rlShutterSpeedPB}) {
+    ASSERT_EQ(popUp->count(), Wizard::kShutterItems);
+    for (int k = 0; k < popUp->count(); ++k)
+      EXPECT_EQ(popUp->itemText(k),
+                local(VKRLib_ExposureTable::ShutterText(Wizard::ShutterSpeed(k))))
+          << k;
+  }
+  for (QComboBox* popUp : {ui()._ilApertureValuePB, ui()._rlApertureValuePB}) {
+    ASSERT_EQ(popUp->count(), Wizard::kApertureItems);
+    for (int k = 0; k < popUp->count(); ++k)
+      EXPECT_EQ(popUp->itemText(k),
+                local(VKRLib_ExposureTable::ApertureText(Wizard::ApertureValue(k))))
+          << k;
+  }
+  ASSERT_EQ(ui()._isoSpeedPB->count(), VKRLIB_ISO_SPEED_COUNT);
+  for (int k = 0; k < VKRLIB_ISO_SPEED_COUNT; ++k)
+    EXPECT_EQ(ui()._isoSpeedPB->itemText(k).toInt(), G_tIsoSpeedRangeListBuffer[k].iso) << k;
+  for (QComboBox* popUp : {ui()._il10ValuePB, ui()._rl10ValuePB}) {
+    ASSERT_EQ(popUp->count(), 10);
+    for (int k = 0; k < 10; ++k) EXPECT_EQ(popUp->itemText(k), QString::number(k));
+  }
 }

@@ -76,7 +76,9 @@ protected:
   TestWizard& open(bool quick, const QString& addTo = {}) {
     _wizard = std::make_unique<TestWizard>(&_preferences);
     _wizard->setOpenQuickMode(quick);
-    if (!addTo.isEmpty()) EXPECT_EQ(_wizard->addProfireFilePathSet(addTo), 0);
+    if (!addTo.isEmpty()) {
+      EXPECT_EQ(_wizard->addProfireFilePathSet(addTo), 0);
+    }
     _wizard->loadWindow();
     _wizard->retrieveWindowPosition();
     _wizard->showWindow();
@@ -456,4 +458,112 @@ TEST_P(WizardWindow, AddingAnElementBacksTheProfileUpInMemoryWithNothingLost) {
   EXPECT_EQ(count, 1);
   for (const auto& entry : fs::recursive_directory_iterator(_dir.path()))
     EXPECT_NE(entry.path().filename(), ".dumy.PPF");
+}
+
+TEST_P(WizardWindow, EnteringCornerMarksByNextStartsAfreshAndAMoveBackKeepsTheMarks) {
+  struct Case {
+    const char* name;
+    std::vector<int> moves;  // from step 5 with one shot shown and marked
+    bool keeps;
+  };
+  const Case cases[] = {
+      {"6 Back to 5 keeps", {0, -1}, true},
+      {"6 step button 5 keeps", {0, 5}, true},
+      {"6 step button 4, then Next starts afresh", {0, 4, 0}, false},
+      {"5 Back, then Next starts afresh", {-1, 0}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestWizard& w = open(true);
+    for (int i = 0; i < 3; ++i) send(0);
+    ASSERT_EQ(w.operatioMode(), 5);
+    ThumbnailView* strip = ui()._targetThumbnailView;
+    auto shots = std::make_shared<TargetThumbnailArray>();
+    for (const char* name : {"/shots/a.JPG", "/shots/b.JPG", "/shots/c.JPG"}) {
+      auto shot = std::make_shared<TargetThumbnailObject>();
+      shot->setTargetFilePath(name);
+      shot->setCheck(true);
+      shots->push_back(shot);
+    }
+    strip->setTargetArray(shots);
+    strip->select1stThumbnail();
+    strip->setPatchCompleted(true);
+    ui()._imageBrightnessSlider->setValue(80);
+    ASSERT_EQ(strip->compCount(), 1);
+    for (int event : c.moves) send(event);
+    ASSERT_EQ(w.operatioMode(), 5);
+    if (c.keeps) {
+      EXPECT_EQ(strip->selectThumbnailPath(), std::optional<QString>("/shots/a.JPG"));
+      EXPECT_EQ(strip->compCount(), 1);
+      EXPECT_EQ(ui()._imageBrightnessSlider->value(), 80);
+    } else {
+      EXPECT_EQ(strip->selectThumbnailPath(), std::nullopt);
+      EXPECT_EQ(strip->compCount(), 0);
+      EXPECT_EQ(ui()._imageBrightnessSlider->value(), 50);
+    }
+    EXPECT_EQ(strip->thumbCheckBoxType(), ThumbnailView::kMarkingMode);
+    EXPECT_TRUE(ui()._imageView3->pointMode());
+  }
+}
+
+TEST_P(WizardWindow, AWindowNeverLoadedStoresAnEmptyFrame) {
+  TestWizard never(&_preferences);
+  never.cancelAction();
+  const auto frame = _preferences.arrayForKey(SimpleProfileWindowController::kFrameKey);
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(*frame, (platform::Preferences::Array{0.0, 0.0, 0.0, 0.0}));
+}
+
+TEST_P(WizardWindow, AnElementTheProfileHoldsIsReplacedOnlyWhenTheUserAgrees) {
+  ASSERT_TRUE(vkr_test::writeTestProfile(_dir / "Studio.PPF", {.isos = {100}}));
+  TestWizard& w = open(false, QString::fromStdString((_dir / "Studio.PPF").string()));
+  send(0);
+  send(0);
+  _alert.setAnswer(1);
+  send(0);
+  ASSERT_EQ(_alert.requests().size(), 1u);
+  const auto question = _alert.requests().back();
+  EXPECT_EQ(question.titleId, "20011");
+  EXPECT_EQ(question.messageId, "03042");
+  EXPECT_EQ(question.buttonIds, (std::vector<std::string>{"00010", "00011"}));
+  EXPECT_EQ(w.operatioMode(), 3);
+  EXPECT_EQ(w.targetsOpened, 0);
+  _alert.setAnswer(0);
+  send(0);
+  EXPECT_EQ(w.operatioMode(), 4);
+  // Another ISO speed asks nothing.
+  send(-1);
+  ui()._isoSpeedPB->setCurrentIndex(18);
+  send(0);
+  EXPECT_EQ(_alert.requests().size(), 2u);
+  EXPECT_EQ(w.operatioMode(), 4);
+}
+
+TEST_P(WizardWindow, AQuitAsksTheWizardWhileItHoldsUnsavedWork) {
+  struct Case {
+    int answer;
+    bool closes;
+  };
+  for (Case c : {Case{1, true}, Case{2, false}}) {
+    SCOPED_TRACE(c.answer);
+    app::UnsavedWorkRegistry registry;
+    int quits = 0;
+    _wizard = std::make_unique<TestWizard>(&_preferences);
+    _wizard->joinUnsavedWork(registry, [&] { ++quits; });
+    _wizard->loadWindow();
+    _wizard->showWindow();
+    ASSERT_EQ(registry.holders().size(), 1u);
+    EXPECT_EQ(registry.holderToAsk(nullptr), nullptr) << "nothing to save in step 1";
+    for (int i = 0; i < 4; ++i) send(0);
+    ASSERT_EQ(registry.holderToAsk(nullptr), _wizard.get());
+    _alert.setAnswer(c.answer);
+    registry.holderToAsk(nullptr)->doTerminateProcess();
+    EXPECT_EQ(lastAlert(), "03041");
+    EXPECT_EQ(quits, c.closes ? 1 : 0);
+    EXPECT_EQ(registry.holders().empty(), c.closes);
+    EXPECT_EQ(_wizard->window()->isVisible(), !c.closes);
+    _wizard.reset();
+    EXPECT_TRUE(registry.holders().empty());
+  }
+  _alert.setAnswer(0);
 }
