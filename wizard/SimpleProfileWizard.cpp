@@ -268,7 +268,8 @@ void SimpleProfileWizard::handleSelectThumbnail() {
   if (PatchDataObject* r = record(name)) fillPanelFromRecord(*r);
   u._imageBrightnessSlider->setValue(50);
   showShot(path);
-  u._exifInfoTargetText->setText(name);
+  u._exifInfoTargetText->setText(_pictureUnreadable ? name + '\n' + message(kUnreadablePictureId)
+                                                    : name);
   if (!record(name)) fillPanelFromImage();
   if (operatioMode() != wizard::kCornersStep) {
     strip->update();

@@ -8,6 +8,7 @@
 
 #include "TargetRenderer.h"
 #include "VKRLib_Brivant.h"
+#include "platform/Strings.h"
 #include "platform/qt/QtMainThread.h"
 #include "views/ThumbnailView.h"
 #include "views/VkrImageView.h"
@@ -51,16 +52,21 @@ vkr_test::ExifSpec still(int iso, int shutterDenominator) {
   return exif;
 }
 
-// A 25-patch target filling most of the picture, at mid-grey levels.
-void writeShot(const fs::path& folder, const Shot& shot) {
+vkr_test::TargetScene sceneOf(const Shot& shot) {
   vkr_test::TargetScene scene;
   scene.patchType = 2;
   scene.width = shot.width;
   scene.height = shot.height;
   scene.corners =
-      vkr_test::TargetCorners(2, shot.width / 2.0, shot.height / 2.0, shot.width * 0.7, 0);
-  scene.levels.assign(vkr_test::TargetLevelCount(2), 128);
-  scene.markHalf = shot.width / 80;
+      vkr_test::TargetCorners(2, shot.width / 2.0, shot.height / 2.0, shot.width * 0.76, 0);
+  scene.levels.assign(vkr_test::TargetLevelCount(2), 150);
+  scene.markHalf = shot.width * 12 / 500;
+  return scene;
+}
+
+// A 25-patch target filling most of the picture, at mid-grey levels.
+void writeShot(const fs::path& folder, const Shot& shot) {
+  const vkr_test::TargetScene scene = sceneOf(shot);
   const bool tiff = shot.name.ends_with(".tif") || shot.name.ends_with(".TIF");
   ASSERT_TRUE(
       vkr_test::WriteTargetPhoto(folder / shot.name, scene, shot.exif,
@@ -129,6 +135,16 @@ protected:
     EXPECT_FALSE(sheet->isVisible());
   }
   PatchDataObject* record(const char* name) { return _wizard->record(QString(name)); }
+  // From step 4 with the shots checked to step 5.
+  void toCorners(const std::vector<std::string>& names) {
+    for (const auto& name : names) {
+      check(name);
+      if (_wizard->exifSheet()->isVisible()) answerSheet(true);
+    }
+    ASSERT_TRUE(_wizard->ui()._nextOperationButton->isEnabled());
+    _wizard->nextOperationAction();
+    ASSERT_EQ(_wizard->operatioMode(), wizard::kCornersStep);
+  }
 
   platform::QtMainThread _mainThread;
   platform::MainThread* _former = nullptr;
@@ -321,4 +337,70 @@ TEST_F(ShotPages, AClickOnEmptyStripSpaceKeepsTheFolder) {
   // A folder named like a photograph is no shot: back to the camera settings.
   select("x.jpg");
   EXPECT_EQ(w.operatioMode(), wizard::kCameraStep);
+}
+
+TEST_F(ShotPages, TheFirstShotShownIsSearchedAndEachShotKeepsItsOwnScale) {
+  const Shot small{"small.jpg", 500, 300, still(100, 125)};
+  const Shot large{"large.jpg", 1000, 600, still(100, 60)};
+  const Shot tiff{"third.tif", 500, 300, still(100, 250)};
+  for (const Shot& shot : {small, large, tiff}) writeShot(_dir.path(), shot);
+  SimpleProfileWizard& w = openOn(_dir.path());
+  toCorners({"small.jpg", "large.jpg", "third.tif"});
+  EXPECT_FALSE(w.ui()._nextOperationButton->isEnabled());
+
+  select("small.jpg");
+  const PatchDataObject& first = *record("small.jpg");
+  EXPECT_DOUBLE_EQ(first.expansionRate(), 1.0);
+  const auto found = vkr_test::ExpectedSearchCorners(sceneOf(small));
+  const QPointF corners[] = {first.patchPoint1(), first.patchPoint2(), first.patchPoint3(),
+                             first.patchPoint4()};
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_NEAR(corners[k].x(), found[k][0], 2.0) << "corner " << k;
+    EXPECT_NEAR(corners[k].y(), found[k][1], 2.0) << "corner " << k;
+  }
+  EXPECT_TRUE(_alert.requests().empty());
+
+  // The next shot takes the corners in the view, with no new search, at its own scale.
+  select("large.jpg");
+  const PatchDataObject& second = *record("large.jpg");
+  EXPECT_DOUBLE_EQ(second.expansionRate(), 0.5);
+  EXPECT_EQ(second.patchPoint1(), first.patchPoint1());
+  const auto large_found = vkr_test::ExpectedSearchCorners(sceneOf(large));
+  for (int k = 0; k < 4; ++k) {
+    const auto full = second.fullSizePoint(k + 1);
+    ASSERT_TRUE(full.has_value());
+    EXPECT_NEAR(full->x(), large_found[k][0], 8) << "corner " << k;
+    EXPECT_NEAR(full->y(), large_found[k][1], 8) << "corner " << k;
+  }
+  select("third.tif");
+  EXPECT_DOUBLE_EQ(record("third.tif")->expansionRate(), 1.0);
+  EXPECT_TRUE(w.ui()._nextOperationButton->isEnabled());
+  EXPECT_TRUE(_alert.requests().empty());
+}
+
+TEST_F(ShotPages, AnUnreadablePictureShowsSoAndTakesNoCorners) {
+  const Shot good{"good.jpg", 1000, 600, still(100, 125)};
+  writeShot(_dir.path(), good);
+  writeShot(_dir.path(), {"good2.jpg", 1000, 600, still(100, 60)});
+  std::ofstream(_dir.path() / "broken.jpg") << "not a photograph";
+  SimpleProfileWizard& w = openOn(_dir.path());
+  toCorners({"good.jpg", "good2.jpg", "broken.jpg"});
+  select("good.jpg");
+  ASSERT_TRUE(record("good.jpg")->hasPatchPoints());
+  EXPECT_FALSE(w.ui()._imageView3->imageSize().isEmpty());
+
+  select("broken.jpg");
+  EXPECT_TRUE(w.pictureUnreadable());
+  EXPECT_TRUE(w.ui()._imageView3->imageSize().isEmpty());  // not the former picture
+  EXPECT_FALSE(w.ui()._imageView3->imagePath().has_value() &&
+               !w.ui()._imageView3->imagePath()->isEmpty());
+  EXPECT_FALSE(record("broken.jpg")->hasPatchPoints());
+  EXPECT_TRUE(w.ui()._exifInfoTargetText->text().contains(QString::fromStdString(
+      platform::Strings::shared().text(SimpleProfileWizard::kUnreadablePictureId))));
+  EXPECT_EQ(strip().compCount(), 1);
+  // Its corners are not valid, so it cannot be left for another shot.
+  select("good2.jpg");
+  EXPECT_EQ(lastAlert(), "03043");
+  EXPECT_EQ(fs::path(strip().selectThumbnailPath()->toStdString()).filename(), "broken.jpg");
+  EXPECT_FALSE(w.ui()._nextOperationButton->isEnabled());
 }
