@@ -7,6 +7,7 @@
 #include "common/control_additions.h"
 #include "common/cppstring_additions.h"
 #include "platform/Alert.h"
+#include "platform/Preferences.h"
 #include "platform/Strings.h"
 #include "views/ThumbnailView.h"
 #include "views/VkrImageView.h"
@@ -77,7 +78,8 @@ QString cineText(double value) {
 }  // namespace
 
 SimpleProfileWizard::SimpleProfileWizard(platform::Preferences* preferences)
-    : SimpleProfileWindowController(preferences) {
+    : SimpleProfileWindowController(preferences),
+      _preferences(preferences ? *preferences : platform::Preferences::shared()) {
   _folderChooser = [](QWidget* parent, std::function<void(int, const QString&)> done) {
     auto* panel = new QFileDialog(parent);
     panel->setAttribute(Qt::WA_DeleteOnClose);
@@ -121,6 +123,7 @@ void SimpleProfileWizard::loadWindow() {
   });
   ui()._imageView3->setBrightSlider(ui()._imageBrightnessSlider);
   buildExifSheet();
+  buildProgressSheet();
 }
 
 QString SimpleProfileWizard::message(const char* id) const {
@@ -387,7 +390,7 @@ void SimpleProfileWizard::handleCheckMarkThumbnail() {
   r.setLightOutput(strip->lightOutputValue(path));
   bool complete = true, refused = false;
   std::unique_ptr<VKRLib_Image> image = readShot(path, kReadExif);
-  int iso = 0, shutter = 0, aperture = 0;
+  int iso = 0;
   if (image && VKRLib_Brivant::GetBrivantExifISO(image.get(), &iso) == 0) {
     r.setExifISO(iso);
     if (iso != this->iso()) {
@@ -399,20 +402,16 @@ void SimpleProfileWizard::handleCheckMarkThumbnail() {
     complete = false;
   }
   // A value the engine's tables do not convert is as good as none: the sheet asks for it.
-  if (image && VKRLib_Brivant::GetBrivantExifShutterSpeedValue(image.get(), &shutter) == 0 &&
-      shutter != PatchDataObject::kNoExifValue) {
-    r.setExifShutter(shutter);
-  } else {
-    r.setExifShutter(PatchDataObject::kNoExifValue);
-    complete = false;
-  }
-  if (image && VKRLib_Brivant::GetBrivantExifApertureValue(image.get(), &aperture) == 0 &&
-      aperture != PatchDataObject::kNoExifValue) {
-    r.setExifAperture(aperture);
-  } else {
-    r.setExifAperture(PatchDataObject::kNoExifValue);
-    complete = false;
-  }
+  auto takeStep = [&](int (*read)(VKRLib_Image*, std::int32_t*),
+                      void (PatchDataObject::*store)(std::int32_t)) {
+    std::int32_t step = 0;
+    const bool known =
+        image && read(image.get(), &step) == 0 && step != PatchDataObject::kNoExifValue;
+    (r.*store)(known ? step : PatchDataObject::kNoExifValue);
+    complete = complete && known;
+  };
+  takeStep(&VKRLib_Brivant::GetBrivantExifShutterSpeedValue, &PatchDataObject::setExifShutter);
+  takeStep(&VKRLib_Brivant::GetBrivantExifApertureValue, &PatchDataObject::setExifAperture);
   image.reset();
   patchArray().push_back(std::move(added));
   if (cineMode() == 2) complete = false;

@@ -8,6 +8,7 @@
 // read and takes no corners. A click on empty strip space, which selects nothing, is ignored.
 #pragma once
 
+#include "wizard/CalcPatchProgress.h"
 #include "wizard/ShotFolder.h"
 #include "wizard/SimpleProfileWindowController.h"
 
@@ -23,6 +24,7 @@ class QComboBox;
 class QDialog;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QStackedWidget;
 
 class SimpleProfileWizard : public SimpleProfileWindowController {
@@ -77,11 +79,27 @@ public:
   QLabel* exifApertureText() const { return _exifApertureText; }
   void endExifSettingAction(bool ok);
 
+  // --- the calculation ---
+  // The progress sheet and its bar (0 to kProgressSteps).
+  QDialog* progressSheet() const { return _progressSheet.get(); }
+  QProgressBar* progressBar() const { return _progressIndicator; }
+  static constexpr int kProgressSteps = 1000;
+  // The measured curves of the method filled last, untrimmed and with their flat ends
+  // trimmed; level and EV conversions use the trimmed ones.
+  const VKRLib_CurveSet& curves() const { return _curves; }
+  const VKRLib_CurveSet& curves4Cnv() const { return _curves4Cnv; }
+  // The element's key: the settings' identifier with the target as patch type.
+  VKRLib_BrivantPatchIdentifier elementKey() const;
+
 protected:
   void openTarget() override;
   bool CalcPatchPoint() override;
   void LightOutputSet() override;
   void setISTccbAndImage(std::unique_ptr<VKRLib_Image> image) override;
+  void beginProgressSheet() override;
+  void endProgressSheet() override;
+  int calcPatchParamWithArray() override;
+  int setExpMeterValues() override;
 
 private:
   void showShot(const QString& path);
@@ -92,7 +110,9 @@ private:
   void removeRecord(const QString& fileName);
   bool goneOrFolder(const QString& path);
   QString message(const char* id) const;
+  void buildProgressSheet();
 
+  platform::Preferences& _preferences;
   FolderChooser _folderChooser;
   wizard::ThumbnailLoader _thumbnails;
   std::vector<platform::ObserverToken> _observers;
@@ -112,4 +132,9 @@ private:
   QComboBox* _exifAperturePopUp = nullptr;
   QLineEdit* _exifFrameRateField = nullptr;
   QLineEdit* _exifOpenAngleField = nullptr;
+  std::unique_ptr<QDialog> _progressSheet;
+  QProgressBar* _progressIndicator = nullptr;
+  std::unique_ptr<CalcPatchProgress> _calcProgress;
+  VKRLib_CurveSet _curves;
+  VKRLib_CurveSet _curves4Cnv;
 };
