@@ -2,6 +2,7 @@
 // a file of another model family into the connected meter's layout. A refused file leaves
 // the meter image as it was; a file that reads leaves an image the backup writer can write.
 #include "../meter/BackupSample.h"
+#include "FuzzSupport.h"
 #include "MemoryFileInput.h"
 #include "fileData.h"
 #include "platform/Alert.h"
@@ -11,29 +12,11 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
-
-class QuietAlert final : public platform::Alert {
-public:
-  int show(const platform::AlertRequest&) override { return 0; }
-};
-
-std::string OutputFolder() {
-  for (const char* base : {"/dev/shm", "/tmp"}) {
-    std::string folder = std::string(base) + "/vkr-convert-fuzz-XXXXXX";
-    if (mkdtemp(folder.data()) != nullptr) return folder;
-  }
-  std::abort();
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static QuietAlert quiet;
-  static platform::Alert* installed = (platform::Alert::install(&quiet), &quiet);
-  (void)installed;
+  fuzz_support::installQuietAlert();
   static MemoryFileInput input;
-  static const std::string again = OutputFolder() + "/again.csv";
+  static const fuzz_support::RunFolder folder("vkr-convert-fuzz");
+  static const std::string again = (folder.path() / "again.csv").string();
   if (size == 0) return 0;
   // The first byte picks the connected meter the file is converted for.
   static const int kMeterIDs[] = {2, 3, 10, 11, 12, 13, 20};

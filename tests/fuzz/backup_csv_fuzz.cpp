@@ -2,6 +2,7 @@
 // leaves the meter image as it was; a file that reads writes again, and that backup reads
 // back with the same names and values.
 #include "../meter/BackupSample.h"
+#include "FuzzSupport.h"
 #include "MemoryFileInput.h"
 #include "fileData.h"
 #include "platform/Alert.h"
@@ -11,30 +12,11 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
-
-// A folder of our own for the backups written again; memory-backed where there is one.
-std::string OutputFolder() {
-  for (const char* base : {"/dev/shm", "/tmp"}) {
-    std::string folder = std::string(base) + "/vkr-backup-fuzz-XXXXXX";
-    if (mkdtemp(folder.data()) != nullptr) return folder;
-  }
-  std::abort();
-}
-
-class QuietAlert final : public platform::Alert {
-public:
-  int show(const platform::AlertRequest&) override { return 0; }
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static QuietAlert quiet;
-  static platform::Alert* installed = (platform::Alert::install(&quiet), &quiet);
-  (void)installed;
+  fuzz_support::installQuietAlert();
   static MemoryFileInput input;
-  static const std::string again = OutputFolder() + "/again.csv";
+  static const fuzz_support::RunFolder folder("vkr-backup-fuzz");
+  static const std::string again = (folder.path() / "again.csv").string();
   const std::string path = input.fill(data, size);
 
   mediaData image;

@@ -1,5 +1,6 @@
 // Any bytes as a preferences domain file. A file is either refused (an empty domain) or
 // read; a domain that was read is written back and must read again as the same values.
+#include "FuzzSupport.h"
 #include "platform/Preferences.h"
 
 #include <cstdint>
@@ -15,25 +16,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// One folder for the whole run, removed at exit.
-struct Folder {
-  Folder() {
-    std::string pattern = (fs::temp_directory_path() / "velmora-prefs-fuzz-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    path = pattern;
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  fs::path path;
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const Folder folder;
-  const fs::path& root = folder.path;
+  static const fuzz_support::RunFolder folder("velmora-prefs-fuzz");
+  const fs::path& root = folder.path();
   // Refused files are renamed aside by writes; start every input from a clean folder.
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(root, ec)) fs::remove_all(entry.path(), ec);

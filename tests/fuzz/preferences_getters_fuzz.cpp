@@ -1,6 +1,7 @@
 // Any bytes as a preferences domain file, then every typed getter on every key it holds
 // (and on keys it does not): a value of another type answers the getter's "none", never a
 // crash or a made-up value.
+#include "FuzzSupport.h"
 #include "platform/Preferences.h"
 
 #include <cmath>
@@ -16,28 +17,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Folder {
-  Folder() {
-    std::string pattern = (fs::temp_directory_path() / "velmora-getters-fuzz-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    path = pattern;
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  fs::path path;
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const Folder folder;
+  static const fuzz_support::RunFolder folder("velmora-getters-fuzz");
   {
-    std::ofstream out(folder.path / "own.json", std::ios::binary | std::ios::trunc);
+    std::ofstream out(folder.path() / "own.json", std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
-  platform::Preferences prefs("own", folder.path);
+  platform::Preferences prefs("own", folder.path());
   const auto domain = prefs.persistentDomainForName("own");
   std::vector<std::string> keys{"", "missing", "PrintInfo", "BaseURL"};
   for (const auto& [key, value] : domain) keys.push_back(key);
