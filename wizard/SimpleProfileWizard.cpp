@@ -6,6 +6,7 @@
 #include "VKRLib_Image.h"
 #include "common/control_additions.h"
 #include "common/cppstring_additions.h"
+#include "app/ProfileLibrary.h"
 #include "platform/Alert.h"
 #include "platform/Preferences.h"
 #include "platform/Strings.h"
@@ -79,7 +80,8 @@ QString cineText(double value) {
 
 SimpleProfileWizard::SimpleProfileWizard(platform::Preferences* preferences)
     : SimpleProfileWindowController(preferences),
-      _preferences(preferences ? *preferences : platform::Preferences::shared()) {
+      _preferences(preferences ? *preferences : platform::Preferences::shared()),
+      _profileFolder(ProfileLibrary::defaultFolder()) {
   _folderChooser = [](QWidget* parent, std::function<void(int, const QString&)> done) {
     auto* panel = new QFileDialog(parent);
     panel->setAttribute(Qt::WA_DeleteOnClose);

@@ -16,7 +16,10 @@
 
 #include <QString>
 
+#include <array>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -26,6 +29,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QStackedWidget;
+class ProfileSaveWindowController;
 
 class SimpleProfileWizard : public SimpleProfileWindowController {
   Q_OBJECT
@@ -91,6 +95,17 @@ public:
   // The element's key: the settings' identifier with the target as patch type.
   VKRLib_BrivantPatchIdentifier elementKey() const;
 
+  // --- the results page ---
+  void updateDeltaEvIndication();
+  double minEffectiveLevel() const { return _minEffectiveLevel; }
+  double maxEffectiveLevel() const { return _maxEffectiveLevel; }
+
+  // --- saving ---
+  // The library folder profiles are saved in (the user's library unless a test says).
+  void setProfileFolder(std::filesystem::path folder) { _profileFolder = std::move(folder); }
+  ProfileSaveWindowController* saveSheet() const { return _saveSheet; }
+  void didEndSavePatchParamSheet(int code, ProfileSaveWindowController& sheet);
+
 protected:
   void openTarget() override;
   bool CalcPatchPoint() override;
@@ -100,6 +115,8 @@ protected:
   void endProgressSheet() override;
   int calcPatchParamWithArray() override;
   int setExpMeterValues() override;
+  int createGraphData() override;
+  void savePatchParam() override;
 
 private:
   void showShot(const QString& path);
@@ -111,6 +128,17 @@ private:
   bool goneOrFolder(const QString& path);
   QString message(const char* id) const;
   void buildProgressSheet();
+  // The five meter values in the order CPM, DRM, centre, DRP, CPP.
+  enum { kCpm = 0, kDrm, kCnt, kDrp, kCpp, kMeterPoints };
+  using MeterPoints = std::array<VKRLib_Vector2, kMeterPoints>;
+  int readMeterValues(int method, MeterPoints& points) const;
+  void storeMeterValues(const MeterPoints& points);
+  std::optional<double> nearestConvertibleLevel(double level, const VKRLib_CurveSet& curves,
+                                                double* ev) const;
+  void clearMeterValues();
+  void showMeterValues(const MeterPoints& points);
+  // Level and EV fields in the order CPM, DRM, centre, DRP, CPP, each level then EV.
+  std::array<QLineEdit*, 10> valueFields() const;
 
   platform::Preferences& _preferences;
   FolderChooser _folderChooser;
@@ -137,4 +165,8 @@ private:
   std::unique_ptr<CalcPatchProgress> _calcProgress;
   VKRLib_CurveSet _curves;
   VKRLib_CurveSet _curves4Cnv;
+  double _minEffectiveLevel = 0, _minEffectiveDeltaEv = 0;
+  double _maxEffectiveLevel = 0, _maxEffectiveDeltaEv = 0;
+  std::filesystem::path _profileFolder;
+  ProfileSaveWindowController* _saveSheet = nullptr;
 };

@@ -3,7 +3,7 @@
 // values of levels the curves do not reach.
 #include "wizard/SimpleProfileWizard.h"
 
-#include "WizardTesting.h"
+#include "ShotTesting.h"
 #include "ui_SimpleProfileWindow.h"
 
 #include "TargetRenderer.h"
@@ -45,10 +45,9 @@ void writeShot(const fs::path& path, int denominator) {
       path, scene, exif, tiff ? vkr_test::PhotoFormat::Tiff : vkr_test::PhotoFormat::Jpeg));
 }
 
-class ShotCalculation : public ::testing::Test, public wizardtest::WizardFixture {
+class ShotCalculation : public ::testing::Test, public wizardtest::ShotFixture<CalcWizard> {
 protected:
   ShotCalculation() {
-    _former = platform::MainThread::install(&_mainThread);
     writeShot(_dir.path() / "a.jpg", 500);
     writeShot(_dir.path() / "b.tif", 125);
     writeShot(_dir.path() / "c.jpg", 30);
@@ -67,31 +66,10 @@ protected:
     _wizard->nextOperationAction();
     for (const char* name : {"a.jpg", "b.tif", "c.jpg"}) click(name, false);
   }
-  ~ShotCalculation() override {
-    _wizard.reset();
-    wizardtest::flushDeferredDeletes();
-    platform::MainThread::install(_former);
-  }
-  ThumbnailView& strip() { return *_wizard->ui()._targetThumbnailView; }
-  void click(const std::string& name, bool box) {
-    for (const auto& item : *strip().targetArray())
-      if (fs::path(item->targetFilePath().toStdString()).filename() == name) {
-        const auto& d = item->thumbnailDisps();
-        const QPointF at = box ? d.checkBoxRect().center() : d.imageRect().center();
-        QTest::mouseClick(&strip(), Qt::LeftButton, Qt::NoModifier,
-                          QPoint(int(at.x()), int(strip().height() - at.y())));
-        return;
-      }
-    ADD_FAILURE() << name;
-  }
   const VKRLib_BrivantPatchElement* element() {
     int index = -1;
     return _wizard->patchParam().SearchPatchElement(_wizard->elementKey(), &index);
   }
-
-  platform::QtMainThread _mainThread;
-  platform::MainThread* _former = nullptr;
-  std::unique_ptr<CalcWizard> _wizard;
 };
 
 }  // namespace

@@ -1,0 +1,136 @@
+// The wizard from the folder choice to a saved profile, over photographs of a known response,
+// driven through its real window: the saved file's meter values follow that response.
+#include "wizard/SimpleProfileWizard.h"
+
+#include "ShotTesting.h"
+#include "ui_SimpleProfileWindow.h"
+
+#include "TargetRenderer.h"
+#include "VKRLib_Brivant.h"
+#include "app/ProfileSaveWindowController.h"
+#include "platform/qt/QtMainThread.h"
+#include "views/ThumbnailView.h"
+#include "views/VkrImageView.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace T = VKRLib_BrivantTypeDefine;
+
+// The camera's response: level of an exposure x EV from the meter's setting.
+double response(double x) {
+  return 255.0 / (1.0 + std::exp(-1.1 * x));
+}
+double inverse(double level) {
+  return -std::log(255.0 / level - 1.0) / 1.1;
+}
+
+// Where the target lies in every shot, in full-size pixels.
+std::array<vkr_test::PointD, 4> corners() {
+  return vkr_test::TargetCorners(2, 500, 300, 800, 0);
+}
+
+// A shot of the 25-patch target E EV from the meter's 1/125 s at F5.6: point p of the curve
+// (the measured patch 24 - p) lies (p - 12) / 6 EV from the shot's exposure.
+void writeShot(const fs::path& path, int denominator, double e) {
+  vkr_test::TargetScene scene;
+  scene.patchType = 2;
+  scene.width = 1000;
+  scene.height = 600;
+  scene.corners = corners();
+  for (int i = 0; i < vkr_test::TargetLevelCount(2); ++i)
+    scene.levels.push_back(static_cast<int>(std::lround(response((12 - i) / 6.0 + e))));
+  vkr_test::ExifSpec exif;
+  exif.iso(100).exposureTime(1, denominator).fNumber(56, 10);
+  const bool tiff = path.extension() == ".tif";
+  ASSERT_TRUE(vkr_test::WriteTargetPhoto(
+      path, scene, exif, tiff ? vkr_test::PhotoFormat::Tiff : vkr_test::PhotoFormat::Jpeg, 100));
+}
+
+class WizardEndToEnd : public ::testing::Test,
+                       public wizardtest::ShotFixture<SimpleProfileWizard> {};
+
+}  // namespace
+
+TEST_F(WizardEndToEnd, FromTheFolderToASavedProfileOfTheShotsResponse) {
+  const fs::path shots = _dir.path() / "shots";
+  const fs::path library = _dir.path() / "Profiles";
+  fs::create_directories(shots);
+  writeShot(shots / "a.jpg", 500, -2);
+  writeShot(shots / "b.tif", 125, 0);
+  writeShot(shots / "c.jpg", 30, 2);
+  _wizard = std::make_unique<SimpleProfileWizard>(&_preferences);
+  _wizard->setOpenQuickMode(true);
+  _wizard->setProfileFolder(library);
+  _wizard->setFolderChooser([shots](QWidget*, std::function<void(int, const QString&)> done) {
+    done(1, QString::fromStdString(shots.string()));
+  });
+  _wizard->loadWindow();
+  _wizard->showWindow();
+  Ui::SimpleProfileWindow& u = _wizard->ui();
+  QTest::mouseClick(u._targetProfile2RadioButton, Qt::LeftButton, {},
+                    QPoint(6, u._targetProfile2RadioButton->height() / 2));
+  ASSERT_EQ(_wizard->target(), 2);
+  QTest::mouseClick(u._nextOperationButton, Qt::LeftButton);
+  ASSERT_EQ(_wizard->operatioMode(), wizard::kCameraStep);
+  QTest::mouseClick(u._nextOperationButton, Qt::LeftButton);
+  ASSERT_EQ(_wizard->operatioMode(), wizard::kImagesStep);
+  for (const char* name : {"a.jpg", "b.tif", "c.jpg"}) click(name, true);
+  ASSERT_TRUE(u._nextOperationButton->isEnabled());
+  QTest::mouseClick(u._nextOperationButton, Qt::LeftButton);
+  ASSERT_EQ(_wizard->operatioMode(), wizard::kCornersStep);
+  // The user places the marks on each shot (shown at half size).
+  VkrImageView* view = u._imageView3;
+  const auto c = corners();
+  auto half = [](const vkr_test::PointD& p) { return QPointF(p.x * 0.5, p.y * 0.5); };
+  for (const char* name : {"a.jpg", "b.tif", "c.jpg"}) {
+    click(name, false);
+    view->setCornerPoints(half(c[0]), half(c[1]), half(c[2]), half(c[3]));
+    EXPECT_DOUBLE_EQ(_wizard->record(name)->expansionRate(), 0.5);
+  }
+  ASSERT_TRUE(u._nextOperationButton->isEnabled());
+  QTest::mouseClick(u._nextOperationButton, Qt::LeftButton);
+  ASSERT_EQ(_wizard->operatioMode(), wizard::kResultsStep) << lastAlert();
+  EXPECT_EQ(u._compensationLevetText->text(), "118");
+
+  bool saved = false;
+  auto token = platform::NotificationCenter::defaultCenter().addObserver(
+      "ProfileDidSaved", [&saved](const auto&) { saved = true; });
+  QTest::mouseClick(u._saveButton, Qt::LeftButton);
+  ProfileSaveWindowController* sheet = _wizard->saveSheet();
+  ASSERT_NE(sheet, nullptr);
+  auto fields = sheet->findChildren<QLineEdit*>();
+  ASSERT_FALSE(fields.isEmpty());
+  fields.front()->setText("Studio");
+  sheet->doOK();
+  EXPECT_TRUE(saved);
+
+  VKRLib_PathSpecA spec((library / "Studio.PPF").string().c_str());
+  VKRLib_BrivantPatchParameter profile;
+  ASSERT_EQ(VKRLib_Brivant::ReadPatchParamFile(&spec, &profile), 0);
+  EXPECT_EQ(profile.version, 3);
+  EXPECT_EQ(profile.profileClass, 0);
+  EXPECT_EQ(profile.GetPatchType(), 2);
+  int count = 0;
+  profile.GetElementCount(&count);
+  ASSERT_EQ(count, 1);
+  const VKRLib_BrivantPatchIdentifier key = profile.GetElement(0)->Identifier();
+  EXPECT_EQ(key.GetISOSpeed(), 100);
+  VKRLib_Vector2 cpm, drm, drp, cpp, centre;
+  double correction = 0;
+  ASSERT_EQ(profile.GetExpMeterValue(key, T::BRIVANT_MEASUREMENT_IL, &cpm, &drm, &drp, &cpp,
+                                     &centre, &correction),
+            0);
+  EXPECT_DOUBLE_EQ(centre.y, 118);
+  for (const VKRLib_Vector2& v : {cpm, drm, drp, cpp})
+    EXPECT_NEAR(v.x - centre.x, inverse(v.y) - inverse(centre.y), 0.1) << "level " << v.y;
+  EXPECT_DOUBLE_EQ(cpm.y, 20);
+  EXPECT_DOUBLE_EQ(cpp.y, 245);
+}

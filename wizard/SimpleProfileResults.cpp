@@ -1,0 +1,236 @@
+// The wizard's results page (the curves, the five meter values and their legend, brought
+// into the curves' range) and the save of the profile.
+#include "wizard/SimpleProfileWizard.h"
+
+#include "ui_SimpleProfileWindow.h"
+
+#include "VKRLib_Brivant.h"
+#include "app/MainWindowController.h"
+#include "app/ProfileLibrary.h"
+#include "app/ProfileSaveWindowController.h"
+#include "common/VKRUtilities.h"
+#include "platform/Alert.h"
+#include "platform/NotificationCenter.h"
+#include "views/DeltaEvIndicationView.h"
+#include "views/GraphDataObject.h"
+#include "views/ProfileGraph.h"
+
+#include <QLineEdit>
+#include <QLocale>
+
+#include <cmath>
+#include <filesystem>
+
+namespace {
+
+namespace T = VKRLib_BrivantTypeDefine;
+
+// An exposure difference in whole tenths of an EV, as "%1.1f" shows it: thresholds of the
+// page compare these, so a value shown as 0.2 is exactly 0.2.
+int tenths(double ev) {
+  return static_cast<int>(std::lround(ev * 10.0));
+}
+
+QString levelText(double level) {
+  return QString::asprintf("%1.0f", level);
+}
+
+QString evText(double ev) {
+  const int t = tenths(ev);
+  return QLocale().toString(t / 10.0, 'f', 1);
+}
+
+}  // namespace
+
+int SimpleProfileWizard::readMeterValues(int method, MeterPoints& points) const {
+  double correction = 0.0;
+  return const_cast<SimpleProfileWizard*>(this)->patchParam().GetExpMeterValue(
+      elementKey(), method, &points[kCpm], &points[kDrm], &points[kDrp], &points[kCpp],
+      &points[kCnt], &correction);
+}
+
+void SimpleProfileWizard::storeMeterValues(const MeterPoints& p) {
+  for (auto method : {T::BRIVANT_MEASUREMENT_IL, T::BRIVANT_MEASUREMENT_RL})
+    patchParam().SetExpMeterValue(elementKey(), method, p[kCpm], p[kDrm], p[kDrp], p[kCpp],
+                                  p[kCnt]);
+}
+
+std::optional<double> SimpleProfileWizard::nearestConvertibleLevel(double level,
+                                                                   const VKRLib_CurveSet& curves,
+                                                                   double* ev) const {
+  if (VKRLib_BrivantPatchParameter::Cnv_Level2EV(ev, level, curves) == 0) return level;
+  for (int d = 1; d <= 254; ++d)
+    for (double candidate : {level - d, level + d})
+      if (VKRLib_BrivantPatchParameter::Cnv_Level2EV(ev, candidate, curves) == 0) return candidate;
+  return std::nullopt;
+}
+
+void SimpleProfileWizard::clearMeterValues() {
+  Ui::SimpleProfileWindow& u = ui();
+  for (QLineEdit* field : valueFields()) field->clear();
+  DeltaEvIndicationView* legend = u._deltaEvIndView;
+  legend->setCPMValueString(QString());
+  legend->setDRMValueString(QString());
+  legend->setDRPValueString(QString());
+  legend->setCPPValueStirng(QString());
+  legend->setDRValueString(QString());
+  legend->setCRValueString(QString());
+  legend->update();
+  u._graphView->setReferenceLinesEnabled(false);
+}
+
+std::array<QLineEdit*, 10> SimpleProfileWizard::valueFields() const {
+  Ui::SimpleProfileWindow& u = ui();
+  return {u._clipingPointMLevetText, u._clipingPointMDeltaText, u._dynamicRangeMLevetText,
+          u._dynamicRangeMDeltaText, u._compensationLevetText,  u._compensationDeltaText,
+          u._dynamicRangePLevetText, u._dynamicRangePDeltaText, u._clipingPointPLevetText,
+          u._clipingPointPDeltaText};
+}
+
+void SimpleProfileWizard::updateDeltaEvIndication() {
+  MeterPoints p;
+  DeltaEvIndicationView* legend = ui()._deltaEvIndView;
+  if (readMeterValues(T::BRIVANT_MEASUREMENT_IL, p) != 0) {
+    clearMeterValues();
+    return;
+  }
+  auto signedEv = [](double x) { return (tenths(x) > 0 ? "+" : "") + evText(x) + "EV"; };
+  legend->setCPMValueString(signedEv(p[kCpm].x));
+  legend->setDRMValueString(signedEv(p[kDrm].x));
+  legend->setDRPValueString(signedEv(p[kDrp].x));
+  legend->setCPPValueStirng(signedEv(p[kCpp].x));
+  legend->setDRValueString(evText(p[kDrp].x - p[kDrm].x) + "EV");
+  legend->setCRValueString(evText(p[kCpp].x - p[kCpm].x) + "EV");
+  legend->update();
+}
+
+void SimpleProfileWizard::showMeterValues(const MeterPoints& p) {
+  const auto fields = valueFields();
+  for (int k = 0; k < kMeterPoints; ++k) {
+    fields[2 * k]->setText(levelText(p[k].y));
+    fields[2 * k + 1]->setText(evText(p[k].x));
+  }
+  updateDeltaEvIndication();
+  ProfileGraph* graph = ui()._graphView;
+  graph->setCenterLevel(static_cast<float>(p[kCnt].y));
+  graph->setClippingPointLevelP(static_cast<float>(p[kCpp].y));
+  graph->setClippingPointLevelM(static_cast<float>(p[kCpm].y));
+  graph->setDynamicRangeLevelP(static_cast<float>(p[kDrp].y));
+  graph->setDynamicRangeLevelM(static_cast<float>(p[kDrm].y));
+  // The marker set last lies on top.
+  const bool minusOuterFirst = tenths(p[kDrm].x) <= -2 || tenths(p[kCpm].x) <= -2;
+  if (minusOuterFirst) graph->setClippingPointM(static_cast<float>(p[kCpm].x));
+  graph->setDynamicRangeM(static_cast<float>(p[kDrm].x));
+  if (!minusOuterFirst) graph->setClippingPointM(static_cast<float>(p[kCpm].x));
+  const bool plusOuterFirst = tenths(p[kDrp].x) >= 2 || tenths(p[kCpp].x) >= 2;
+  if (plusOuterFirst) graph->setClippingPointP(static_cast<float>(p[kCpp].x));
+  graph->setDynamicRangeP(static_cast<float>(p[kDrp].x));
+  if (!plusOuterFirst) graph->setClippingPointP(static_cast<float>(p[kCpp].x));
+  graph->setReferenceLinesEnabled(true);
+}
+
+int SimpleProfileWizard::createGraphData() {
+  const VKRLib_BrivantPatchIdentifier key = elementKey();
+  const int component =
+      patchParam().GetComponent(key, T::BRIVANT_MEASUREMENT_IL, &_curves, &_curves4Cnv);
+  MeterPoints p;
+  if (readMeterValues(T::BRIVANT_MEASUREMENT_IL, p) != 0 ||
+      readMeterValues(T::BRIVANT_MEASUREMENT_RL, p) != 0) {
+    clearMeterValues();
+    return -1;
+  }
+  bool changed = false;
+  double ev = 0.0;
+  if (const auto centre = nearestConvertibleLevel(p[kCnt].y, _curves, &ev);
+      centre && *centre != p[kCnt].y) {
+    p[kCnt] = VKRLib_Vector2(0.0, *centre);
+    storeMeterValues(p);
+    patchParam().GetComponent(key, T::BRIVANT_MEASUREMENT_IL, &_curves, &_curves4Cnv);
+    for (int k : {kCpm, kDrm, kDrp, kCpp})
+      if (VKRLib_BrivantPatchParameter::Cnv_Level2EV(&ev, p[k].y, _curves4Cnv) == 0) p[k].x = ev;
+    storeMeterValues(p);
+  }
+  for (int k : {kCpm, kDrm, kDrp, kCpp}) {
+    double x = 0.0;
+    if (VKRLib_BrivantPatchParameter::Cnv_Level2EV(&x, p[k].y, _curves4Cnv) == 0) continue;
+    changed = true;
+    if (const auto level = nearestConvertibleLevel(p[k].y, _curves4Cnv, &x)) {
+      p[k] = VKRLib_Vector2(x, *level);
+      storeMeterValues(p);
+    }
+  }
+  showMeterValues(p);
+  if (component != 0) return component;
+  GraphDataArray data = views::graphDataFromCurveSet(_curves);
+  if (!data.empty()) {
+    _minEffectiveLevel = data.front().getLevel();
+    _minEffectiveDeltaEv = data.front().getDeltaEv();
+    _maxEffectiveLevel = data.back().getLevel();
+    _maxEffectiveDeltaEv = data.back().getDeltaEv();
+    // Values beyond the curves' ends move to the ends.
+    auto moveTo = [&](int k, double level) {
+      double x = p[k].x;
+      VKRLib_BrivantPatchParameter::Cnv_Level2EV(&x, level, _curves4Cnv);
+      p[k] = VKRLib_Vector2(x, level);
+      changed = true;
+    };
+    const double lowest = data.front().getLevel(), highest = data.back().getLevel();
+    if (p[kDrm].y < lowest) moveTo(kDrm, lowest);
+    if (p[kCpm].y < lowest) moveTo(kCpm, lowest);
+    if (p[kDrp].y > highest) moveTo(kDrp, highest);
+    if (p[kCpp].y > highest) moveTo(kCpp, highest);
+    if (changed) storeMeterValues(p);
+  }
+  ui()._graphView->set1stGraphData(std::move(data));
+  if (changed) {
+    showMeterValues(p);
+    platform::showAlert("20011", "03044", "00010");
+  }
+  return 0;
+}
+
+// ----- saving -----
+
+void SimpleProfileWizard::savePatchParam() {
+  auto* sheet = new ProfileSaveWindowController(ProfileLibrary(_profileFolder), window());
+  sheet->setAttribute(Qt::WA_DeleteOnClose);
+  if (!addProfileName().isEmpty()) sheet->setProfileName(addProfileName());
+  sheet->createProfileList();
+  connect(sheet, &QDialog::finished, this,
+          [this, sheet](int code) { didEndSavePatchParamSheet(code, *sheet); });
+  _saveSheet = sheet;
+  sheet->open();
+}
+
+void SimpleProfileWizard::didEndSavePatchParamSheet(int code, ProfileSaveWindowController& sheet) {
+  _saveSheet = nullptr;
+  if (code != QDialog::Accepted) return;
+  const ProfileLibrary library(_profileFolder);
+  // An existing file of the name, in whatever case, is the one replaced.
+  const std::filesystem::path path = library.pathForWriting(sheet.profileName().toStdString());
+  VKRLib_BrivantPatchParameter& profile =
+      addProfileStarted() && operatioMode() != wizard::kResultsStep
+          ? const_cast<VKRLib_BrivantPatchParameter&>(backupPatchParam())
+          : patchParam();
+  profile.version = 3;
+  profile.profileClass = 0;
+  int count = 0;
+  profile.GetElementCount(&count);
+  for (int i = 0; i < count; ++i) {
+    const VKRLib_BrivantPatchIdentifier& id = profile.GetElement(i)->Identifier();
+    profile.QuantLight_CINE_I = id.GetQuantLight_CINE_I();
+    profile.QuantLight_CINE_R = id.GetQuantLight_CINE_R();
+    profile.SetPatchType(target());
+  }
+  std::error_code error;
+  std::filesystem::create_directories(path.parent_path(), error);
+  VKRLib_PathSpecA spec(path.string().c_str());
+  // The engine writes beside the file and renames over it: a failure leaves the old one.
+  if (VKRLib_Brivant::WritePatchParamFile(&spec, &profile) != 0) {
+    platform::showAlert("20000", "20003", "OK");
+    return;
+  }
+  platform::NotificationCenter::defaultCenter().postNotificationName(
+      app::notifications::kProfileDidSaved);
+  closeWindow();
+}
