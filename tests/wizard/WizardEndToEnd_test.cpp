@@ -12,6 +12,12 @@
 #include "views/ThumbnailView.h"
 #include "views/VkrImageView.h"
 
+#include "FullDisk.h"
+#include "app/ProfileLibrary.h"
+#include "platform/NotificationCenter.h"
+
+#include <algorithm>
+
 #include <QLineEdit>
 #include <QTest>
 
@@ -133,4 +139,74 @@ TEST_F(WizardEndToEnd, FromTheFolderToASavedProfileOfTheShotsResponse) {
     EXPECT_NEAR(v.x - centre.x, inverse(v.y) - inverse(centre.y), 0.1) << "level " << v.y;
   EXPECT_DOUBLE_EQ(cpm.y, 20);
   EXPECT_DOUBLE_EQ(cpp.y, 245);
+}
+
+namespace {
+
+// A wizard holding one measured-looking element, saving into a library of its own.
+class WizardSave : public ::testing::Test, public wizardtest::ShotFixture<SimpleProfileWizard> {
+protected:
+  WizardSave() {
+    fs::create_directories(_library);
+    _wizard = std::make_unique<SimpleProfileWizard>(&_preferences);
+    _wizard->setOpenQuickMode(true);
+    _wizard->setProfileFolder(_library);
+    _wizard->loadWindow();
+    _wizard->showWindow();
+    VKRLib_BrivantExifIdentifier exif;
+    exif.SetExifISOSpeed(100);
+    exif.SetExifShutterSpeed(54);
+    exif.SetExifApertureValue(20);
+    VKRLib_CnvPolyLine levels;
+    _wizard->patchParam().AddPatchElement(_wizard->elementKey(), exif, levels);
+  }
+  void save(const char* name) {
+    ProfileSaveWindowController sheet(ProfileLibrary(_library), _wizard->window());
+    sheet.setProfileName(name);
+    _wizard->didEndSavePatchParamSheet(QDialog::Accepted, sheet);
+  }
+  std::vector<std::string> files() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(_library))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  static std::string bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  fs::path _library = _dir.path() / "Profiles";
+};
+
+}  // namespace
+
+TEST_F(WizardSave, AFileOfTheNameInAnotherCaseIsTheOneReplaced) {
+  std::ofstream(_library / "studio.ppf") << "an older profile";
+  save("Studio");
+  EXPECT_EQ(files(), (std::vector<std::string>{"studio.ppf"}));
+  VKRLib_PathSpecA spec((_library / "studio.ppf").string().c_str());
+  VKRLib_BrivantPatchParameter profile;
+  ASSERT_EQ(VKRLib_Brivant::ReadPatchParamFile(&spec, &profile), 0);
+  EXPECT_EQ(profile.version, 3);
+  save("Other.ppf");
+  EXPECT_EQ(files(), (std::vector<std::string>{"Other.PPF", "studio.ppf"}));
+}
+
+TEST_F(WizardSave, AFailedWriteIsReportedAndKeepsTheFormerProfile) {
+  const fs::path former = _library / "Studio.PPF";
+  const std::string formerBytes(4096, 'x');
+  std::ofstream(former, std::ios::binary) << formerBytes;
+  bool saved = false;
+  auto token = platform::NotificationCenter::defaultCenter().addObserver(
+      "ProfileDidSaved", [&saved](const auto&) { saved = true; });
+  {
+    vkr_test::FullDisk full(16);
+    save("Studio");
+  }
+  EXPECT_EQ(lastAlert(), "20003");
+  EXPECT_FALSE(saved);
+  EXPECT_TRUE(_wizard->window()->isVisible());
+  EXPECT_EQ(bytes(former), formerBytes);
+  EXPECT_EQ(files(), (std::vector<std::string>{"Studio.PPF"}));
 }
