@@ -9,6 +9,7 @@
 #include "app/ProfileLibrary.h"
 #include "app/ProfileSaveWindowController.h"
 #include "common/VKRUtilities.h"
+#include "common/control_additions.h"
 #include "platform/Alert.h"
 #include "platform/NotificationCenter.h"
 #include "views/DeltaEvIndicationView.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -127,6 +129,7 @@ void SimpleProfileWizard::showMeterValues(const MeterPoints& p) {
   graph->setDynamicRangeP(static_cast<float>(p[kDrp].x));
   if (!plusOuterFirst) graph->setClippingPointP(static_cast<float>(p[kCpp].x));
   graph->setReferenceLinesEnabled(true);
+  readKeptValues();
 }
 
 int SimpleProfileWizard::createGraphData() {
@@ -233,4 +236,161 @@ void SimpleProfileWizard::didEndSavePatchParamSheet(int code, ProfileSaveWindowC
   platform::NotificationCenter::defaultCenter().postNotificationName(
       app::notifications::kProfileDidSaved);
   closeWindow();
+}
+
+// ----- editing -----
+
+namespace {
+
+// Differences compared in whole units of the threshold's own precision, so that a value
+// typed exactly on a threshold is on it: levels in tenths, exposure differences in
+// hundredths.
+long units(double value, double perUnit) {
+  return std::lround(value / perUnit);
+}
+
+enum class Beyond { kRestore, kSnap, kStands };
+
+// By how much v lies beyond the bound, against the threshold: "or more" (inclusive) or
+// "more than".
+Beyond judge(double v, double bound, bool below, double threshold, bool inclusive, double perUnit) {
+  const long by =
+      below ? units(bound, perUnit) - units(v, perUnit) : units(v, perUnit) - units(bound, perUnit);
+  if (by <= 0) return Beyond::kStands;
+  const long limit = units(threshold, perUnit);
+  return (inclusive ? by >= limit : by > limit) ? Beyond::kRestore : Beyond::kSnap;
+}
+
+}  // namespace
+
+void SimpleProfileWizard::readKeptValues() {
+  const auto fields = valueFields();
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    _kept[i] = static_cast<float>(control_additions::localizedDoubleValue(fields[i]));
+}
+
+void SimpleProfileWizard::showMarker(int k, const VKRLib_Vector2& point) {
+  ProfileGraph* graph = ui()._graphView;
+  const auto level = static_cast<float>(point.y);
+  const auto ev = static_cast<float>(point.x);
+  switch (k) {
+    case kCpm:
+      graph->setClippingPointLevelM(level), graph->setClippingPointM(ev);
+      break;
+    case kDrm:
+      graph->setDynamicRangeLevelM(level), graph->setDynamicRangeM(ev);
+      break;
+    case kDrp:
+      graph->setDynamicRangeLevelP(level), graph->setDynamicRangeP(ev);
+      break;
+    case kCpp:
+      graph->setClippingPointLevelP(level), graph->setClippingPointP(ev);
+      break;
+    default:
+      graph->setCenterLevel(level);
+      break;
+  }
+}
+
+void SimpleProfileWizard::editTextChanged(QLineEdit* field) {
+  if (_curves.m_nCount == 0) return;
+  const auto fields = valueFields();
+  const auto at = std::find(fields.begin(), fields.end(), field);
+  if (at == fields.end()) return;
+  const int index = static_cast<int>(at - fields.begin());
+  const int k = index / 2;
+  const bool isLevel = index % 2 == 0;
+  MeterPoints p;
+  const bool read = readMeterValues(T::BRIVANT_MEASUREMENT_IL, p) == 0;
+  if (!read)
+    for (int j = 0; j < kMeterPoints; ++j) p[j] = VKRLib_Vector2(_kept[2 * j + 1], _kept[2 * j]);
+  double v = control_additions::localizedDoubleValue(field);
+  const bool centreLevel = k == kCnt && isLevel;
+  if (centreLevel || static_cast<float>(v) != _kept[index]) {
+    const double current = isLevel ? p[k].y : p[k].x;
+    Beyond verdict = Beyond::kStands;
+    double bound = 0;
+    if (isLevel) {
+      // The neighbours as the user sees them.
+      const double lower = k == kCpm ? _minEffectiveLevel : _kept[index - 2];
+      const double upper = k == kCpp ? _maxEffectiveLevel : _kept[index + 2];
+      if (v < lower) {
+        bound = lower;
+        verdict = k == kCpm ? Beyond::kRestore : judge(v, lower, true, 0.5, true, 0.1);
+      } else if (v > upper) {
+        bound = upper;
+        verdict = k == kCpp ? Beyond::kRestore : judge(v, upper, false, 0.5, false, 0.1);
+      }
+    } else {
+      const double lower = k == kCpm ? _minEffectiveDeltaEv : _kept[index - 2];
+      const double upper = k == kCpp ? _maxEffectiveDeltaEv : _kept[index + 2];
+      // "More than" below for DRM and above for DRP; "or more" everywhere else.
+      if (v < lower) {
+        bound = lower;
+        verdict = k == kCpm ? Beyond::kRestore : judge(v, lower, true, 0.05, k != kDrm, 0.01);
+      } else if (v > upper) {
+        bound = upper;
+        verdict = k == kCpp ? Beyond::kRestore : judge(v, upper, false, 0.05, k != kDrp, 0.01);
+      }
+    }
+    if (verdict != Beyond::kStands) {
+      v = verdict == Beyond::kRestore ? current : bound;
+      field->setText(isLevel ? levelText(v) : evText(v));
+    }
+    if (centreLevel) {
+      p[kCnt] = VKRLib_Vector2(0.0, v);
+    } else if (isLevel) {
+      double x = 0.0;
+      if (VKRLib_BrivantPatchParameter::Cnv_Level2EV(&x, v, _curves4Cnv) == 0) {
+        fields[index + 1]->setText(evText(x));
+        p[k] = VKRLib_Vector2(x, v);
+        showMarker(k, p[k]);
+      }
+      readKeptValues();
+    } else {
+      double level = 0.0;
+      bool found = false;
+      for (double at : {v, v - 0.05, v + 0.04})
+        if (!found && VKRLib_BrivantPatchParameter::Cnv_EV2Level(&level, at, _curves4Cnv) == 0)
+          found = true;
+      if (found) {
+        fields[index - 1]->setText(levelText(level));
+        p[k] = VKRLib_Vector2(v, level);
+        showMarker(k, p[k]);
+        readKeptValues();
+      } else {
+        fields[index - 1]->setText(levelText(_kept[index - 1]));
+        field->setText(evText(_kept[index]));
+      }
+    }
+  }
+  storeMeterValues(p);
+  if (centreLevel && static_cast<float>(v) != _kept[index]) {
+    MeterPoints before;
+    for (int j = 0; j < kMeterPoints; ++j)
+      before[j] = VKRLib_Vector2(_kept[2 * j + 1], _kept[2 * j]);
+    before[kCnt].x = 0.0;
+    createGraphData();
+    MeterPoints now;
+    bool stands = readMeterValues(T::BRIVANT_MEASUREMENT_IL, now) == 0;
+    if (stands) {
+      for (int j : {kCpm, kDrm, kDrp, kCpp}) {
+        double x = 0.0;
+        if (VKRLib_BrivantPatchParameter::Cnv_Level2EV(&x, now[j].y, _curves4Cnv) == 0)
+          now[j].x = x;
+      }
+      storeMeterValues(now);
+      // round() as the meter rounds: half away from zero.
+      stands =
+          std::lround(now[kCpm].x) >= expRangeMin() && std::lround(now[kCpp].x) <= expRangeMax();
+    }
+    if (!stands) {
+      storeMeterValues(before);
+      createGraphData();
+      fields[index]->setText(levelText(before[kCnt].y));
+    }
+    MeterPoints shown;
+    if (readMeterValues(T::BRIVANT_MEASUREMENT_IL, shown) == 0) showMeterValues(shown);
+  }
+  updateDeltaEvIndication();
 }

@@ -126,6 +126,11 @@ void SimpleProfileWizard::loadWindow() {
   ui()._imageView3->setBrightSlider(ui()._imageBrightnessSlider);
   buildExifSheet();
   buildProgressSheet();
+  const auto fields = valueFields();
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    if (fields[i] != ui()._compensationDeltaText)
+      connect(fields[i], &QLineEdit::editingFinished, this,
+              [this, field = fields[i]] { editTextChanged(field); });
 }
 
 QString SimpleProfileWizard::message(const char* id) const {

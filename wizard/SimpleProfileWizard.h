@@ -97,6 +97,12 @@ public:
 
   // --- the results page ---
   void updateDeltaEvIndication();
+  // The editing rules on one of the nine editable value fields.
+  void editTextChanged(QLineEdit* field);
+  // The exposure range a centre change may not push CPM and CPP beyond, in EV.
+  static constexpr double kExpRange = 7.0, kExpansionExpRange = 10.0;
+  double expRangeMax() const { return exposureRangeMode() == 2 ? kExpansionExpRange : kExpRange; }
+  double expRangeMin() const { return -expRangeMax(); }
   double minEffectiveLevel() const { return _minEffectiveLevel; }
   double maxEffectiveLevel() const { return _maxEffectiveLevel; }
 
@@ -139,6 +145,8 @@ private:
   void showMeterValues(const MeterPoints& points);
   // Level and EV fields in the order CPM, DRM, centre, DRP, CPP, each level then EV.
   std::array<QLineEdit*, 10> valueFields() const;
+  void readKeptValues();
+  void showMarker(int k, const VKRLib_Vector2& point);
 
   platform::Preferences& _preferences;
   FolderChooser _folderChooser;
@@ -167,6 +175,8 @@ private:
   VKRLib_CurveSet _curves4Cnv;
   double _minEffectiveLevel = 0, _minEffectiveDeltaEv = 0;
   double _maxEffectiveLevel = 0, _maxEffectiveDeltaEv = 0;
+  // The values last shown, read back from the fields, in valueFields() order.
+  std::array<float, 10> _kept{};
   std::filesystem::path _profileFolder;
   ProfileSaveWindowController* _saveSheet = nullptr;
 };

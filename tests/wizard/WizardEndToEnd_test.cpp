@@ -10,6 +10,7 @@
 #include "app/ProfileSaveWindowController.h"
 #include "platform/qt/QtMainThread.h"
 #include "views/ThumbnailView.h"
+#include "views/DeltaEvIndicationView.h"
 #include "views/VkrImageView.h"
 
 #include "FullDisk.h"
@@ -60,50 +61,57 @@ void writeShot(const fs::path& path, int denominator, double e) {
       path, scene, exif, tiff ? vkr_test::PhotoFormat::Tiff : vkr_test::PhotoFormat::Jpeg, 100));
 }
 
-class WizardEndToEnd : public ::testing::Test,
-                       public wizardtest::ShotFixture<SimpleProfileWizard> {};
+class WizardEndToEnd : public ::testing::Test, public wizardtest::ShotFixture<SimpleProfileWizard> {
+protected:
+  // From the folder choice to the results page over the three shots.
+  void runToResults() {
+    const fs::path shots = _dir.path() / "shots";
+    fs::create_directories(shots);
+    writeShot(shots / "a.jpg", 500, -2);
+    writeShot(shots / "b.tif", 125, 0);
+    writeShot(shots / "c.jpg", 30, 2);
+    _wizard = std::make_unique<SimpleProfileWizard>(&_preferences);
+    _wizard->setOpenQuickMode(true);
+    _wizard->setProfileFolder(library);
+    _wizard->setFolderChooser([shots](QWidget*, std::function<void(int, const QString&)> done) {
+      done(1, QString::fromStdString(shots.string()));
+    });
+    _wizard->loadWindow();
+    _wizard->showWindow();
+    Ui::SimpleProfileWindow& u = _wizard->ui();
+    QTest::mouseClick(u._targetProfile2RadioButton, Qt::LeftButton, {},
+                      QPoint(6, u._targetProfile2RadioButton->height() / 2));
+    EXPECT_EQ(_wizard->target(), 2);
+    QTest::mouseClick(u._nextOperationButton, Qt::LeftButton);
+    EXPECT_EQ(_wizard->operatioMode(), wizard::kCameraStep);
+    QTest::mouseClick(u._nextOperationButton, Qt::LeftButton);
+    EXPECT_EQ(_wizard->operatioMode(), wizard::kImagesStep);
+    for (const char* name : {"a.jpg", "b.tif", "c.jpg"}) click(name, true);
+    EXPECT_TRUE(u._nextOperationButton->isEnabled());
+    QTest::mouseClick(u._nextOperationButton, Qt::LeftButton);
+    EXPECT_EQ(_wizard->operatioMode(), wizard::kCornersStep);
+    // The user places the marks on each shot (shown at half size).
+    VkrImageView* view = u._imageView3;
+    const auto c = corners();
+    auto half = [](const vkr_test::PointD& p) { return QPointF(p.x * 0.5, p.y * 0.5); };
+    for (const char* name : {"a.jpg", "b.tif", "c.jpg"}) {
+      click(name, false);
+      view->setCornerPoints(half(c[0]), half(c[1]), half(c[2]), half(c[3]));
+      EXPECT_DOUBLE_EQ(_wizard->record(name)->expansionRate(), 0.5);
+    }
+    EXPECT_TRUE(u._nextOperationButton->isEnabled());
+    QTest::mouseClick(u._nextOperationButton, Qt::LeftButton);
+    EXPECT_EQ(_wizard->operatioMode(), wizard::kResultsStep) << lastAlert();
+  }
+  fs::path library = _dir.path() / "Profiles";
+};
 
 }  // namespace
 
 TEST_F(WizardEndToEnd, FromTheFolderToASavedProfileOfTheShotsResponse) {
-  const fs::path shots = _dir.path() / "shots";
-  const fs::path library = _dir.path() / "Profiles";
-  fs::create_directories(shots);
-  writeShot(shots / "a.jpg", 500, -2);
-  writeShot(shots / "b.tif", 125, 0);
-  writeShot(shots / "c.jpg", 30, 2);
-  _wizard = std::make_unique<SimpleProfileWizard>(&_preferences);
-  _wizard->setOpenQuickMode(true);
-  _wizard->setProfileFolder(library);
-  _wizard->setFolderChooser([shots](QWidget*, std::function<void(int, const QString&)> done) {
-    done(1, QString::fromStdString(shots.string()));
-  });
-  _wizard->loadWindow();
-  _wizard->showWindow();
-  Ui::SimpleProfileWindow& u = _wizard->ui();
-  QTest::mouseClick(u._targetProfile2RadioButton, Qt::LeftButton, {},
-                    QPoint(6, u._targetProfile2RadioButton->height() / 2));
-  ASSERT_EQ(_wizard->target(), 2);
-  QTest::mouseClick(u._nextOperationButton, Qt::LeftButton);
-  ASSERT_EQ(_wizard->operatioMode(), wizard::kCameraStep);
-  QTest::mouseClick(u._nextOperationButton, Qt::LeftButton);
-  ASSERT_EQ(_wizard->operatioMode(), wizard::kImagesStep);
-  for (const char* name : {"a.jpg", "b.tif", "c.jpg"}) click(name, true);
-  ASSERT_TRUE(u._nextOperationButton->isEnabled());
-  QTest::mouseClick(u._nextOperationButton, Qt::LeftButton);
-  ASSERT_EQ(_wizard->operatioMode(), wizard::kCornersStep);
-  // The user places the marks on each shot (shown at half size).
-  VkrImageView* view = u._imageView3;
-  const auto c = corners();
-  auto half = [](const vkr_test::PointD& p) { return QPointF(p.x * 0.5, p.y * 0.5); };
-  for (const char* name : {"a.jpg", "b.tif", "c.jpg"}) {
-    click(name, false);
-    view->setCornerPoints(half(c[0]), half(c[1]), half(c[2]), half(c[3]));
-    EXPECT_DOUBLE_EQ(_wizard->record(name)->expansionRate(), 0.5);
-  }
-  ASSERT_TRUE(u._nextOperationButton->isEnabled());
-  QTest::mouseClick(u._nextOperationButton, Qt::LeftButton);
+  runToResults();
   ASSERT_EQ(_wizard->operatioMode(), wizard::kResultsStep) << lastAlert();
+  Ui::SimpleProfileWindow& u = _wizard->ui();
   EXPECT_EQ(u._compensationLevetText->text(), "118");
 
   bool saved = false;
@@ -209,4 +217,42 @@ TEST_F(WizardSave, AFailedWriteIsReportedAndKeepsTheFormerProfile) {
   EXPECT_TRUE(_wizard->window()->isVisible());
   EXPECT_EQ(bytes(former), formerBytes);
   EXPECT_EQ(files(), (std::vector<std::string>{"Studio.PPF"}));
+}
+
+TEST_F(WizardEndToEnd, TypedValuesSnapToTheirNeighboursOrAreRestored) {
+  runToResults();
+  ASSERT_EQ(_wizard->operatioMode(), wizard::kResultsStep) << lastAlert();
+  Ui::SimpleProfileWindow& u = _wizard->ui();
+  auto type = [this](QLineEdit* field, double value) {
+    field->setText(QString::number(value, 'f', 2));
+    _wizard->editTextChanged(field);
+    return field->text().toDouble();
+  };
+  const double cpm = u._clipingPointMLevetText->text().toDouble();
+  const double drm = u._dynamicRangeMLevetText->text().toDouble();
+  ASSERT_LT(cpm + 1, drm);
+  // Levels: above DRM by 0.5 snaps, by 0.6 is restored.
+  EXPECT_EQ(type(u._clipingPointMLevetText, drm + 0.5), drm);
+  EXPECT_EQ(type(u._clipingPointMLevetText, cpm), cpm);
+  EXPECT_EQ(type(u._clipingPointMLevetText, drm + 0.6), cpm);
+  // Below CPM by 0.4 snaps, by 0.5 is restored.
+  EXPECT_EQ(type(u._dynamicRangeMLevetText, cpm - 0.4), cpm);
+  EXPECT_EQ(type(u._dynamicRangeMLevetText, drm), drm);
+  EXPECT_EQ(type(u._dynamicRangeMLevetText, cpm - 0.5), drm);
+
+  // Exposure differences exactly 0.05 beyond a neighbour.
+  const double cpmEv = u._clipingPointMDeltaText->text().toDouble();
+  const double drmEv = u._dynamicRangeMDeltaText->text().toDouble();
+  ASSERT_LT(cpmEv, drmEv);
+  EXPECT_DOUBLE_EQ(type(u._clipingPointMDeltaText, drmEv + 0.05), cpmEv);  // restored
+  EXPECT_DOUBLE_EQ(type(u._dynamicRangeMDeltaText, cpmEv - 0.05), cpmEv);  // snaps
+  const double drmNow = u._dynamicRangeMDeltaText->text().toDouble();
+  // The centre's exposure difference as shown (its field is hidden, never edited).
+  const double centre = u._compensationDeltaText->text().toDouble();
+  EXPECT_DOUBLE_EQ(type(u._dynamicRangeMDeltaText, centre + 0.05), drmNow);  // restored
+  EXPECT_DOUBLE_EQ(type(u._dynamicRangeMDeltaText, centre + 0.04), centre);  // snaps
+  // The legend follows: DR is DRP - DRM.
+  const double drpEv = u._dynamicRangePDeltaText->text().toDouble();
+  EXPECT_EQ(u._deltaEvIndView->drValue().value_or(QString()),
+            QString::number(drpEv - u._dynamicRangeMDeltaText->text().toDouble(), 'f', 1) + "EV");
 }
