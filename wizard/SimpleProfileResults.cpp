@@ -130,6 +130,7 @@ void SimpleProfileWizard::showMeterValues(const MeterPoints& p) {
   if (!plusOuterFirst) graph->setClippingPointP(static_cast<float>(p[kCpp].x));
   graph->setReferenceLinesEnabled(true);
   readKeptValues();
+  rememberGraphMarkers();
 }
 
 int SimpleProfileWizard::createGraphData() {
@@ -392,5 +393,66 @@ void SimpleProfileWizard::editTextChanged(QLineEdit* field) {
     MeterPoints shown;
     if (readMeterValues(T::BRIVANT_MEASUREMENT_IL, shown) == 0) showMeterValues(shown);
   }
+  updateDeltaEvIndication();
+}
+
+// ----- marker drags -----
+
+float SimpleProfileWizard::graphMarkerValue(int k) const {
+  const ProfileGraph* graph = ui()._graphView;
+  switch (k) {
+    case kCpm:
+      return graph->clippingPointM();
+    case kDrm:
+      return graph->dynamicRangeM();
+    case kDrp:
+      return graph->dynamicRangeP();
+    default:
+      return graph->clippingPointP();
+  }
+}
+
+void SimpleProfileWizard::rememberGraphMarkers() {
+  for (int k : {kCpm, kDrm, kDrp, kCpp}) _graphSeen[k] = graphMarkerValue(k);
+}
+
+void SimpleProfileWizard::observeGraph() {
+  auto& center = platform::NotificationCenter::defaultCenter();
+  const std::pair<const char*, int> markers[] = {
+      {"CPP", kCpp}, {"CPM", kCpm}, {"DRP", kDrp}, {"DRM", kDrm}};
+  for (const auto& [name, k] : markers) {
+    _observers.push_back(
+        center.addObserver(std::string("Graph") + name + "ValueChanged",
+                           [this, k = k](const auto&) { graphMeterValueChanged(k); }));
+    _observers.push_back(center.addObserver(std::string("Graph") + name + "ValueMouseUp",
+                                            [this, k = k](const auto&) {
+                                              if (_curves.m_nCount > 0)
+                                                editTextChanged(valueFields()[2 * k + 1]);
+                                            }));
+  }
+}
+
+void SimpleProfileWizard::graphMeterValueChanged(int k) {
+  // The graphs post without naming themselves: a marker of this window's graph that has not
+  // moved means another window's graph was dragged.
+  const float x = graphMarkerValue(k);
+  if (x == _graphSeen[k] || _curves.m_nCount == 0) return;
+  _graphSeen[k] = x;
+  MeterPoints p;
+  const bool read = readMeterValues(T::BRIVANT_MEASUREMENT_IL, p) == 0;
+  const auto fields = valueFields();
+  double level = 0.0;
+  if (VKRLib_BrivantPatchParameter::Cnv_EV2Level(&level, x, _curves) == 0) {
+    fields[2 * k]->setText(levelText(level));
+    fields[2 * k + 1]->setText(evText(x));
+    showMarker(k, VKRLib_Vector2(x, level));
+    readKeptValues();
+    p[k] = VKRLib_Vector2(x, level);
+  } else {
+    _kept[2 * k + 1] = 0.0f;
+  }
+  if (!read)
+    for (int j = 0; j < kMeterPoints; ++j) p[j] = VKRLib_Vector2(_kept[2 * j + 1], _kept[2 * j]);
+  storeMeterValues(p);
   updateDeltaEvIndication();
 }

@@ -126,6 +126,7 @@ void SimpleProfileWizard::loadWindow() {
   ui()._imageView3->setBrightSlider(ui()._imageBrightnessSlider);
   buildExifSheet();
   buildProgressSheet();
+  observeGraph();
   const auto fields = valueFields();
   for (std::size_t i = 0; i < fields.size(); ++i)
     if (fields[i] != ui()._compensationDeltaText)

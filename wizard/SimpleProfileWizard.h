@@ -96,9 +96,13 @@ public:
   VKRLib_BrivantPatchIdentifier elementKey() const;
 
   // --- the results page ---
+  // The five meter values in the order CPM, DRM, centre, DRP, CPP.
+  enum { kCpm = 0, kDrm, kCnt, kDrp, kCpp, kMeterPoints };
   void updateDeltaEvIndication();
   // The editing rules on one of the nine editable value fields.
   void editTextChanged(QLineEdit* field);
+  // A drag of the marker (kCpm, kDrm, kDrp or kCpp) of the window's own graph.
+  void graphMeterValueChanged(int k);
   // The exposure range a centre change may not push CPM and CPP beyond, in EV.
   static constexpr double kExpRange = 7.0, kExpansionExpRange = 10.0;
   double expRangeMax() const { return exposureRangeMode() == 2 ? kExpansionExpRange : kExpRange; }
@@ -134,8 +138,7 @@ private:
   bool goneOrFolder(const QString& path);
   QString message(const char* id) const;
   void buildProgressSheet();
-  // The five meter values in the order CPM, DRM, centre, DRP, CPP.
-  enum { kCpm = 0, kDrm, kCnt, kDrp, kCpp, kMeterPoints };
+
   using MeterPoints = std::array<VKRLib_Vector2, kMeterPoints>;
   int readMeterValues(int method, MeterPoints& points) const;
   void storeMeterValues(const MeterPoints& points);
@@ -146,6 +149,9 @@ private:
   // Level and EV fields in the order CPM, DRM, centre, DRP, CPP, each level then EV.
   std::array<QLineEdit*, 10> valueFields() const;
   void readKeptValues();
+  void observeGraph();
+  float graphMarkerValue(int k) const;
+  void rememberGraphMarkers();
   void showMarker(int k, const VKRLib_Vector2& point);
 
   platform::Preferences& _preferences;
@@ -177,6 +183,8 @@ private:
   double _maxEffectiveLevel = 0, _maxEffectiveDeltaEv = 0;
   // The values last shown, read back from the fields, in valueFields() order.
   std::array<float, 10> _kept{};
+  // The graph's marker values as this window last set or followed them, by point.
+  std::array<float, 5> _graphSeen{};
   std::filesystem::path _profileFolder;
   ProfileSaveWindowController* _saveSheet = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "platform/qt/QtMainThread.h"
 #include "views/ThumbnailView.h"
 #include "views/DeltaEvIndicationView.h"
+#include "views/ProfileGraph.h"
 #include "views/VkrImageView.h"
 
 #include "FullDisk.h"
@@ -255,4 +256,33 @@ TEST_F(WizardEndToEnd, TypedValuesSnapToTheirNeighboursOrAreRestored) {
   const double drpEv = u._dynamicRangePDeltaText->text().toDouble();
   EXPECT_EQ(u._deltaEvIndView->drValue().value_or(QString()),
             QString::number(drpEv - u._dynamicRangeMDeltaText->text().toDouble(), 'f', 1) + "EV");
+}
+
+TEST_F(WizardEndToEnd, OnlyTheWindowsOwnGraphDrivesTheValues) {
+  runToResults();
+  ASSERT_EQ(_wizard->operatioMode(), wizard::kResultsStep) << lastAlert();
+  Ui::SimpleProfileWindow& u = _wizard->ui();
+  const QString cpmLevel = u._clipingPointMLevetText->text();
+  const QString cpmEv = u._clipingPointMDeltaText->text();
+  auto& center = platform::NotificationCenter::defaultCenter();
+
+  // Another window's graph dragged: the notification names no sender.
+  ProfileGraph other;
+  other.setClippingPointM(-1.0f);
+  center.postNotificationName("GraphCPMValueChanged");
+  center.postNotificationName("GraphCPMValueMouseUp");
+  EXPECT_EQ(u._clipingPointMLevetText->text(), cpmLevel);
+  EXPECT_EQ(u._clipingPointMDeltaText->text(), cpmEv);
+
+  // This window's graph dragged to -1.5 EV.
+  u._graphView->setClippingPointM(-1.5f);
+  center.postNotificationName("GraphCPMValueChanged");
+  EXPECT_EQ(u._clipingPointMDeltaText->text(), "-1.5");
+  EXPECT_NE(u._clipingPointMLevetText->text(), cpmLevel);
+  VKRLib_Vector2 v[5];
+  double correction = 0;
+  ASSERT_EQ(_wizard->patchParam().GetExpMeterValue(_wizard->elementKey(), T::BRIVANT_MEASUREMENT_RL,
+                                                   &v[0], &v[1], &v[2], &v[3], &v[4], &correction),
+            0);
+  EXPECT_FLOAT_EQ(static_cast<float>(v[0].x), -1.5f);  // both methods take it
 }
