@@ -26,6 +26,7 @@ namespace T = VKRLib_BrivantTypeDefine;
 class CalcWizard : public SimpleProfileWizard {
 public:
   using SimpleProfileWizard::calcPatchParamWithArray;
+  using SimpleProfileWizard::createGraphData;
   using SimpleProfileWizard::setExpMeterValues;
   using SimpleProfileWizard::SimpleProfileWizard;
 };
@@ -134,4 +135,28 @@ TEST_F(ShotCalculation, LevelsBeyondTheCurvesStartAtTheirEnds) {
     EXPECT_DOUBLE_EQ(cpp.x, top);
     EXPECT_DOUBLE_EQ(cpp.y, 245);
   }
+}
+
+TEST_F(ShotCalculation, ValuesBelowTheCurvesMoveToTheLowestConvertibleLevelWithANote) {
+  ASSERT_EQ(_wizard->calcPatchParamWithArray(), 0);
+  ASSERT_EQ(_wizard->setExpMeterValues(), 0);
+  const std::size_t before = _alert.requests().size();
+  ASSERT_EQ(_wizard->createGraphData(), 0);
+  ASSERT_EQ(_alert.requests().size(), before + 1);
+  EXPECT_EQ(lastAlert(), "03044");
+  double lowest = 0;
+  for (int level = 0; level < 256; ++level) {
+    double x = 0;
+    if (VKRLib_BrivantPatchParameter::Cnv_Level2EV(&x, level, _wizard->curves4Cnv()) == 0) {
+      lowest = level;
+      break;
+    }
+  }
+  ASSERT_GT(lowest, 35);
+  Ui::SimpleProfileWindow& u = _wizard->ui();
+  EXPECT_GE(u._clipingPointMLevetText->text().toDouble(), lowest);
+  EXPECT_GE(u._dynamicRangeMLevetText->text().toDouble(), lowest);
+  EXPECT_LE(u._clipingPointMLevetText->text().toDouble(),
+            u._dynamicRangeMLevetText->text().toDouble());
+  EXPECT_EQ(u._compensationLevetText->text(), "118");
 }
