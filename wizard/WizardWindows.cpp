@@ -2,7 +2,7 @@
 
 #include "app/MainWindowController.h"
 #include "wizard/ExposureRangeSettingWindowController.h"
-#include "wizard/SimpleProfileWindowController.h"
+#include "wizard/SimpleProfileWizard.h"
 
 #include <QMainWindow>
 
@@ -11,7 +11,7 @@ namespace wizard {
 void addWizardWindows(app::MainWindowController& controller, app::ProfileWindowFactories& factories,
                       platform::Preferences* preferences) {
   factories.simpleProfileWindow = [&controller, preferences]() -> app::SimpleProfileWindowService* {
-    auto* wizard = new SimpleProfileWindowController(preferences);
+    auto* wizard = new SimpleProfileWizard(preferences);
     wizard->joinUnsavedWork(controller.unsavedWork(),
                             [&controller] { controller.requestTerminate(); });
     return wizard;

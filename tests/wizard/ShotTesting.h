@@ -1,0 +1,51 @@
+// What the tests of the wizard's shot pages share: the wizard with the main thread installed
+// for its thumbnail workers, and clicks on a shot of its strip by file name.
+#pragma once
+
+#include "wizard/SimpleProfileWizard.h"
+
+#include "WizardTesting.h"
+#include "ui_SimpleProfileWindow.h"
+
+#include "platform/qt/QtMainThread.h"
+#include "views/ThumbnailView.h"
+
+#include <QTest>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace wizardtest {
+
+// Clicks the shot's check box (box) or picture, by its file name.
+inline void clickShot(ThumbnailView& strip, const std::string& name, bool box) {
+  for (const auto& item : *strip.targetArray())
+    if (std::filesystem::path(item->targetFilePath().toStdString()).filename() == name) {
+      const auto& d = item->thumbnailDisps();
+      const QPointF at = box ? d.checkBoxRect().center() : d.imageRect().center();
+      QTest::mouseClick(&strip, Qt::LeftButton, Qt::NoModifier,
+                        QPoint(int(at.x()), int(strip.height() - at.y())));
+      return;
+    }
+  ADD_FAILURE() << "no shot " << name;
+}
+
+template <class Wizard>
+class ShotFixture : public WizardFixture {
+public:
+  ShotFixture() { _former = platform::MainThread::install(&_mainThread); }
+  ~ShotFixture() {
+    _wizard.reset();
+    flushDeferredDeletes();
+    platform::MainThread::install(_former);
+  }
+  ThumbnailView& strip() { return *_wizard->ui()._targetThumbnailView; }
+  void click(const std::string& name, bool box) { clickShot(strip(), name, box); }
+
+  platform::QtMainThread _mainThread;
+  platform::MainThread* _former = nullptr;
+  std::unique_ptr<Wizard> _wizard;
+};
+
+}  // namespace wizardtest

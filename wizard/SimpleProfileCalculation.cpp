@@ -1,0 +1,146 @@
+// The wizard's calculation: every checked shot measured into the element of the settings'
+// key, under a progress sheet, and the element's first meter values from the user's
+// exposure-range levels.
+#include "wizard/ExposureRangeSettingWindowController.h"
+#include "wizard/SimpleProfileWizard.h"
+
+#include "VKRLib_Brivant.h"
+#include "VKRLib_Image.h"
+#include "platform/Preferences.h"
+#include "platform/Strings.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace T = VKRLib_BrivantTypeDefine;
+using Range = ExposureRangeSettingWindowController;
+
+}  // namespace
+
+VKRLib_BrivantPatchIdentifier SimpleProfileWizard::elementKey() const {
+  VKRLib_BrivantPatchIdentifier key = patchIdentifier();
+  key.SetPatchType(target());
+  return key;
+}
+
+void SimpleProfileWizard::buildProgressSheet() {
+  _progressSheet = std::make_unique<QDialog>(window());
+  _progressSheet->setObjectName("CalcProgressSheet");
+  _progressSheet->setWindowModality(Qt::WindowModal);
+  auto* layout = new QVBoxLayout(_progressSheet.get());
+  layout->addWidget(new QLabel(message("03039")));
+  _progressIndicator = new QProgressBar;
+  _progressIndicator->setRange(0, kProgressSteps);
+  _progressIndicator->setTextVisible(false);
+  _progressIndicator->setMinimumWidth(300);
+  layout->addWidget(_progressIndicator);
+}
+
+void SimpleProfileWizard::beginProgressSheet() {
+  _progressIndicator->setValue(0);
+  // The calculation holds the main thread: the sheet is shown and painted before it.
+  _progressSheet->open();
+  _progressSheet->repaint();
+}
+
+void SimpleProfileWizard::endProgressSheet() {
+  _progressSheet->done(0);
+}
+
+int SimpleProfileWizard::calcPatchParamWithArray() {
+  const VKRLib_BrivantPatchIdentifier key = elementKey();
+  // Whatever the former element of the key holds, its shots go: a recalculation starts empty.
+  patchParam().DeleteElem(key);
+  int result = 0;
+  _calcProgress = std::make_unique<CalcPatchProgress>();
+  _calcProgress->SetProgressIndicator([bar = _progressIndicator](double value) {
+    bar->setValue(static_cast<int>(std::lround(value * kProgressSteps / 100.0)));
+    bar->repaint();
+  });
+  auto& records = patchArray();
+  const int count = static_cast<int>(records.size());
+  _calcProgress->SetDivNum(count);
+  _shown.reset();
+  for (int i = 0; i < count; ++i) {
+    const PatchDataObject& r = *records[count - 1 - i];
+    _calcProgress->SetDivIndex(i);
+    _calcProgress->SetPos(100);
+    std::error_code error;
+    const fs::path file(r.patchFilePath().toStdString());
+    VKRLib_Image probe;
+    probe.Init();
+    if (!fs::exists(file, error) || fs::is_directory(file, error) ||
+        probe.Read(file.wstring(), kReadExif, kDisplayWidth, kDisplayHeight, nullptr, nullptr) !=
+            0) {
+      _calcProgress.reset();
+      return -1;
+    }
+    probe.Dispose();
+    VKRLib_Point corners[4];
+    bool placed = true;
+    for (int k = 0; k < 4; ++k) {
+      const auto full = r.fullSizePoint(k + 1);
+      placed = placed && full.has_value();
+      if (full) corners[k] = {full->x(), full->y()};
+    }
+    // Corners without a scale of their own have no place in the photograph.
+    if (!placed) {
+      result = -1;
+      continue;
+    }
+    VKRLib_BrivantExifIdentifier exif;
+    exif.SetExifISOSpeed(r.exifISO());
+    exif.SetExifShutterSpeed(r.exifShutter());
+    exif.SetExifApertureValue(r.exifAperture());
+    exif.SetExifFrameRate(r.exifFrameRate());
+    exif.SetExifOpenAngle(r.exifOpenAngle());
+    exif.SetQuantLight(static_cast<double>(r.lightOutput()));
+    const int measured =
+        VKRLib_Brivant::CalcPatch(file.wstring(), corners[0], corners[1], corners[2], corners[3],
+                                  patchKind(), key, exif, &patchParam());
+    if (measured != 0) result = measured;
+  }
+  _calcProgress.reset();
+  return result;
+}
+
+int SimpleProfileWizard::setExpMeterValues() {
+  const VKRLib_BrivantPatchIdentifier key = elementKey();
+  auto level = [this](Range::Level which) {
+    return static_cast<float>(_preferences.doubleForKey(Range::kLevelKeys[which]));
+  };
+  int result = 0;
+  for (T::_BRIVANT_MEASUREMENT_METHOD method :
+       {T::BRIVANT_MEASUREMENT_RL, T::BRIVANT_MEASUREMENT_IL}) {
+    const int component = patchParam().GetComponent(key, method, &_curves, &_curves4Cnv);
+    if (component != 0) {
+      result = component;
+      continue;
+    }
+    double minX = 0.0, maxX = 0.0;
+    VKRLib_BrivantPatchParameter::GetMinMaxX(_curves4Cnv, &minX, &maxX);
+    const float centre = level(Range::kCenter);
+    // A level beyond the curves has no exposure of its own: it starts at the nearer end of
+    // the curves, and the results page brings it into their range.
+    auto point = [&](Range::Level which) {
+      const float y = level(which);
+      double x = which == Range::kCenter ? 0.0 : y < centre ? minX : maxX;
+      double converted = 0.0;
+      if (VKRLib_BrivantPatchParameter::Cnv_Level2EV(&converted, y, _curves4Cnv) == 0)
+        x = converted;
+      return VKRLib_Vector2(x, y);
+    };
+    const VKRLib_Vector2 cpm = point(Range::kCPM), drm = point(Range::kDRM),
+                         drp = point(Range::kDRP), cpp = point(Range::kCPP),
+                         center = point(Range::kCenter);
+    patchParam().SetExpMeterValue(key, method, cpm, drm, drp, cpp, center);
+  }
+  return result;
+}
