@@ -11,6 +11,7 @@
 #include "platform/qt/QtAlert.h"
 #include "platform/qt/QtMainThread.h"
 #include "platform/qt/QtStrings.h"
+#include "profiles/ManualModeWindowController.h"
 #include "profiles/ReferencePluralityWindowController.h"
 #include "profiles/ReferenceSingleWindowController.h"
 #include "suite/ConfigurationKeys.h"
@@ -55,6 +56,14 @@ int main(int argc, char** argv) {
     app::ProfileWindowFactories factories = controller.profileWindowFactories();
     factories.referenceSingleWindow = [] { return new ReferenceSingleWindowController(); };
     factories.referencePluralityWindow = [] { return new ReferencePluralityWindowController(); };
+    factories.manualModeWindow = [&controller, &preferences] {
+      ManualModeWindowController::Options manual;
+      manual.libraryFolder = suite::profileLibraryFolder();
+      manual.preferences = &preferences;
+      manual.unsavedWork = &controller.unsavedWork();
+      manual.terminate = [&controller] { controller.requestTerminate(); };
+      return new ManualModeWindowController(std::move(manual));
+    };
     controller.setProfileWindowFactories(std::move(factories));
     controller.awakeFromNib();
     result = QApplication::exec();
