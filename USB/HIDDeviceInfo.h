@@ -33,6 +33,8 @@ public:
   void setDeviceHandle(std::uint64_t v) { _deviceHandle = v; }
   std::uint32_t maxInputReportSize() const { return _maxInputReportSize; }
   void setMaxInputReportSize(std::uint32_t v) { _maxInputReportSize = v; }
+  std::uint32_t maxOutputReportSize() const { return _maxOutputReportSize; }
+  void setMaxOutputReportSize(std::uint32_t v) { _maxOutputReportSize = v; }
   bool isSelected() const { return _isSelected; }
   void setIsSelected(bool v) { _isSelected = v; }
   bool isConnection() const { return _isConnection; }
@@ -54,6 +56,7 @@ private:
   std::uint32_t _usageNumber = 0;
   std::uint64_t _deviceHandle = 0;
   std::uint32_t _maxInputReportSize = 0;
+  std::uint32_t _maxOutputReportSize = 0;
   bool _isSelected = false;
   bool _isConnection = false;
   std::string _runLoopPath;

@@ -82,6 +82,7 @@ void HIDDriver::deviceMatchingResult(int, void*, const platform::HidDeviceProper
   record->setUsagePageNumber(page);
   record->setUsageNumber(usage);
   record->setMaxInputReportSize(device.maxInputReportSize);
+  record->setMaxOutputReportSize(device.maxOutputReportSize);
   record->setPath(makePathString(device).c_str());
   record->setDeviceHandle(device.handle);
   std::lock_guard lock(lockDeviceList);
@@ -262,6 +263,12 @@ void HIDDriver::closeDevice() {
 }
 
 bool HIDDriver::deviceDataSend(const std::string& command) {
+  // A command longer than one report goes out as several reports of at most 63 characters
+  // each, so the report buffer is never overrun.
+  return sendInReports(command, meterProtocol::kMaxCharactersPerReport);
+}
+
+bool HIDDriver::sendInReports(const std::string& command, std::size_t charactersPerReport) {
   if (command.empty()) return false;
   for (unsigned char c : command)
     if (c >= 0x80) return false;  // commands are ASCII
@@ -271,20 +278,32 @@ bool HIDDriver::deviceDataSend(const std::string& command) {
     if (!r->_isConnection || r->_linkLost) continue;
     std::lock_guard fdLock(r->_fdLock);
     if (!r->_fd) return false;
-    // A command longer than one report goes out as several reports of at most 63
-    // characters each, so the report buffer is never overrun.
-    for (std::size_t at = 0; at < command.size(); at += meterProtocol::kMaxCharactersPerReport) {
-      const std::size_t len = std::min(meterProtocol::kMaxCharactersPerReport, command.size() - at);
-      std::uint8_t buffer[meterProtocol::kOutputReportBufferSize] = {};
+    for (std::size_t at = 0; at < command.size(); at += charactersPerReport) {
+      const std::size_t len = std::min(charactersPerReport, command.size() - at);
+      std::vector<std::uint8_t> buffer(len + 1);
       buffer[0] = meterProtocol::kOutputReportID;
-      std::memcpy(buffer + 1, command.data() + at, len);
-      if (!descriptorIO::writeBounded(r->_fd.get(), buffer, len + 1, _timing.receiveTimeout, true))
+      std::memcpy(buffer.data() + 1, command.data() + at, len);
+      if (!descriptorIO::writeBounded(r->_fd.get(), buffer.data(), buffer.size(),
+                                      _timing.receiveTimeout, true))
         return false;
-      _accsessWriteDataSize += len + 1;
+      _accsessWriteDataSize += buffer.size();
     }
     sent = true;
   }
   return sent;
+}
+
+std::size_t HIDDriver::outputReportSize() const {
+  std::lock_guard lock(lockDeviceList);
+  for (auto& r : deviceList)
+    if (r->_isConnection && r->_maxOutputReportSize > 0) return r->_maxOutputReportSize;
+  return meterProtocol::kOutputReportBufferSize;
+}
+
+bool HIDDriver::deviceDataSendReport(const std::string& line) {
+  // The report is the line's own length: report ID, then its characters.
+  if (line.size() + 1 > outputReportSize()) return false;
+  return sendInReports(line, line.size());
 }
 
 std::optional<std::vector<std::uint8_t>> HIDDriver::deviceDataRecieve(std::size_t n) {

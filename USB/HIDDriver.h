@@ -53,7 +53,14 @@ public:
   bool getOpenStauts() const;
   bool openDevice();
   void closeDevice();
+  // A command of any length, split into reports of at most 63 characters.
   bool deviceDataSend(const std::string& command);
+  // A command or firmware line as ONE output report of its own length plus the report ID;
+  // refused when that is longer than the open device's output report.
+  bool deviceDataSendReport(const std::string& line);
+  // The open device's output report size in bytes (report ID included); 64 when the device
+  // does not say.
+  std::size_t outputReportSize() const;
   std::optional<std::vector<std::uint8_t>> deviceDataRecieve(std::size_t n);
   std::optional<std::vector<std::uint8_t>> deviceDataRecieve(std::size_t n,
                                                              std::chrono::duration<double> timeout);
@@ -81,6 +88,7 @@ private:
   void hidReadThread(HIDDeviceInfo* info);
   void closeRecord(HIDDeviceInfo& info);  // lockDeviceList held
   void deviceInputValueResult(const std::uint8_t* report, std::size_t length);
+  bool sendInReports(const std::string& command, std::size_t charactersPerReport);
 
   platform::HidManager& _manager;
   Timing _timing;

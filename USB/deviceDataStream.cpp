@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 #include <thread>
 
 #include "HIDDriver.h"
@@ -273,12 +274,30 @@ bool deviceDataStream::devideSendReciveStrWithSleep(const std::string& command, 
   const auto type = _interfaceType.load();
   if (type != kInterfaceHID && type != kInterfaceSerial) return false;
   dropLateReply();
-  if (!transportSend(command)) return false;
-  if (seconds > 0) sleep(seconds);
+  const bool sent = type == kInterfaceHID ? olHIDDriver.deviceDataSendReport(command)
+                                          : olSerial.serialSend(command);
+  if (!sent) return false;
+  if (seconds > 0) {
+    if (_options.pause)
+      _options.pause(command, seconds);
+    else
+      sleep(seconds);
+  }
   auto bytes = transportReceive(meterProtocol::kReplyLength);
   if (!bytes) return false;
   recive.assign(bytes->begin(), bytes->end());
   return true;
+}
+
+std::size_t deviceDataStream::maxStringCommandLength() const {
+  switch (_interfaceType.load()) {
+    case kInterfaceHID:
+      return olHIDDriver.outputReportSize() - 1;
+    case kInterfaceSerial:
+      return std::numeric_limits<std::size_t>::max();
+    default:
+      return 0;
+  }
 }
 
 bool deviceDataStream::devideSendReciveStr(const std::string& command, std::string& recive) {

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -55,6 +56,10 @@ public:
     // Where serial meters are listed; tests point it at a folder of their own.
     std::filesystem::path deviceFolder = "/dev";
     Timing timing;
+    // The pause between sending a command and reading its reply in
+    // devideSendReciveStrWithSleep; a real sleep when unset. Velflash hands its clock over
+    // here (and tests in virtual time learn which command the pause follows).
+    std::function<void(const std::string& command, double seconds)> pause;
   };
 
   // interfaceType values.
@@ -97,10 +102,13 @@ public:
   // reciveData gets reply bytes [startIndex, startIndex + readSize); start + size is at most 6.
   bool sendCommandResponse(const std::string& command, std::uint8_t* reciveData,
                            std::int32_t startIndex, std::int32_t readSize, bool setProgress);
-  // Send, then the next six characters as text; the letter is not compared.
+  // Send, then the next six characters as text; the letter is not compared. Over HID the
+  // command goes as one output report of its own length, also a whole firmware line.
   bool devideSendReciveStr(const std::string& command, std::string& recive);
   bool devideSendReciveStrWithSleep(const std::string& command, std::string& recive,
                                     double seconds);
+  // The longest command devideSendReciveStr can carry over the chosen link.
+  std::size_t maxStringCommandLength() const;
 
   // ---- Helpers shared by the command methods ----
   // "FFFC" -4 busy, "FFFD" -3, "FFFE" -2, "FFFF" -1, anything else 0.

@@ -26,6 +26,16 @@ void drainOutput(int fd) {
          std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(kCloseDrainStep);
 }
+
+// Gives the port back as it was found. The exclusive flag belongs to the terminal, not to our
+// descriptor: it outlives our close for as long as anyone else (the meter's own side, another
+// program) holds the terminal open, and then shuts every later open out but an
+// administrator's. So it is cleared here, with the lock, before the descriptor goes.
+void releasePort(int fd, const termios& saved) {
+  ::tcsetattr(fd, TCSANOW, &saved);
+  ::ioctl(fd, TIOCNXCL);
+  ::flock(fd, LOCK_UN);
+}
 }  // namespace
 
 usbSerialDriver::usbSerialDriver() : usbSerialDriver(Timing{}) {}
@@ -58,12 +68,13 @@ bool usbSerialDriver::openUsbSerial(const std::string& path) {
   if (_reader.joinable()) _reader.join();  // a reader that ended when its meter went away
   platform::OwnedFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!fd) return false;
-  // Exclusive use: TIOCEXCL keeps out other programs; the lock also keeps out a second open
-  // from a process that TIOCEXCL lets through (one with administrator rights).
-  if (::ioctl(fd.get(), TIOCEXCL) != 0) return false;
+  // Exclusive use: the lock keeps out a second open from a process that TIOCEXCL lets through
+  // (one with administrator rights); TIOCEXCL keeps out other programs. The lock comes first,
+  // so that an open that loses it never touches the exclusive flag of its holder.
   if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return false;
   termios saved{};
   if (::tcgetattr(fd.get(), &saved) != 0) return false;
+  if (::ioctl(fd.get(), TIOCEXCL) != 0) return false;
 
   // Fully raw: no CR/LF translation, no XON/XOFF flow control (an XOFF byte from the meter
   // must not stop our output), no parity marks or stripping, receiver on, 8 data bits,
@@ -76,13 +87,11 @@ bool usbSerialDriver::openUsbSerial(const std::string& path) {
   raw.c_lflag = 0;
   raw.c_cc[VMIN] = 0;
   raw.c_cc[VTIME] = 0;
-  if (::cfsetispeed(&raw, kSpeed) != 0 || ::cfsetospeed(&raw, kSpeed) != 0) return false;
   ::tcflush(fd.get(), TCIFLUSH);
-  if (::tcsetattr(fd.get(), TCSANOW, &raw) != 0) return false;
-
-  platform::OwnedFd stop = descriptorIO::makeStopEvent();
-  if (!stop) {
-    ::tcsetattr(fd.get(), TCSANOW, &saved);
+  platform::OwnedFd stop;
+  if (::cfsetispeed(&raw, kSpeed) != 0 || ::cfsetospeed(&raw, kSpeed) != 0 ||
+      ::tcsetattr(fd.get(), TCSANOW, &raw) != 0 || !(stop = descriptorIO::makeStopEvent())) {
+    releasePort(fd.get(), saved);
     return false;
   }
   // The descriptor stays non-blocking: the reader waits in poll and writes are bounded.
@@ -126,7 +135,7 @@ void usbSerialDriver::deviceReadThread() {
     {
       std::lock_guard fdLock(_fdLock);
       if (fFileDescriptor) {
-        ::tcsetattr(fFileDescriptor.get(), TCSANOW, &fSavedSerialPortState);
+        releasePort(fFileDescriptor.get(), fSavedSerialPortState);
         fFileDescriptor.reset();
       }
     }
@@ -153,7 +162,7 @@ void usbSerialDriver::closeUsbSerial() {
     std::lock_guard fdLock(_fdLock);
     if (fFileDescriptor) {
       drainOutput(fFileDescriptor.get());
-      ::tcsetattr(fFileDescriptor.get(), TCSANOW, &fSavedSerialPortState);
+      releasePort(fFileDescriptor.get(), fSavedSerialPortState);
       fFileDescriptor.reset();
     }
   }

@@ -1,7 +1,8 @@
 // The USB serial transport: opens a meter's serial device for exclusive use, fully raw at
 // 115200 baud, runs one reader thread that moves received bytes into a receive buffer,
 // writes commands as plain ASCII bytes and hands out replies of a fixed length. On close it
-// puts the port's settings back as it found them. It knows nothing of the meter's commands.
+// puts the port's settings back as it found them and gives up its exclusive use, so the next
+// open is not shut out. It knows nothing of the meter's commands.
 #pragma once
 
 #include <termios.h>

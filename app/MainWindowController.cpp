@@ -8,7 +8,9 @@
 #include "ui_SelectProfileTypeSheet.h"
 #include "ui_SelectViewProfileModeSheet.h"
 
+#include "app/SettingsEditorController.h"
 #include "app/SplashWindow.h"
+#include "platform/qt/QtSleepWatcher.h"
 #include "app/WindowFrame.h"
 
 #include "VKRLib_Brivant.h"
@@ -132,9 +134,15 @@ MainWindowController::MainWindowController(platform::HidManager& hidManager, Opt
   _meterImageQ314 = bundleImage("TransferExpQ314.tif");
   _meterImageQ905 = bundleImage("TransferExpQ905.tif");
 
+  createMeterPoller();
+
   VKRLib_Brivant::Init(0);
 
-  // USB-driver housekeeping (DriverHousekeeping) runs here, last of the instance's start.
+  // USB-driver housekeeping, last of the instance's start; the installer's run blocks the
+  // start until the user has finished with it.
+  DriverHousekeeping::Options housekeeping = _options.housekeeping;
+  if (housekeeping.folder.empty()) housekeeping.folder = suite::InstallPaths::defaults().folder;
+  DriverHousekeeping(housekeeping).run();
 
   // Commands of this window; the others are wired by the windows' own code.
   wireMenuItem(_ui->_kAboutVKRMenuItem, [this] { showAboutPanel(); });
@@ -170,6 +178,7 @@ MainWindowController::MainWindowController(platform::HidManager& hidManager, Opt
            _ui->_transferButton, _ui->_customSettingResetButton, _ui->_customSettingSaveButton,
            _ui->_userSettingResetButton, _ui->_userSettingSaveButton, _ui->_updateFirmwareButton})
     later->setEnabled(false);
+  startSettingsEditor();
 
   connect(_typeUi->_simpleModeButton, &QPushButton::clicked, this,
           [this] { makeSimpleModeAction(); });
@@ -220,15 +229,94 @@ void MainWindowController::awakeFromNib() {
   refreshMenuItems();
 }
 
+void MainWindowController::startSettingsEditor() {
+  // The editor puts its outlines in place of the interface file's and drives both tabs'
+  // buttons from then on.
+  auto tab = [](QWidget* page, QTreeWidget* outline, QPushButton* reset, QPushButton* save) {
+    return SettingsEditorController::TabWidgets{
+        page, SettingsEditorController::replaceOutline(outline), reset, save};
+  };
+  SettingsEditorController::Options options;
+  options.sheetParent = _window.get();
+  options.pcImage = _pcImage;
+  options.q612Image = _meterImageQ612;
+  options.q314Image = _meterImageQ314;
+  options.q905Image = _meterImageQ905;
+  options.progress = &_progressIndicator;
+  // Its writes run on the poller's worker: polling pauses, and a quit waits for the write.
+  options.runWorker = [this](std::function<void()> body, std::function<void()> done) {
+    _meterPoller->runWorker(std::move(body), std::move(done), true);
+  };
+  _settingsEditor = std::make_unique<SettingsEditorController>(
+      _mediaData,
+      tab(_ui->_customSettingTab, _ui->_customSettingOutlineView, _ui->_customSettingResetButton,
+          _ui->_customSettingSaveButton),
+      tab(_ui->_userSettingTab, _ui->_userSettingOutlineView, _ui->_userSettingResetButton,
+          _ui->_userSettingSaveButton),
+      std::move(options));
+}
+
+void MainWindowController::createMeterPoller() {
+  MeterPoller::Window hooks;
+  hooks.transferButtonEnableCheck = [this] {
+    return _transferButtonEnableCheck && _transferButtonEnableCheck();
+  };
+  hooks.setTransferButtonEnabled = [this](bool on) { _ui->_transferButton->setEnabled(on); };
+  hooks.disableSlotControls = [this] {
+    _ui->_selectedProfileList->setEnabled(false);
+    _ui->_currentProfileText->setEnabled(false);
+    _ui->_currentProfileList->setEnabled(false);
+  };
+  hooks.alert = [this](const mediaData::AlertDictionary& request) {
+    performSelectorMWAlert(request);
+  };
+  hooks.updateCheckWanted = [] {
+    // As stored: a missing switch reads NO.
+    platform::Preferences::Dictionary domain;
+    try {
+      const auto& prefs = platform::Preferences::shared();
+      domain = prefs.persistentDomainForName(prefs.domain());
+    } catch (const std::logic_error&) {
+      return false;  // no preferences installed (a test of the window alone)
+    }
+    auto on = [&](const char* key) {
+      auto it = domain.find(key);
+      return it != domain.end() && platform::Preferences::boolValue(it->second);
+    };
+    return on("VkrUpdateNotificationSettings") || on("FirmwareUpdateNotificationSettings");
+  };
+  hooks.closeSplashIfDue = [this] { closeSplashIfDue(); };
+  hooks.makeCurrentUnitData = [this](int meterID) {
+    if (_settingsEditor) _settingsEditor->makeCurrentUnitData(meterID);
+  };
+  // The automatic read's settings and names; the settings editor gets its snapshot here, on
+  // the worker that read them. (The transfer flow's read of the slot list takes this place
+  // and must end the same way.)
+  hooks.readToExpmeterFunction = [this] {
+    const bool ok = _mediaData.loadBasicData();
+    if (ok && _settingsEditor)
+      _settingsEditor->handOverSnapshot(MeterSettingsSnapshot::take(_mediaData));
+    _mediaData.driverClose();
+    return ok;
+  };
+  _meterPoller = std::make_unique<MeterPoller>(
+      MeterPoller::Meters{_mediaData, _mediaDataBackUp, _mediaDataUpdate}, std::move(hooks),
+      MeterPoller::Images{_pcImage, _meterImageQ612, _meterImageQ314, _meterImageQ905},
+      _options.polling);
+  setMeterPolling(_meterPoller.get());
+
+  // The device check runs on the poller's worker; the menus take its last answer rather
+  // than a second check on this thread that would cross it.
+  _meterAttachedCheck = [this] { return _meterPoller->meterAttached(); };
+
+  // System and display sleep pause polling and release the meter; without a bus nothing
+  // comes and polling simply runs.
+  _sleepWatcher = std::make_unique<platform::QtSleepWatcher>();
+  _meterPoller->followSleep(*_sleepWatcher);
+}
+
 void MainWindowController::startMeterPolling() {
-  // MeterPoller is created and started here. Until it ticks, a timer of its interval does
-  // the one thing of its tick the start needs: hiding the splash when its time is over.
-  auto* splashTick = new QTimer(this);
-  connect(splashTick, &QTimer::timeout, this, [this, splashTick] {
-    closeSplashIfDue();
-    if (!_closeSplashTime) splashTick->deleteLater();
-  });
-  splashTick->start(200);
+  _meterPoller->start();
 }
 
 // ----- splash -----

@@ -32,8 +32,10 @@
 // first tab). Quitting goes through requestTerminate() from all four roads.
 #pragma once
 
+#include "app/DriverHousekeeping.h"
 #include "app/MainWindowLibrary.h"
 #include "app/MenuValidation.h"
+#include "app/MeterPoller.h"
 #include "app/ProfileWindowServices.h"
 #include "app/ProgressIndicator.h"
 #include "app/QuitSequence.h"
@@ -64,7 +66,8 @@ class QMainWindow;
 
 namespace platform {
 class HidManager;
-}
+class QtSleepWatcher;
+}  // namespace platform
 
 namespace Ui {
 class MainWindow;
@@ -75,6 +78,7 @@ class SelectProfileEditModeSheet;
 
 namespace app {
 
+class SettingsEditorController;
 class SplashWindow;
 
 // Notification names the main window observes and posts.
@@ -108,6 +112,10 @@ public:
     std::function<void()> terminate;
     // Velmora's preferences, where the main window keeps its frame (none: not kept).
     platform::Preferences* preferences = nullptr;
+    // The polling tick (tests shorten it).
+    MeterPoller::Options polling;
+    // The driver housekeeping at start; an empty folder means the install folder.
+    DriverHousekeeping::Options housekeeping;
   };
 
   // Class initialisation, before the instance exists: the library folders, the registered
@@ -124,6 +132,8 @@ public:
 
   QMainWindow* window() const { return _window.get(); }
   SplashWindow* splashWindow() const { return _splashWindow.get(); }
+  // The custom-settings and user-settings tabs.
+  SettingsEditorController* settingsEditor() const { return _settingsEditor.get(); }
 
   // --- the meter objects (the poller and the meter flows reach the meter only here) ---
   mediaData& liveMediaData() { return _mediaData; }
@@ -137,6 +147,8 @@ public:
   // The meter polling (MeterPoller); set where it is started, in startMeterPolling().
   void setMeterPolling(MeterPollingControl* polling) { _meterPolling = polling; }
   MeterPollingControl* meterPolling() const { return _meterPolling; }
+  // The poller itself: the flows of the other windows set their hooks on its window().
+  MeterPoller& meterPoller() { return *_meterPoller; }
 
   // --- splash ---
   void setSplashTimrClose(int seconds);
@@ -242,6 +254,8 @@ public:
 private:
   // Where MeterPoller is created and started: the one place polling begins.
   void startMeterPolling();
+  void startSettingsEditor();
+  void createMeterPoller();
   void closeMainWindow();
   void windowWillClose(QWidget* window);
   void closeSheet(QDialog* sheet);
@@ -270,6 +284,9 @@ private:
   fileData _fileDataToSave;
   ProgressIndicator _progressIndicator;
   MeterPollingControl* _meterPolling = nullptr;
+  // Destroyed before the meter objects above, which its worker uses.
+  std::unique_ptr<MeterPoller> _meterPoller;
+  std::unique_ptr<platform::QtSleepWatcher> _sleepWatcher;
 
   // Declared before the window it works in, so that the window's tables go first.
   std::unique_ptr<MainWindowLibrary> _library;
@@ -312,6 +329,8 @@ private:
   bool _closingMainWindow = false;
   bool _terminating = false;
   bool _menuRefreshQueued = false;
+  // Last, so it goes before the window and the meter objects it works on.
+  std::unique_ptr<SettingsEditorController> _settingsEditor;
 };
 
 }  // namespace app

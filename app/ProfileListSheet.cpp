@@ -31,6 +31,7 @@ void ProfileListSheet::attach(QLineEdit* name, QTableView* list, QLabel* informa
   _profileList->setEditTriggers(QAbstractItemView::NoEditTriggers);
   _profileList->horizontalHeader()->setStretchLastSection(true);
   _profileList->verticalHeader()->hide();
+  _profileList->verticalHeader()->setDefaultSectionSize(_profileList->fontMetrics().height() + 6);
   connect(_profileList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this] { tableViewSelectionDidChange(); });
   connect(_profileNameTF, &QLineEdit::textEdited, this, [this] { controlTextDidChange(); });

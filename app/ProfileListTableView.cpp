@@ -51,6 +51,8 @@ ProfileListTableView::ProfileListTableView(QWidget* parent) : QTableView(parent)
   setDragDropMode(QAbstractItemView::NoDragDrop);
   setDropIndicatorShown(true);
   verticalHeader()->hide();
+  // Rows as high as a line of text and a little air, as list tables are.
+  verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
   horizontalHeader()->setStretchLastSection(true);
 }
 

@@ -1,11 +1,15 @@
 // Velmora's entry: the application, the platform's services, class initialisation, the
 // main window controller, and the main loop. Velmora takes no arguments of its own.
 #include "app/MainWindowController.h"
+#include "app/UpdateCheckController.h"
+#include "app/UpdateConfirmSource.h"
+#include "app/UpdateNotificationSettingWindowController.h"
 
 #include "platform/Alert.h"
 #include "platform/Bundle.h"
 #include "platform/HidManager.h"
 #include "platform/MainThread.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "platform/Strings.h"
 #include "platform/qt/QtAlert.h"
@@ -14,10 +18,13 @@
 #include "profiles/ManualModeWindowController.h"
 #include "profiles/ReferencePluralityWindowController.h"
 #include "profiles/ReferenceSingleWindowController.h"
+#include "suite/BuildInfo.h"
 #include "suite/ConfigurationKeys.h"
 #include "suite/SuitePaths.h"
 
 #include <QApplication>
+#include <QMainWindow>
+#include <QPushButton>
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -64,7 +71,27 @@ int main(int argc, char** argv) {
       manual.terminate = [&controller] { controller.requestTerminate(); };
       return new ManualModeWindowController(std::move(manual));
     };
+    factories.updateNotificationSettingWindow = [&] {
+      return new app::UpdateNotificationSettingWindowController(preferences, controller.window());
+    };
     controller.setProfileWindowFactories(std::move(factories));
+    // The update sheet, and the channel's server that the utilities report to, for the run.
+    app::UpdateConfirmSource updateConfirm(controller.window(), preferences,
+                                           platform::NotificationCenter::defaultCenter());
+    controller.addBlockingWindow(updateConfirm.window());
+    app::UpdateCheckController::Options checkOptions;
+    checkOptions.currentVkr = suite::buildVersion();
+    checkOptions.beginSheet = [&](QDialog* sheet) { controller.beginSheet(sheet, {}); };
+    app::UpdateCheckController updateCheck(controller.window(), preferences,
+                                           controller.liveMediaData(), controller.updateMediaData(),
+                                           updateConfirm, mainThread, checkOptions);
+    controller.addBlockingWindow(updateCheck.progressWindow());
+    // The update tab's button is the check from the menu.
+    if (auto* button = controller.window()->findChild<QPushButton*>("_updateFirmwareButton")) {
+      QObject::connect(button, &QPushButton::clicked, &updateCheck,
+                       [&] { updateCheck.updateFirmwareAction(); });
+      button->setEnabled(true);
+    }
     controller.awakeFromNib();
     result = QApplication::exec();
   }

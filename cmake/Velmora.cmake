@@ -24,7 +24,8 @@ set(VELMORA_TEST_SUPPORT_DIR ${CMAKE_CURRENT_LIST_DIR}/../tests/support)
 
 # One test executable per tests/ folder, every *_test.cpp in it, under one CTest label.
 #   velmora_add_test_folder(NAME engine LABEL engine LIBS vkr_engine [QT] [TSAN])
-# QT: a window test; its main creates the Qt application on the offscreen platform.
+# QT: a window test; its main creates the Qt application on the offscreen platform. Window
+# tests also carry the label "window".
 # TSAN: the folder's threads are also checked in the ThreadSanitizer build.
 function(velmora_add_test_folder)
   cmake_parse_arguments(T "QT;TSAN" "NAME;LABEL" "LIBS;SOURCES" ${ARGN})
@@ -43,6 +44,9 @@ function(velmora_add_test_folder)
   target_compile_definitions(${exe} PRIVATE
     VELMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VELMORA_BINARY_DIR="${PROJECT_BINARY_DIR}")
   set(labels ${T_LABEL})
+  if(T_QT)
+    list(APPEND labels window)
+  endif()
   if(VELMORA_SANITIZE MATCHES "thread")
     list(APPEND labels tsan)
   endif()

@@ -80,6 +80,7 @@ HidrawManager::DescriptorSummary HidrawManager::parseReportDescriptor(
   std::vector<Globals> stack;
   std::vector<std::uint32_t> usages;
   std::vector<std::pair<std::uint32_t, std::uint64_t>> inputBits;  // report ID -> bits
+  std::vector<std::pair<std::uint32_t, std::uint64_t>> outputBits;
   int depth = 0;
   bool haveApplication = false;
   bool anyReportID = false;
@@ -141,24 +142,30 @@ HidrawManager::DescriptorSummary HidrawManager::parseReportDescriptor(
         ++depth;
       } else if (tag == 0xC) {
         if (depth > 0) --depth;
-      } else if (tag == 0x8) {  // input
+      } else if (tag == 0x8 || tag == 0x9) {  // input, output
+        auto& reports = tag == 0x8 ? inputBits : outputBits;
         const std::uint64_t bits = std::uint64_t(globals.reportSize) * globals.reportCount;
-        auto it = std::find_if(inputBits.begin(), inputBits.end(),
+        auto it = std::find_if(reports.begin(), reports.end(),
                                [&](auto& p) { return p.first == globals.reportID; });
-        if (it == inputBits.end())
-          inputBits.emplace_back(globals.reportID, bits);
+        if (it == reports.end())
+          reports.emplace_back(globals.reportID, bits);
         else
           it->second += bits;
       }
       usages.clear();
     }
   }
-  for (const auto& [id, bits] : inputBits) {
-    const std::uint64_t bytes = (bits + 7) / 8 + ((anyReportID && id != 0) ? 1 : 0);
-    summary.maxInputReportSize = std::max<std::uint32_t>(
-        summary.maxInputReportSize,
-        static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes, 0xFFFFFFFFu)));
-  }
+  const auto largest = [&](const auto& reports) {
+    std::uint32_t most = 0;
+    for (const auto& [id, bits] : reports) {
+      const std::uint64_t bytes = (bits + 7) / 8 + ((anyReportID && id != 0) ? 1 : 0);
+      most = std::max<std::uint32_t>(
+          most, static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes, 0xFFFFFFFFu)));
+    }
+    return most;
+  };
+  summary.maxInputReportSize = largest(inputBits);
+  summary.maxOutputReportSize = largest(outputBits);
   return summary;
 }
 
@@ -232,6 +239,7 @@ bool HidrawManager::readDeviceProperties(const std::filesystem::path& entry,
   p.deviceUsagePage = p.primaryUsagePage = summary.usagePage;
   p.deviceUsage = p.primaryUsage = summary.usage;
   p.maxInputReportSize = summary.maxInputReportSize;
+  p.maxOutputReportSize = summary.maxOutputReportSize;
   p.node = (devRoot / entry.filename()).string();
   return true;
 }

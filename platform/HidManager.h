@@ -30,6 +30,8 @@ struct HidDeviceProperties {
   std::uint32_t primaryUsage = 0;
   // Longest input report in bytes, report ID included.
   std::uint32_t maxInputReportSize = 0;
+  // Longest output report in bytes, report ID included; 0 when not known.
+  std::uint32_t maxOutputReportSize = 0;
   // Device node ("/dev/hidraw3"); empty for in-process devices.
   std::string node;
 };
@@ -99,6 +101,7 @@ public:
     std::uint32_t usagePage = 0;
     std::uint32_t usage = 0;
     std::uint32_t maxInputReportSize = 0;
+    std::uint32_t maxOutputReportSize = 0;
   };
   static DescriptorSummary parseReportDescriptor(const std::vector<std::uint8_t>& descriptor);
 

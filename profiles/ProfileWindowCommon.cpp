@@ -5,6 +5,7 @@
 #include "common/cppstring_additions.h"
 #include "engine/VKRLib_Brivant.h"
 #include "engine/VKRLib_ExposureSteps.h"
+#include "views/PrintPageSupport.h"
 
 #include <QComboBox>
 #include <QFont>
@@ -129,44 +130,22 @@ void markIsoItems(QComboBox& popup, VKRLib_BrivantPatchParameter& profile, int s
   }
 }
 
-namespace {
-
-QString localNumber(double value, unsigned fractionDigits) {
-  return cppstring_additions::stringWithLocalDouble(value, fractionDigits).value_or(QString());
-}
-
-}  // namespace
-
 QString levelText(double level) {
-  return localNumber(level, 0);
+  return cppstring_additions::stringWithLocalDouble(level, 0).value_or(QString());
 }
 
 QString deltaText(double ev) {
-  return localNumber(ev, 1);
+  return views::printValue(ev);
 }
 
 QString signedValueText(double ev) {
-  QString text = localNumber(ev, 1);
-  const QLocale locale;
-  const QString negativeZero = locale.negativeSign() + localNumber(0.0, 1);
-  if (text == negativeZero) text = localNumber(0.0, 1);
+  const QString text = views::getMinusValueString(views::printValue(ev));
   // The value as shown decides the sign, so 0.04 stays "0.0".
-  if (!text.startsWith(locale.negativeSign()) && text != localNumber(0.0, 1))
-    text.prepend(QLatin1Char('+'));
-  return text;
+  return QLocale().toDouble(text) > 0 ? QStringLiteral("+") + text : text;
 }
 
 QString indicatorText(double ev) {
-  return (ev > 0 ? QStringLiteral("+") : QString()) + localNumber(ev, 1) + QStringLiteral("EV");
-}
-
-PrintMargins calcMarginsByPrintInfo(const VKRPrintInfo& printInfo) {
-  const QString paper = printInfo.paperName();
-  const bool american = paper == QLatin1String("Letter") || paper == QLatin1String("Legal");
-  PrintMargins margins = american ? kAmericanPaperMargins : kOtherPaperMargins;
-  if (printInfo.pageLayout.orientation() != QPageLayout::Portrait)
-    std::swap(margins.horizontal, margins.vertical);
-  return margins;
+  return views::signedPrintValue(ev) + QStringLiteral("EV");
 }
 
 }  // namespace profile_windows

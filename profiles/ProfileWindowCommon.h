@@ -1,7 +1,6 @@
 // What the profile windows (the two comparison windows and the profile editor) share and what
 // can be checked without a window: the profile pop-up lists, the rule that picks measured or
-// calculated curves, the marks of ISO items that hold measured values, the number texts and
-// the print margins.
+// calculated curves, the marks of ISO items that hold measured values and the number texts.
 //
 // A profile pop-up keeps each item's real file in the item itself (kItemPathRole), as the
 // library listed it: the library's names ignore letter case and our file system does not, so
@@ -9,10 +8,10 @@
 #pragma once
 
 #include "app/ProfileLibrary.h"
-#include "common/VKRPrintInfo.h"
 #include "engine/VKRLib_BrivantPatchParameter.h"
 #include "views/GraphDataObject.h"
 
+#include <QColor>
 #include <QString>
 #include <QStringList>
 
@@ -107,16 +106,5 @@ QString deltaText(double ev);
 QString signedValueText(double ev);
 // The legend's texts: "+" before a value above zero, "%1.1f", then "EV".
 QString indicatorText(double ev);
-
-// The print margins (points) for the paper and orientation of the settings.
-struct PrintMargins {
-  float horizontal = 0;
-  float vertical = 0;
-};
-PrintMargins calcMarginsByPrintInfo(const VKRPrintInfo& printInfo);
-// The margins of the two American papers and of every other paper, in portrait; landscape
-// swaps them.
-inline constexpr PrintMargins kAmericanPaperMargins{51, 42};
-inline constexpr PrintMargins kOtherPaperMargins{43, 67};
 
 }  // namespace profile_windows

@@ -5,7 +5,9 @@
 #include "app/WindowFrame.h"
 #include "platform/Alert.h"
 #include "platform/qt/Localize.h"
+#include "views/PrintPreviewWindowController.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
@@ -25,6 +27,7 @@ ProfileWindowController::ProfileWindowController(WindowKeys keys, Options option
 
 ProfileWindowController::~ProfileWindowController() {
   _selectionObserver.reset();
+  _printPreviewWindowController.reset();
   if (_window) _window->removeEventFilter(this);
 }
 
@@ -33,6 +36,19 @@ void ProfileWindowController::adoptWindow(std::unique_ptr<QWidget> window) {
   _window->setAttribute(Qt::WA_DeleteOnClose, false);
   platform::localize(_window.get());
   _window->installEventFilter(this);
+}
+
+void ProfileWindowController::connectButtons(const WindowButtons& buttons) {
+  const std::pair<QAbstractButton*, void (ProfileWindowController::*)()> wiring[] = {
+      {buttons.returnMain, &ProfileWindowController::returnAction},
+      {buttons.help, &ProfileWindowController::showHelpPDF},
+      {buttons.pageSetUp, &ProfileWindowController::pageSetupAction},
+      {buttons.print, &ProfileWindowController::printAction},
+      {buttons.printPreview, &ProfileWindowController::showPrintPreviewAction}};
+  for (const auto& [button, action] : wiring)
+    if (button)
+      QObject::connect(button, &QAbstractButton::clicked, this,
+                       [this, action = action] { (this->*action)(); });
 }
 
 void ProfileWindowController::observeSelection() {
@@ -108,13 +124,19 @@ void ProfileWindowController::windowWillClose() {
     for (int value : windowSettings()) settings.push_back(value);
     prefs->setObject(_keys.settings, settings);
   }
-  platform::NotificationCenter::defaultCenter().postNotificationName(
-      app::notifications::kShowMainWindow);
+  if (returnsToMainWindow())
+    platform::NotificationCenter::defaultCenter().postNotificationName(
+        app::notifications::kShowMainWindow);
 }
 
 bool ProfileWindowController::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == _window.get() && event->type() == QEvent::Close && _window->isVisible())
-    windowWillClose();
+  if (watched != _window.get() || event->type() != QEvent::Close || !_window->isVisible())
+    return false;
+  if (!windowShouldClose()) {
+    event->ignore();
+    return true;
+  }
+  windowWillClose();
   return false;
 }
 
@@ -126,4 +148,36 @@ int ProfileWindowController::systemFontPixelSize() {
 
 int ProfileWindowController::smallSystemFontPixelSize() {
   return std::max(1, systemFontPixelSize() - kSmallFontStep);
+}
+
+views::PrintDialogs& ProfileWindowController::printDialogs() const {
+  return _options.printDialogs ? *_options.printDialogs : views::desktopPrintDialogs();
+}
+
+PrintPreviewWindowController& ProfileWindowController::preview() {
+  if (!_printPreviewWindowController) {
+    _printPreviewWindowController = std::make_unique<PrintPreviewWindowController>(_window.get());
+    _printPreviewWindowController->setHelpAction([this] { showHelpPDF(); });
+  }
+  return *_printPreviewWindowController;
+}
+
+void ProfileWindowController::pageSetupAction() {
+  views::runPageSetup(_window.get(), printDialogs());
+}
+
+void ProfileWindowController::printAction() {
+  PrintPreviewWindowController& controller = preview();
+  const auto mode = fillPrintPage(controller);
+  if (!mode) return;
+  controller.setPreviewMode(*mode);
+  const bool printed = controller.printPage(*mode, _window.get(), printDialogs());
+  printOperationDidRun(printed);
+}
+
+void ProfileWindowController::showPrintPreviewAction() {
+  PrintPreviewWindowController& controller = preview();
+  const auto mode = fillPrintPage(controller);
+  if (!mode) return;
+  controller.preview(*mode);
 }

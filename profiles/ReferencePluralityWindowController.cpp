@@ -4,6 +4,8 @@
 
 #include "platform/Strings.h"
 #include "views/GraphStyle.h"
+#include "views/PrintMultiGraphView.h"
+#include "views/PrintPreviewWindowController.h"
 
 namespace {
 
@@ -120,8 +122,11 @@ void ReferencePluralityWindowController::awakeFromNib() {
                    [this] { meteringChanged(); });
   QObject::connect(_ui->_compTypeView, &QTabWidget::currentChanged, this,
                    [this](int index) { _ui->_graphTypeView->setCurrentIndex(index); });
-  QObject::connect(_ui->_returnMainButton, &QPushButton::clicked, this, [this] { returnAction(); });
-  QObject::connect(_ui->_helpButton, &QPushButton::clicked, this, [this] { showHelpPDF(); });
+  connectButtons({_ui->_returnMainButton, _ui->_helpButton, _ui->_pageSetUpButton,
+                  _ui->_printButton, _ui->_printPreviewButton});
+  // Both pages print whatever the slots hold: an empty slot prints no curve.
+  _ui->_printButton->setEnabled(true);
+  _ui->_printPreviewButton->setEnabled(true);
 }
 
 void ReferencePluralityWindowController::setLeftPaneWidth() {
@@ -274,4 +279,39 @@ std::vector<int> ReferencePluralityWindowController::windowSettings() const {
   settings.push_back(_ui->_isoCPopUpButton->currentIndex());
   settings.push_back(_ui->_compTypeView->currentIndex());
   return settings;
+}
+
+std::optional<int> ReferencePluralityWindowController::fillPrintPage(
+    PrintPreviewWindowController& preview) {
+  const QString source = _ui->_lightingSourcePopup->currentText();
+  const QString measuring = _ui->_measuringModePopup->currentText();
+  if (!isISOTabShown()) {
+    PrintMultiCameraGraphView& page = *preview.printMultiCameraGraphView();
+    page.setSourceString(source);
+    page.setMeasuringString(measuring);
+    page.setISOString(_ui->_isoCPopUpButton->currentText());
+    for (int n = 1; n <= 5; ++n) {
+      const QComboBox& popup = *profilePopup(n);
+      page.setProfileString(n, popup.currentIndex() == 0 ? QString() : popup.currentText());
+      page.setPatchParameter(n, _patchParam[n - 1].get());
+    }
+    updatePatchIdentifier();
+    page.setPatchIdentifier(&_patchIdentifier_C);
+    page.setMeasurementMethod(_measurementMethod);
+    page.createGraphData();
+    return PrintPreviewWindowController::kMultiCameraMode;
+  }
+  PrintMultiISOGraphView& page = *preview.printMultiISOGraphView();
+  const QComboBox& profile = *profilePopup(kISOSlotTag);
+  // An empty name clears the page: nothing of an earlier profile is printed.
+  page.setProfileString(profile.currentIndex() == 0 ? QString() : profile.currentText());
+  page.setSourceString(source);
+  page.setMeasuringString(measuring);
+  for (int n = 1; n <= 5; ++n) page.setISOString(n, isoPopup(n)->currentText());
+  page.setPatchParameter(_patchParam[kISOSlotTag - 1].get());
+  updatePatchIdentifier();
+  for (int n = 1; n <= 5; ++n) page.setPatchIdentifier(n, &_patchIdentifier_I[n - 1]);
+  page.setMeasurementMethod(_measurementMethod);
+  page.createGraphData();
+  return PrintPreviewWindowController::kMultiISOMode;
 }

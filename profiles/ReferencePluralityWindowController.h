@@ -66,6 +66,7 @@ private:
   void awakeFromNib();
   void selectionDidEnd() override;
   std::vector<int> windowSettings() const override;
+  std::optional<int> fillPrintPage(PrintPreviewWindowController& preview) override;
   void showCurve(ProfileGraph& graph, int curve, VKRLib_BrivantPatchParameter& profile,
                  const VKRLib_BrivantPatchIdentifier& identifier, bool builtIn);
   void clearISOGraph();

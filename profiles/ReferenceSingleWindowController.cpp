@@ -3,6 +3,9 @@
 #include "ui_ReferenceSingleWindow.h"
 
 #include "platform/Strings.h"
+#include "views/PrintGraphView.h"
+#include "views/PrintPreviewWindowController.h"
+#include "views/PrintTableView.h"
 #include "views/GraphStyle.h"
 
 #include <QAbstractTableModel>
@@ -142,8 +145,8 @@ void ReferenceSingleWindowController::awakeFromNib() {
   QObject::connect(_ui->_meteringPopUpButton, &QComboBox::activated, this,
                    [this] { meteringChanged(); });
   QObject::connect(_ui->_isoPopUpButton, &QComboBox::activated, this, [this] { isoChanged(); });
-  QObject::connect(_ui->_returnMainButton, &QPushButton::clicked, this, [this] { returnAction(); });
-  QObject::connect(_ui->_helpButton, &QPushButton::clicked, this, [this] { showHelpPDF(); });
+  connectButtons({_ui->_returnMainButton, _ui->_helpButton, _ui->_pageSetUpButton,
+                  _ui->_printButton, _ui->_printPreviewButton});
 }
 
 void ReferenceSingleWindowController::initialWindow() {
@@ -386,4 +389,44 @@ void ReferenceSingleWindowController::setPrintingEnabled(bool enabled) {
 std::vector<int> ReferenceSingleWindowController::windowSettings() const {
   return {_ui->_sourcePopUpButton->currentIndex(), _ui->_meteringPopUpButton->currentIndex(),
           _ui->_isoPopUpButton->currentIndex(), _ui->_profileTabView->currentIndex()};
+}
+
+std::optional<int> ReferenceSingleWindowController::fillPrintPage(
+    PrintPreviewWindowController& preview) {
+  const QString profile = _ui->_profilePopUpButton->currentIndex() == 0
+                              ? QString()
+                              : _ui->_profilePopUpButton->currentText();
+  if (isGraphTab()) {
+    PrintGraphView& page = *preview.printGraphView();
+    page.setProfileString(profile);
+    page.setSourceString(_ui->_sourcePopUpButton->currentText());
+    page.setMeasuringString(_ui->_meteringPopUpButton->currentText());
+    page.setISOString(_ui->_isoPopUpButton->currentText());
+    page.setPatchParameter(_patchParam.get());
+    updatePatchIdentifier();
+    page.setPatchIdentifier(&_patchIdentifier);
+    page.setMeasurementMethod(_measurementMethod);
+    page.createGraphData();
+    return PrintPreviewWindowController::kGraphMode;
+  }
+  PrintTableView& page = *preview.printTableView();
+  page.setProfileString(profile);
+  page.setSourceString(_ui->_sourcePopUpButton->currentText());
+  page.setMeasuringString(_ui->_meteringPopUpButton->currentText());
+  QStringList isos;
+  for (int i = 0; i < _ui->_isoPopUpButton->count(); ++i) isos << _ui->_isoPopUpButton->itemText(i);
+  page.setISOStringArray(isos);
+  page.setPatchParameter(_patchParam.get());
+  updatePatchIdentifier();
+  // The page writes each row's ISO into the identifier it is lent.
+  _lentIdentifier = _patchIdentifier;
+  page.setPatchIdentifier(&_lentIdentifier);
+  page.setMeasurementMethod(_measurementMethod);
+  preview.fixTablePrintPage(currentTablePage());
+  page.createTableData(currentTablePage());
+  return PrintPreviewWindowController::kTableMode;
+}
+
+void ReferenceSingleWindowController::printOperationDidRun(bool success) {
+  if (success) updatePatchIdentifier();
 }

@@ -49,8 +49,9 @@ public:
     bool measured = false;
   };
   TableCell tableCell(int row, const QString& columnIdentifier) const;
-  // The identifier a printed table page may change: a copy of the window's.
-  VKRLib_BrivantPatchIdentifier lentPatchIdentifier() const { return _patchIdentifier; }
+  // What the printed table page was lent: a copy of the window's identifier, which the page
+  // changes as it fills its rows.
+  const VKRLib_BrivantPatchIdentifier& lentPatchIdentifier() const { return _lentIdentifier; }
 
   Ui::ReferenceSingleWindow& ui() const { return *_ui; }
   QAbstractTableModel* tableModel() const { return _tableModel.get(); }
@@ -65,6 +66,8 @@ private:
   void awakeFromNib();
   void selectionDidEnd() override;
   std::vector<int> windowSettings() const override;
+  std::optional<int> fillPrintPage(PrintPreviewWindowController& preview) override;
+  void printOperationDidRun(bool success) override;
   void clearValues();
   void reloadTable();
   void setPrintingEnabled(bool enabled);
@@ -74,6 +77,7 @@ private:
   std::unique_ptr<QAbstractTableModel> _tableModel;
   std::unique_ptr<VKRLib_BrivantPatchParameter> _patchParam;
   VKRLib_BrivantPatchIdentifier _patchIdentifier;
+  VKRLib_BrivantPatchIdentifier _lentIdentifier;
   QString _profilePath;
   bool _isDefaultProfile = false;
   bool _isCalcData = false;

@@ -13,7 +13,14 @@ dest=${1:-${VELMORA_INSTALL_DIR:-$data_home/BRIVANT/Velmora}}
 build=${VELMORA_RELEASE_BUILD_DIR:-$top/build/release}
 
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target velmora_bundles
+cmake --build "$build" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target velmora_bundles \
+  velmora-driver-installer
 mkdir -p "$dest"
 cmake --install "$build" --prefix "$dest" --component bundles >/dev/null
+# The meter needs the right to be opened by the user at the seat: until its access rule is in
+# place, the installation leaves the rule's installer for Velmora, which runs it at its next
+# start (through pkexec, asking for the password).
+if [ ! -e /etc/udev/rules.d/70-brivant-lightmeter.rules ]; then
+  "$build/app/velmora-driver-installer" "$dest"
+fi
 echo "Installed into $dest:" $(cd "$dest" && ls -d ./*.app 2>/dev/null | sed 's|^\./||')

@@ -12,6 +12,21 @@ cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=address,und
 cmake --build build/asan -j"$jobs"
 ctest --test-dir build/asan --output-on-failure -j"$jobs"
 
+# The meter links and the windows once more as an ordinary user: an administrator is let
+# through a serial port that another process holds for exclusive use, and through files only
+# root may touch, so a run as root alone would hide such faults. (Run as an ordinary user,
+# the run above already was one.)
+if [ "$(id -u)" -eq 0 ]; then
+  plain_home=$(mktemp -d)
+  mkdir -p build/asan/Testing
+  chown -R nobody:nogroup "$plain_home" build/asan/Testing
+  setpriv --reuid=nobody --regid=nogroup --clear-groups \
+    env -u XDG_RUNTIME_DIR -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME \
+    -u DBUS_SESSION_BUS_ADDRESS HOME="$plain_home" \
+    ctest --test-dir build/asan --output-on-failure -j"$jobs" -L '^(usb|meter|window)$'
+  rm -rf "$plain_home"
+fi
+
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=thread -DVELMORA_BUILD_BENCH=OFF
 cmake --build build/tsan -j"$jobs" --target velmora_all_tests
 if [ -n "$(ctest --test-dir build/tsan -N -L tsan | grep 'Test *#')" ]; then

@@ -7,6 +7,7 @@
 
 #include "platform/Preferences.h"
 #include "suite/SuitePaths.h"
+#include "suite/VersionList.h"
 
 #include <array>
 #include <string>
@@ -39,7 +40,6 @@ inline constexpr const char* DownloadDirectory = "DownloadDirectory";
 // and a path.
 inline constexpr const char* kDefaultBaseURL = "https://update.brivant.example";
 inline constexpr const char* kDefaultVersionConfirmURL = "ver_info/Velmora5/check_version.txt";
-inline constexpr const char* kVersionListFileName = "check_version.txt";
 inline constexpr const char* kDefaultDownloadListAppURL =
     "ver_info/Velmora5/APLM/<VERSION>/file_list.txt";
 inline constexpr const char* kDefaultDownloadListFirmURL =

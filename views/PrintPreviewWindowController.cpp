@@ -12,6 +12,7 @@
 
 #include <QPageSetupDialog>
 #include <QPainter>
+#include <QPicture>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -85,9 +86,18 @@ VKRPrintInfo printSettingsFor(const VKRPrintInfo& stored, PrintMargins margins, 
 bool printPageTo(QWidget* page, QPrinter& printer, const VKRPrintInfo& printInfo) {
   if (!page || page->width() <= 0 || page->height() <= 0 || printInfo.scalingFactor <= 0)
     return false;
+  // Qt paints widgets onto a printer through a bitmap; recorded as a picture first, the page
+  // reaches the paper as lines and text. The picture keeps the screen's resolution, and the
+  // printer takes the same one, so that the texts keep their sizes when it is played.
+  QPicture picture;
+  page->ensurePolished();
+  page->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+  printer.setResolution(picture.logicalDpiY());
+  printer.setFullPage(true);
+  // A printer that keeps a resolution of its own gets the page as a bitmap: still in place.
+  const bool asPicture = printer.resolution() == picture.logicalDpiY();
   const QRectF paper = printer.paperRect(QPrinter::Point);
   if (paper.width() <= 0 || paper.height() <= 0) return false;
-  printer.setFullPage(true);
   QPainter painter;
   if (!painter.begin(&printer)) return false;
   const double f = printInfo.scalingFactor;
@@ -96,8 +106,10 @@ bool printPageTo(QWidget* page, QPrinter& printer, const VKRPrintInfo& printInfo
   painter.translate((paper.width() - f * page->width()) / 2,
                     (paper.height() - f * page->height()) / 2);
   painter.scale(f, f);
-  page->ensurePolished();
-  page->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+  if (asPicture)
+    painter.drawPicture(0, 0, picture);
+  else
+    page->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
   return painter.end();
 }
 
@@ -288,6 +300,15 @@ void PrintPreviewWindowController::showHelpPDF() {
   if (_helpAction) _helpAction();
 }
 
+void PrintPreviewWindowController::preview(int mode) {
+  const std::shared_ptr<VKRPrintInfo> stored = VKRUtilities::vkrPrintInfo();
+  const views::PrintMargins margins = views::calcMarginsByPrintInfo(*stored);
+  setPreviewMode(mode);
+  setMarginHorizontal(margins.horizontal, margins.vertical);
+  setPrintInfo(stored);
+  runModal();
+}
+
 bool PrintPreviewWindowController::printPage(int mode, QWidget* parent,
                                              views::PrintDialogs& dialogs) {
   QWidget* page = paperView()->pageForMode(mode);
@@ -301,6 +322,8 @@ bool PrintPreviewWindowController::printPage(int mode, QWidget* parent,
   info.updateFromPrinter(printer);
   info = views::printSettingsFor(info, views::calcMarginsByPrintInfo(info), page->size());
   setPreviewMode(mode);
+  const views::PrintMargins margins = views::calcMarginsByPrintInfo(info);
+  setMarginHorizontal(margins.horizontal, margins.vertical);
   setPrintInfo(std::make_shared<VKRPrintInfo>(info));
   if (!views::printPageTo(page, printer, info)) return false;
   return VKRUtilities::saveVKRPrintInfo(info);

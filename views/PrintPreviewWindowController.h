@@ -166,6 +166,9 @@ public:
 
   // Shows the window and runs it modally until it is closed, by any means.
   void runModal();
+  // The whole preview of the page of the mode, filled beforehand: the margins of the stored
+  // settings' paper, the stored settings (which render the page), then the modal run.
+  void preview(int mode);
   // The help button; without an action set the button is hidden.
   void setHelpAction(std::function<void()> action);
   void showHelpPDF();

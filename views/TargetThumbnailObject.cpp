@@ -22,5 +22,5 @@ void NSThumbDisps::setthumbRect(const QRectF& rect) {
 
 void TargetThumbnailObject::setResizedThumbData(const QImage& picture) {
   _resizedThumbData = picture;
-  emit resizedThumbDataChanged(this);
+  Q_EMIT resizedThumbDataChanged(this);
 }

@@ -62,7 +62,7 @@ public:
   float imageBrightness() const { return _imageBrightness; }
   void setImageBrightness(float brightness) { _imageBrightness = brightness; }
 
-signals:
+Q_SIGNALS:
   void resizedThumbDataChanged(TargetThumbnailObject* item);
 
 private:

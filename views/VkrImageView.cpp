@@ -129,7 +129,7 @@ void VkrImageView::clampInset(int corner) {
 }
 
 void VkrImageView::sendAction() {
-  emit cornersChanged(this);
+  Q_EMIT cornersChanged(this);
 }
 
 void VkrImageView::setNowPoint() {

@@ -78,7 +78,7 @@ public:
   // The pixel size of the photograph shown; empty when none is.
   QSizeF imageSize() const { return _imageSize; }
 
-signals:
+Q_SIGNALS:
   void cornersChanged(VkrImageView* view);
 
 protected:

@@ -44,10 +44,6 @@
         <source>Enter a name for the profile, or pick one from the list.</source>
         <translation>Enter a name for the profile, or pick one from the list.</translation>
     </message>
-    <message id="06004">
-        <source>Select the profile to modify.</source>
-        <translation>Select the profile to modify.</translation>
-    </message>
     <message id="06006">
         <source>Select the profile to move to the Trash.</source>
         <translation>Select the profile to move to the Trash.</translation>
@@ -108,13 +104,13 @@
         <source>A profile name cannot contain any of these characters:</source>
         <translation>A profile name cannot contain any of these characters:</translation>
     </message>
-    <message id="10015">
-        <source>The profile could not be read.</source>
-        <translation>The profile could not be read.</translation>
-    </message>
     <message id="10016">
         <source>This file cannot be imported: its name cannot be the name of a profile.</source>
         <translation>This file cannot be imported: its name cannot be the name of a profile.</translation>
+    </message>
+    <message id="10017">
+        <source>The profile could not be moved to the Trash.</source>
+        <translation>The profile could not be moved to the Trash.</translation>
     </message>
     <message id="20003">
         <source>The existing file could not be removed.</source>

@@ -7,17 +7,9 @@
 <TS version="2.1" language="en">
 <context>
     <name></name>
-    <message id="00114">
-        <source>ISO</source>
-        <translation>ISO</translation>
-    </message>
     <message id="00128">
         <source>Calculated curve</source>
         <translation>Calculated curve</translation>
-    </message>
-    <message id="00146">
-        <source>Centre</source>
-        <translation>Centre</translation>
     </message>
     <message id="08100">
         <source>Profile Viewer</source>

@@ -310,19 +310,33 @@ TEST(HidLink, ResetsTheProfilesToTheFactoryOnes) {
   }
 }
 
-TEST(HidLink, NeverWritesPastTheOutputReport) {
+TEST(HidLink, AStringCommandGoesAsOneReportOfItsOwnLength) {
+  // A firmware line travels as one output report: the report ID and the line's characters.
+  Rig rig(11);
+  auto p = metersim::HidEndpoint::meterProperties();
+  p.maxOutputReportSize = 201;
+  rig.plugHid(p);
+  ASSERT_TRUE(rig.open());
+  EXPECT_EQ(rig.stream.maxStringCommandLength(), 200u);
+  std::string reply;
+  for (std::size_t length : {6u, 100u, 200u}) {
+    SCOPED_TRACE(length);
+    const std::string line(length, 'D');
+    ASSERT_TRUE(rig.stream.devideSendReciveStr(line, reply));
+    EXPECT_EQ(rig.endpoint->reportSizes().back(), length + 1);
+    EXPECT_EQ(rig.meter.transcript().back(), line);
+  }
+}
+
+TEST(HidLink, AStringCommandLongerThanTheOutputReportIsNotSent) {
   auto rig = openHidRig(11);
   ASSERT_TRUE(rig->open());
-  const std::string line(100, 'D');
-  std::string reply;
-  ASSERT_TRUE(rig->stream.devideSendReciveStr("G00000", reply));
-  ASSERT_TRUE(rig->stream.devideSendReciveStr(line, reply));
-  EXPECT_EQ(reply, "R00000");
-  const auto sizes = rig->endpoint->reportSizes();
-  ASSERT_GE(sizes.size(), 3u);
-  EXPECT_EQ(std::vector<std::size_t>(sizes.end() - 3, sizes.end()),
-            (std::vector<std::size_t>{7, 64, 38}));
-  EXPECT_EQ(rig->meter.transcript().back(), line);
+  EXPECT_EQ(rig->stream.maxStringCommandLength(), 63u);
+  const auto before = rig->endpoint->reportSizes().size();
+  std::string reply = "kept";
+  EXPECT_FALSE(rig->stream.devideSendReciveStr(std::string(64, 'D'), reply));
+  EXPECT_EQ(reply, "kept");
+  EXPECT_EQ(rig->endpoint->reportSizes().size(), before);
 }
 
 TEST(HidLink, AnAbsurdInputReportSizeDoesNotSizeTheReader) {
@@ -481,4 +495,14 @@ TEST(HidLink, ReadsReportDescriptorsThatAreCutShortOrUnusual) {
     EXPECT_EQ(summary.usage, c.usage);
     EXPECT_EQ(summary.maxInputReportSize, c.inputSize);
   }
+}
+
+TEST(HidLink, ReadsTheOutputReportSizeApartFromTheInputOne) {
+  // Report ID 1: 63 input bytes and 511 output bytes.
+  const std::vector<std::uint8_t> descriptor = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01,
+                                                0x85, 0x01, 0x75, 0x08, 0x95, 0x3F, 0x81,
+                                                0x02, 0x96, 0xFF, 0x01, 0x91, 0x02, 0xC0};
+  const auto summary = platform::HidrawManager::parseReportDescriptor(descriptor);
+  EXPECT_EQ(summary.maxInputReportSize, 64u);
+  EXPECT_EQ(summary.maxOutputReportSize, 512u);
 }

@@ -1,10 +1,12 @@
 // The meter link end to end over a real pseudo-terminal served by the simulated meter.
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <future>
 #include <thread>
 
@@ -13,6 +15,17 @@
 #include "LinkRig.h"
 
 using namespace linkrig;
+
+namespace {
+// Whether the terminal is held for exclusive use. The kernel keeps that flag on the terminal
+// for every opener, and an ordinary user's open of an exclusive terminal fails as busy.
+bool terminalExclusive(const std::string& path) {
+  platform::OwnedFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) return errno == EBUSY;
+  int exclusive = 0;
+  return ::ioctl(fd.get(), TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
+}
+}  // namespace
 
 TEST(SerialLink, FindsMetersByNameInTheDeviceFolder) {
   Rig rig(2);
@@ -49,8 +62,11 @@ TEST(SerialLink, OpensExclusiveRawAt115200AndRestoresTheSettings) {
 
   usbSerialDriver second(fastSerial());
   EXPECT_FALSE(second.openUsbSerial(rig.linkPath().string()));  // held for exclusive use
+  EXPECT_TRUE(terminalExclusive(rig.port->terminalPath()));
 
   rig.stream.deviseClose();
+  // The simulator still holds its terminal open; the next opener must not be shut out.
+  EXPECT_FALSE(terminalExclusive(rig.port->terminalPath()));
   termios after{};
   ASSERT_TRUE(rig.port->terminalSettings(after));
   EXPECT_EQ(after.c_iflag, before.c_iflag);

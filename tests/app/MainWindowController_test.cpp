@@ -522,6 +522,8 @@ TEST_F(MainWindowTest, ManualEntryNewAndModifiedEachGetANewWindow) {
   EXPECT_FALSE(window().isVisible());
   platform::NotificationCenter::defaultCenter().postNotificationName("showMainWindow");
   calls.list.clear();
+  fs::create_directories(suite::profileLibraryFolder());
+  std::ofstream(suite::profileLibraryFolder() / "Hand.PPF") << "x";
   controller->addProfileForManualModeAction();
   picker->window()->done(1);
   const std::string path = (suite::profileLibraryFolder() / "Hand.PPF").string();

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
@@ -38,8 +39,12 @@ struct Use {
 };
 
 // The table a file's IDs are looked up in: each utility has its own, the rest is Velmora's.
+// A utility's interface files live in resources/<its folder>.
 std::string tableFor(const fs::path& relative) {
-  const std::string top = relative.begin()->string();
+  std::string top = relative.begin()->string();
+  // A utility's interface files live in resources/<its folder>.
+  if (top == "resources" && std::next(relative.begin()) != relative.end())
+    top = std::next(relative.begin())->string();
   if (top == "flasher") return "Velflash";
   if (top == "updater") return "Velupdate";
   return "Velmora";

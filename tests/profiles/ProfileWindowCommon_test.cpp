@@ -96,31 +96,6 @@ TEST(ProfileWindowNumbers, ShowTenthsWithTheSignAsDisplayed) {
   QLocale::setDefault(QLocale::c());
 }
 
-TEST(ProfileWindowPrinting, MarginsFollowPaperAndOrientation) {
-  struct Case {
-    QPageSize::PageSizeId paper;
-    QPageLayout::Orientation orientation;
-    float horizontal, vertical;
-  };
-  const Case cases[] = {
-      {QPageSize::Letter, QPageLayout::Portrait, 51, 42},
-      {QPageSize::Letter, QPageLayout::Landscape, 42, 51},
-      {QPageSize::Legal, QPageLayout::Portrait, 51, 42},
-      {QPageSize::A4, QPageLayout::Portrait, 43, 67},
-      {QPageSize::A4, QPageLayout::Landscape, 67, 43},
-      {QPageSize::A5, QPageLayout::Portrait, 43, 67},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(QPageSize(c.paper).key().toStdString());
-    VKRPrintInfo info;
-    info.pageLayout.setPageSize(QPageSize(c.paper));
-    info.pageLayout.setOrientation(c.orientation);
-    const PrintMargins margins = calcMarginsByPrintInfo(info);
-    EXPECT_EQ(margins.horizontal, c.horizontal);
-    EXPECT_EQ(margins.vertical, c.vertical);
-  }
-}
-
 TEST(ProfileWindowIso, TitlesAreTheSixtySevenSpeeds) {
   const QStringList speeds = isoSpeedTitles();
   ASSERT_EQ(speeds.size(), 67);

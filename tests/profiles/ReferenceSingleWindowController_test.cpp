@@ -274,3 +274,13 @@ TEST_F(SingleWindow, AChoiceLoadsNothingInTheOtherWindows) {
   EXPECT_TRUE(plural.profilePath(2).isEmpty());
   EXPECT_EQ(plural.profilePath(1).toStdString(), (_dir / "lib/Measured.PPF").string());
 }
+
+TEST_F(SingleWindow, ShortSettingsAndFramesAreNotRestored) {
+  _preferences->setObject(ReferenceSingleWindowController::kSettingsKey,
+                          platform::Preferences::Array{1, 1, 1});
+  _preferences->setObject(ReferenceSingleWindowController::kFrameKey,
+                          platform::Preferences::Array{10, 20, 900});
+  auto w = open();
+  EXPECT_EQ(w->ui()._profileTabView->currentIndex(), 0);
+  EXPECT_NE(w->window()->width(), 900);
+}

@@ -183,6 +183,11 @@ protected:
     }
   }
 
+  void TearDown() override {
+    // Reading the backups and filling the pages shows no alert.
+    EXPECT_TRUE(alerts.requests().empty());
+  }
+
   printtest::TempPreferences preferences;
   platform::RecordingAlert alerts;
 };

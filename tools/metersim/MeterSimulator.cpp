@@ -156,6 +156,61 @@ std::string factorySlotName(int slot) {
   return "FACTORY " + std::to_string(slot);
 }
 
+namespace {
+
+// The ISO speeds a slot holds values for: the Q-612 family 35, the Q-314 family 52, the
+// Q-905 67. The simulator keeps its own copy of the meter's layout, so that a codec fault on
+// the host side shows as a wrong value, not as a matching one.
+std::size_t isoCount(std::int32_t meterID) {
+  if (meterID >= 10 && meterID <= 13) return 52;
+  if (meterID == 20) return 67;
+  return 35;
+}
+
+std::uint8_t tenths(int v) {
+  return static_cast<std::uint8_t>(static_cast<std::int8_t>(v));
+}
+
+}  // namespace
+
+// Values a real meter could hold, in signed tenths of EV, distinct per slot, section and
+// ISO: centre -1.0 to +1.0, DRM -1.0 to -3.9 with 0.5 to 2.4 below it for CPM, DRP +1.0 to
+// +3.9 with 0.5 to 2.4 above it for CPP, so CPM <= DRM <= 0 <= DRP <= CPP within 10 EV.
+// The Q-612 family keeps per section four-byte main records (DRM, DRP, unused, centre) and
+// two-byte allowance records (below DRM, above DRP) after all four sections' main records;
+// the other families five-byte records (above DRP, DRP, centre, DRM, below DRM).
+std::vector<std::uint8_t> sampleSlotData(std::int32_t meterID, int slot) {
+  std::vector<std::uint8_t> data(kSlotBytes, 0);
+  const std::size_t isos = isoCount(meterID);
+  const bool q612 = meterID != 20 && !(meterID >= 10 && meterID <= 13);
+  for (int section = 0; section < 4; ++section)
+    for (std::size_t iso = 0; iso < isos; ++iso) {
+      const int k = static_cast<int>(iso);
+      const int centre = (slot * 3 + k + section) % 21 - 10;
+      const int drm = -(10 + (slot * 7 + k * 3 + section) % 30);
+      const int drp = 10 + (slot * 5 + k * 2 + section) % 30;
+      const int below = -(5 + (slot + k + section) % 20);
+      const int above = 5 + (slot * 2 + k) % 20;
+      if (q612) {
+        const std::size_t m = static_cast<std::size_t>(section) * 4 * isos + 4 * iso;
+        const std::size_t a = 4 * 4 * isos + static_cast<std::size_t>(section) * 2 * isos + 2 * iso;
+        data[m] = tenths(drm);
+        data[m + 1] = tenths(drp);
+        data[m + 3] = tenths(centre);
+        data[a] = tenths(below);
+        data[a + 1] = tenths(above);
+      } else {
+        const std::size_t r = (static_cast<std::size_t>(section) * isos + iso) * 5;
+        data[r] = tenths(above);
+        data[r + 1] = tenths(drp);
+        data[r + 2] = tenths(centre);
+        data[r + 3] = tenths(drm);
+        data[r + 4] = tenths(below);
+      }
+    }
+  return data;
+}
+
 MeterState makeMeterState(std::int32_t meterID) {
   MeterState s;
   s.meterID = meterID;
@@ -177,10 +232,7 @@ MeterState makeMeterState(std::int32_t meterID) {
   for (int slot = 1; slot <= 10; ++slot) {
     s.slotNames[static_cast<std::size_t>(slot - 1)] =
         MeterState::makeText("CAMERA " + std::to_string(slot));
-    auto& data = s.slotData[static_cast<std::size_t>(slot - 1)];
-    data.resize(kSlotBytes);
-    for (std::size_t i = 0; i < data.size(); ++i)
-      data[i] = static_cast<std::uint8_t>(slot * 31 + i * 7);
+    s.slotData[static_cast<std::size_t>(slot - 1)] = sampleSlotData(meterID, slot);
   }
   int k = 0;
   for (const char* code : kCustomCodes) s.customItems[code] = static_cast<std::uint8_t>(k++ % 6);
@@ -261,7 +313,7 @@ void Meter::clearFaults() {
 
 std::vector<std::string> Meter::transcript() const {
   std::lock_guard lock(_lock);
-  return _transcript;
+  return {_transcript.begin(), _transcript.end()};
 }
 
 void Meter::clearTranscript() {
@@ -269,14 +321,194 @@ void Meter::clearTranscript() {
   _transcript.clear();
 }
 
+std::optional<std::size_t> Meter::waitForCommand(const std::string& command, std::size_t from,
+                                                 Duration limit) const {
+  std::unique_lock lock(_lock);
+  std::optional<std::size_t> found;
+  _changed.wait_for(lock, limit, [&] {
+    for (std::size_t i = from; i < _transcript.size(); ++i)
+      if (_transcript[i] == command) {
+        found = i;
+        return true;
+      }
+    return false;
+  });
+  return found;
+}
+
 bool Meter::waitForTranscript(std::size_t n, Duration limit) const {
   std::unique_lock lock(_lock);
   return _changed.wait_for(lock, limit, [&] { return _transcript.size() >= n; });
 }
 
+void Meter::setFirmwareBehaviour(FirmwareBehaviour behaviour) {
+  std::lock_guard lock(_lock);
+  _firmware = std::move(behaviour);
+}
+
+void Meter::injectLineFault(LineFault fault, int line) {
+  std::lock_guard lock(_lock);
+  _lineFaults[line] = fault;
+}
+
+void Meter::setTimeSource(std::function<Duration()> now) {
+  std::lock_guard lock(_lock);
+  _now = std::move(now);
+}
+
+std::vector<RecordedCommand> Meter::record() const {
+  std::lock_guard lock(_lock);
+  return {_record.begin(), _record.end()};
+}
+
+int Meter::completedWrites() const {
+  std::lock_guard lock(_lock);
+  return _completedWrites;
+}
+
+bool Meter::inFirmwareSession() const {
+  return _session.load();
+}
+
+namespace {
+
+bool isProgramModeLine(const std::string& c) {
+  return c == "P0000F" || c == "P0001F" || c == "P0003F";
+}
+
+// The same reply with its last character changed.
+std::string altered(std::string reply) {
+  if (!reply.empty()) reply.back() = reply.back() == 'X' ? 'Y' : 'X';
+  return reply;
+}
+
+}  // namespace
+
+void Meter::endFirmwareSession() {
+  _session = false;
+  _firmwareState = FirmwareState::Idle;
+  _programLine.clear();
+  _lineCount = 0;
+}
+
+bool Meter::answerFirmware(const std::string& command, Reply& reply) {
+  if (command == "H00000") {
+    endFirmwareSession();
+    reply.bytes = "H00000";
+    return true;
+  }
+  const bool erase = command == "Q00001" || command == "Q00011";
+  const bool program = _programLine.empty() && isProgramModeLine(command);
+  // Velmora's own commands (G, W, L) never open a write.
+  if (!_session && command.size() == 6 && command[0] != 'Q' && command[0] != 'P') return false;
+
+  // A poll while an erase or completion runs.
+  if (command == "Q00000" && _firmwareState != FirmwareState::Idle) {
+    const bool erasing = _firmwareState == FirmwareState::Erasing;
+    if (_busyLeft != 0) {
+      if (_busyLeft > 0) --_busyLeft;
+      reply.bytes = "Q00001";
+      return true;
+    }
+    _firmwareState = FirmwareState::Idle;
+    if (erasing) {
+      reply.bytes = "Q00000";
+    } else {
+      reply.bytes = "Q00002";
+      completeWrite();
+    }
+    return true;
+  }
+
+  _session = true;
+  _firmwareState = FirmwareState::Idle;
+  const int line = ++_lineCount;
+  std::optional<LineFault> fault;
+  if (auto it = _lineFaults.find(line); it != _lineFaults.end()) {
+    fault = it->second;
+    _lineFaults.erase(it);
+  }
+  if (fault == LineFault::NoReply) return true;
+  if (fault == LineFault::Unplug) {
+    // Unplugged, the meter loses the write it was in.
+    endFirmwareSession();
+    reply.unplug = true;
+    return true;
+  }
+  const bool wrong = fault == LineFault::WrongReply;
+
+  if (erase) {
+    // An erase begins the next part of the write, with a program mode of its own.
+    _programLine.clear();
+    if (_firmware.eraseFails) {
+      reply.bytes = "QFFFFC";
+    } else if (_firmware.eraseBusyReplies == 0) {
+      reply.bytes = "Q00000";
+    } else {
+      _firmwareState = FirmwareState::Erasing;
+      _busyLeft = _firmware.eraseBusyReplies < 0 ? -1 : _firmware.eraseBusyReplies - 1;
+      reply.bytes = "Q00001";
+    }
+  } else if (program) {
+    _programLine = command;
+    using P = FirmwareBehaviour::ProgramReply;
+    switch (_firmware.programReply) {
+      case P::Accept:
+        reply.bytes = "P00000";
+        break;
+      case P::Refuse:
+        reply.bytes = "P00001";
+        break;
+      case P::Odd:
+        reply.bytes = "P0000X";
+        break;
+      case P::Silent:
+        return true;
+    }
+  } else if (command == "Q000F1") {
+    if (_firmware.completionBusyReplies == 0) {
+      reply.bytes = "Q00002";
+      completeWrite();
+    } else {
+      _firmwareState = FirmwareState::Completing;
+      _busyLeft = _firmware.completionBusyReplies < 0 ? -1 : _firmware.completionBusyReplies - 1;
+      reply.bytes = "Q00001";
+    }
+  } else if (command.empty() || command[0] != 'Q') {
+    reply.bytes = wrong ? "R00001" : "R00000";
+    return true;
+  } else {
+    // A command line is echoed: its characters 1 to 4 from the reply's character 2 on.
+    reply.bytes = "Q0" + (command + "0000").substr(1, 4);
+  }
+  if (wrong) reply.bytes = altered(reply.bytes);
+  return true;
+}
+
+void Meter::completeWrite() {
+  ++_completedWrites;
+  applyAfterWrite();
+  // The next part of a session (the radio parts come one after another without an end
+  // command) has a program mode of its own.
+  _programLine.clear();
+}
+
+void Meter::applyAfterWrite() {
+  auto it = _firmware.afterWrite.find(_programLine);
+  if (it == _firmware.afterWrite.end()) return;
+  for (const auto& [field, value] : it->second) {
+    _working.identification[field] = value;
+    _committed.identification[field] = value;
+  }
+}
+
 Meter::Reply Meter::handle(const std::string& command, Link link) {
   std::lock_guard lock(_lock);
+  if (_transcript.size() >= kTranscriptLimit) _transcript.pop_front();
   _transcript.push_back(command);
+  if (_record.size() >= kTranscriptLimit) _record.pop_front();
+  _record.push_back(
+      {command, _now ? _now() : Duration(std::chrono::steady_clock::now() - _created)});
   _changed.notify_all();
   Reply reply;
   reply.delay = _replyDelay;
@@ -301,14 +533,15 @@ Meter::Reply Meter::handle(const std::string& command, Link link) {
         reply.bytes = std::string("\x13\r\n\xFF\x7F", 5) + std::string(1, '\0');
         return reply;
       case Fault::Unplug:
+        endFirmwareSession();
         reply.unplug = true;
         return reply;
       default:
         break;
     }
   }
-  reply.bytes = answer(command, link);
-  if (fault) {
+  if (!answerFirmware(command, reply)) reply.bytes = answer(command, link);
+  if (fault && !reply.bytes.empty()) {
     switch (fault->fault) {
       case Fault::WrongLetter:
         reply.bytes[0] = reply.bytes[0] == 'X' ? 'Y' : 'X';
@@ -689,7 +922,7 @@ void SerialPort::unplug() {
 
 void SerialPort::serve() {
   std::string pending;
-  char chunk[256];
+  char chunk[4096];
   for (;;) {
     pollfd fds[2] = {{_master.get(), POLLIN, 0}, {_stop.get(), POLLIN, 0}};
     if (::poll(fds, 2, -1) < 0) {
@@ -698,17 +931,32 @@ void SerialPort::serve() {
     }
     if (fds[1].revents) return;
     if (!(fds[0].revents & POLLIN)) return;
-    const ssize_t n = ::read(_master.get(), chunk, sizeof chunk);
-    if (n <= 0) {
+    // Everything the host wrote at once: a firmware line has no terminator, and the host
+    // writes each command whole and then waits for the reply.
+    bool ended = false;
+    for (bool first = true;; first = false) {
+      const ssize_t n = ::read(_master.get(), chunk, sizeof chunk);
       if (n < 0 && errno == EINTR) continue;
-      return;
+      if (n <= 0) {
+        ended = first;
+        break;
+      }
+      pending.append(chunk, static_cast<std::size_t>(n));
+      pollfd more{_master.get(), POLLIN, 0};
+      if (::poll(&more, 1, 0) <= 0 || !(more.revents & POLLIN)) break;
     }
-    pending.append(chunk, static_cast<std::size_t>(n));
+    if (ended) return;
     for (;;) {
       std::string command;
       if (!pending.empty() && pending[0] == meterProtocol::kSerialProbe) {
         command = pending.substr(0, 1);
         pending.erase(0, 1);
+      } else if (!pending.empty() &&
+                 (_meter.inFirmwareSession() ||
+                  std::string_view("GWL").find(pending[0]) == std::string_view::npos)) {
+        // A firmware line is one write of any length; Velmora's six-character commands
+        // (G, W, L) are split as they come.
+        command.swap(pending);
       } else if (pending.size() >= meterProtocol::kCommandLength) {
         command = pending.substr(0, meterProtocol::kCommandLength);
         pending.erase(0, meterProtocol::kCommandLength);
@@ -745,6 +993,7 @@ platform::HidDeviceProperties HidEndpoint::meterProperties(std::int64_t productI
   p.deviceUsagePage = p.primaryUsagePage = 0xFF00;
   p.deviceUsage = p.primaryUsage = 0x0001;
   p.maxInputReportSize = 64;
+  p.maxOutputReportSize = 64;
   return p;
 }
 
@@ -841,7 +1090,11 @@ void HidEndpoint::unplugFromServe(Connection* connection) {
 }
 
 void HidEndpoint::serve(Connection* c) {
-  std::uint8_t report[meterProtocol::kOutputReportBufferSize + 1];
+  // One byte more than the device's output report, so an overlong report shows in
+  // reportSizes.
+  std::vector<std::uint8_t> report(std::max<std::size_t>(_properties.maxOutputReportSize,
+                                                         meterProtocol::kOutputReportBufferSize) +
+                                   1);
   std::string line;
   for (;;) {
     pollfd fds[2] = {{c->fd.get(), POLLIN, 0}, {c->stop.get(), POLLIN, 0}};
@@ -851,8 +1104,7 @@ void HidEndpoint::serve(Connection* c) {
     }
     if (fds[1].revents) break;
     if (!(fds[0].revents & POLLIN)) break;
-    // One byte more than a report buffer, so an overlong report shows in reportSizes.
-    const ssize_t n = ::recv(c->fd.get(), report, sizeof report, 0);
+    const ssize_t n = ::recv(c->fd.get(), report.data(), report.size(), 0);
     if (n <= 0) {
       if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
       break;
@@ -863,9 +1115,10 @@ void HidEndpoint::serve(Connection* c) {
     }
     if (report[0] != meterProtocol::kOutputReportID) continue;
     const std::size_t chars = static_cast<std::size_t>(n) - 1;
-    line.append(reinterpret_cast<const char*>(report + 1), chars);
-    // A full report continues a longer line in the next one.
-    if (chars == meterProtocol::kMaxCharactersPerReport) continue;
+    line.append(reinterpret_cast<const char*>(report.data() + 1), chars);
+    // Outside a firmware write a full 64-byte report continues a longer command in the next
+    // one; in a write every report is one whole line.
+    if (!_meter.inFirmwareSession() && chars == meterProtocol::kMaxCharactersPerReport) continue;
     const auto reply = _meter.handle(line, Link::Hid);
     line.clear();
     if (reply.unplug) {

@@ -80,6 +80,9 @@ struct MeterState {
 // and build numbers; a radio module of type 4 on the radio-capable models; named slots with
 // a byte pattern per slot; settings with distinct values.
 MeterState makeMeterState(std::int32_t meterID);
+// A slot's profile values as a meter of this ID holds them: every value within the range a
+// real meter keeps, distinct per slot.
+std::vector<std::uint8_t> sampleSlotData(std::int32_t meterID, int slot);
 // The profiles a factory reset puts into every slot.
 std::vector<std::uint8_t> factorySlotData(int slot);
 std::string factorySlotName(int slot);
@@ -96,6 +99,39 @@ enum class Fault {
 };
 
 enum class Link { Serial, Hid };
+
+// The meter's firmware side, as a firmware write finds it. A write session begins with the
+// first erase or program-mode line and ends with "H00000".
+struct FirmwareBehaviour {
+  // Busy replies ("Q00001") an erase gives, its own reply included, before "Q00000";
+  // negative: busy for ever.
+  int eraseBusyReplies = 1;
+  // The erase answers "QFFFFC" instead.
+  bool eraseFails = false;
+  // Busy replies the completion line gives before "Q00002"; negative: for ever.
+  int completionBusyReplies = 1;
+  enum class ProgramReply { Accept, Refuse, Odd, Silent };
+  // "P00000", "P00001", "P0000X" or no reply to the program-mode line.
+  ProgramReply programReply = ProgramReply::Accept;
+  // Identification fields ("G00001" -> "0018") that change once a write whose program-mode
+  // line is the key has completed: the meter then reports its new version.
+  std::map<std::string, std::map<std::string, std::string>> afterWrite;
+};
+
+// A fault at the n-th line of a write (counted from 1 since the start or the last "H00000",
+// over every line of the file that reaches the meter: erase, program mode, data, echo and
+// completion lines; polls and "H00000" do not count).
+enum class LineFault {
+  NoReply,     // the line is swallowed
+  WrongReply,  // "R00001" to a data line, one character changed in any other reply
+  Unplug,      // the meter goes away instead of answering
+};
+
+// One command as the meter received it, with the meter's time of arrival.
+struct RecordedCommand {
+  std::string command;
+  Duration at{0};
+};
 
 class Meter {
 public:
@@ -123,9 +159,30 @@ public:
   void injectFault(Fault fault, int skip = 0, Duration delay = Duration{0});
   void clearFaults();
 
-  // Commands received, in order ("[" for the serial probe; long HID lines whole).
+  // ---- Firmware side ----
+  void setFirmwareBehaviour(FirmwareBehaviour behaviour);
+  void injectLineFault(LineFault fault, int line);
+  // Where the time stamps of the record come from; by default a monotonic clock counted
+  // from the meter's creation. A test with a virtual clock hands its own time over.
+  void setTimeSource(std::function<Duration()> now);
+  // Every command received, in order, with its time stamp.
+  std::vector<RecordedCommand> record() const;
+  // Firmware writes completed ("Q00002" given) since the start.
+  int completedWrites() const;
+  // A write session is open: every command is one whole line, whatever its length.
+  bool inFirmwareSession() const;
+
+  // The record keeps the latest commands only, so that a meter left running for hours does
+  // not grow without end; a test's exchanges stay far below it.
+  static constexpr std::size_t kTranscriptLimit = 1 << 16;
+  // Commands received, in order ("[" for the serial probe; long HID lines whole), the latest
+  // kTranscriptLimit of them.
   std::vector<std::string> transcript() const;
   void clearTranscript();
+  // Waits until the command has come at index `from` or later; its index, or nullopt after
+  // the limit.
+  std::optional<std::size_t> waitForCommand(const std::string& command, std::size_t from,
+                                            Duration limit) const;
   // Waits until the transcript holds at least n entries; false after the limit.
   bool waitForTranscript(std::size_t n, Duration limit) const;
 
@@ -139,6 +196,11 @@ public:
 
 private:
   std::string answer(const std::string& command, Link link);
+  // The firmware side's answer; false when the command is none of its.
+  bool answerFirmware(const std::string& command, Reply& reply);
+  void applyAfterWrite();
+  void completeWrite();
+  void endFirmwareSession();
   std::string answerW(const std::string& command);
   std::string answerL(const std::string& command);
   std::string answerG(const std::string& command);
@@ -163,7 +225,20 @@ private:
     Duration delay;
   };
   std::deque<PendingFault> _faults;
-  std::vector<std::string> _transcript;
+  std::deque<std::string> _transcript;
+  std::deque<RecordedCommand> _record;
+  std::function<Duration()> _now;
+  std::chrono::steady_clock::time_point _created = std::chrono::steady_clock::now();
+
+  // Firmware side.
+  FirmwareBehaviour _firmware;
+  std::map<int, LineFault> _lineFaults;
+  std::atomic<bool> _session{false};
+  enum class FirmwareState { Idle, Erasing, Completing } _firmwareState = FirmwareState::Idle;
+  int _busyLeft = 0;
+  int _lineCount = 0;
+  std::string _programLine;
+  int _completedWrites = 0;
 
   // HID register state.
   enum class Mode { None, Custom, User0, User1, User2, Profile, SettingName } _mode = Mode::None;

@@ -4,11 +4,15 @@
 #include "app/MainWindowController.h"
 #include "app/SplashWindow.h"
 
+#include "TestProfiles.h"
 #include "platform/HidManager.h"
+#include "suite/SuitePaths.h"
 #include "platform/MainThread.h"
 #include "platform/qt/QtMainThread.h"
 
 #include <QDialog>
+#include <QEventLoop>
+#include <QTimer>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QTabWidget>
@@ -24,9 +28,19 @@ WINDOWSHOTS(app) {
   options.stream.deviceFolder = shots.workFolder() / "dev";
   std::filesystem::create_directories(options.stream.deviceFolder);
   options.terminate = [] {};
+  // A library of a few profiles, as a photographer's would be after a while.
+  const auto library = suite::profileLibraryFolder();
+  std::filesystem::create_directories(library);
+  for (const char* name : {"Portrait 85mm", "Studio flash", "Street X100", "Night ISO 6400"})
+    vkr_test::writeTestProfile(library / (std::string(name) + ".PPF"));
   {
     app::MainWindowController controller(hid, options);
+    QEventLoop listed;
+    QObject::connect(&controller.library(), &app::MainWindowLibrary::profileListChanged, &listed,
+                     &QEventLoop::quit);
+    QTimer::singleShot(5000, &listed, &QEventLoop::quit);
     controller.awakeFromNib();
+    listed.exec();
     controller.splashWindow()->hide();
     QMainWindow* window = controller.window();
     shots.grab(window, "MainWindow", true);

@@ -121,17 +121,17 @@ TEST_F(QtAlertTest, AnswersTheIndexOfThePressedButtonAndTakesLiteralTexts) {
   AlertRequest request;
   request.titleText = "MY_CAMERA";
   request.messageText = "Replace?";
-  request.buttonIds = {"00143", "00011"};
+  request.buttonIds = {"99901", "99902"};
   Shown shown;
   const int answer = showFromWorker(alert, main, request, shown, [](QMessageBox& box) {
     for (QAbstractButton* b : box.buttons()) {
-      if (b->text() == QStringLiteral("00011")) b->click();
+      if (b->text() == QStringLiteral("99902")) b->click();
     }
   });
   EXPECT_EQ(answer, 1);
   EXPECT_EQ(shown.title, "MY_CAMERA");
   EXPECT_EQ(shown.text, "Replace?");
-  EXPECT_EQ(shown.defaultButton, "00143");  // ids without a text show as themselves
+  EXPECT_EQ(shown.defaultButton, "99901");  // ids without a text show as themselves
 }
 
 TEST_F(QtAlertTest, ClosingTheAlertWithoutAButtonAnswersTheLastButton) {

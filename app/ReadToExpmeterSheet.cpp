@@ -1,0 +1,74 @@
+#include "app/ReadToExpmeterSheet.h"
+
+#include "platform/Strings.h"
+#include "platform/qt/Localize.h"
+#include "ui_ReadToExpmeterSheet.h"
+
+#include <QPixmap>
+
+namespace app {
+
+namespace {
+
+constexpr int kPictureSize = 96;
+
+QPixmap picture(const QImage& image) {
+  if (image.isNull()) return {};
+  return QPixmap::fromImage(
+      image.scaled(kPictureSize, kPictureSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+// The text line is blanked before a result replaces it: two lines of 40 blanks.
+QString blankLines() {
+  const QString line(40, u' ');
+  return line + u'\n' + line + u'\n';
+}
+
+}  // namespace
+
+ReadToExpmeterSheet::ReadToExpmeterSheet(QWidget* parent)
+    : QDialog(parent), _ui(std::make_unique<Ui::ReadToExpmeterSheet>()) {
+  _ui->setupUi(this);
+  platform::localize(this);
+  connect(_ui->_sheetCloseButton, &QPushButton::clicked, this, [this] { done(1); });
+}
+
+ReadToExpmeterSheet::~ReadToExpmeterSheet() = default;
+
+void ReadToExpmeterSheet::showProgress(const QImage& meterPicture, const QImage& pcPicture,
+                                       const char* textID) {
+  _ui->_transferImage1->setPixmap(picture(pcPicture));
+  _ui->_transferImage2->setPixmap(picture(meterPicture));
+  _ui->_progressText1->setText(QString::fromStdString(platform::localizedString(textID)));
+  _ui->_readIndicator->setRange(0, 0);
+  _ui->_readIndicator->setValue(0);
+  _ui->_changeView->setCurrentIndex(kProgressPage);
+}
+
+void ReadToExpmeterSheet::showResult(const char* textID) {
+  _ui->_readIndicator->setRange(0, 1);
+  _ui->_readIndicator->setValue(0);
+  _ui->_progressText1->setText(blankLines());
+  _ui->_progressText1->repaint();
+  _ui->_progressText1->setText(QString::fromStdString(platform::localizedString(textID)));
+  _ui->_changeView->setCurrentIndex(kResultPage);
+}
+
+void ReadToExpmeterSheet::reject() {
+  if (_ui->_changeView->currentIndex() == kResultPage) QDialog::reject();
+}
+
+QProgressBar* ReadToExpmeterSheet::indicator() const {
+  return _ui->_readIndicator;
+}
+QLabel* ReadToExpmeterSheet::textLine() const {
+  return _ui->_progressText1;
+}
+QPushButton* ReadToExpmeterSheet::closeButton() const {
+  return _ui->_sheetCloseButton;
+}
+QStackedWidget* ReadToExpmeterSheet::pages() const {
+  return _ui->_changeView;
+}
+
+}  // namespace app

@@ -1,0 +1,138 @@
+#include "app/UpdateCheckController.h"
+
+#include "platform/qt/Localize.h"
+#include "suite/ConfigurationKeys.h"
+#include "ui_WebProgressWindow.h"
+
+namespace app {
+
+namespace {
+
+std::string text(const std::optional<std::string>& value) {
+  return value.value_or("");
+}
+
+suite::MeterFacts meterFacts(const mediaData& meter) {
+  suite::MeterFacts facts;
+  facts.meterID = meter.getConnectionMeterID();
+  facts.modelType = meter.getConnectionModelType();
+  facts.rfModuleUmu = meter.getRfModuleUmu();
+  facts.firmwareVersion = text(meter.getFirmWareVersion());
+  facts.romMakeYmd = text(meter.getRomMakeYmd());
+  facts.rfFirmClass = text(meter.getRfModuleFirmClass());
+  facts.rfLoaderClass = text(meter.getRfModuleLoaderClass());
+  facts.rfFirmRelease = text(meter.getRfModuleFirmRelease());
+  facts.rfLoaderRelease = text(meter.getRfModuleLoaderRelease());
+  return facts;
+}
+
+}  // namespace
+
+UpdateCheckController::UpdateCheckController(QWidget* mainWindow,
+                                             platform::Preferences& preferences,
+                                             mediaData& liveMediaData, mediaData& updateMediaData,
+                                             UpdateConfirmSource& updateConfirm,
+                                             platform::MainThread& mainThread, Options options)
+    : _preferences(preferences),
+      _mediaData(liveMediaData),
+      _mediaDataUpdate(updateMediaData),
+      _updateConfirm(updateConfirm),
+      _options(std::move(options)),
+      _check(mainThread) {
+  _webProgbarWindow = new QDialog(mainWindow);
+  _progressUi = std::make_unique<Ui::WebProgressWindow>();
+  _progressUi->setupUi(_webProgbarWindow);
+  platform::localize(_webProgbarWindow);
+  connect(_progressUi->_webProgCancelButton, &QPushButton::clicked, this,
+          [this] { cancelWebAccessProgressAction(); });
+  if (!_options.beginSheet) {
+    _options.beginSheet = [](QDialog* sheet) {
+      sheet->setWindowModality(Qt::WindowModal);
+      sheet->open();
+    };
+  }
+}
+
+UpdateCheckController::~UpdateCheckController() {
+  delete _webProgbarWindow;
+}
+
+void UpdateCheckController::updateFirmwareAction() {
+  if (_check.running()) return;
+  _Push = true;
+  showWebAccessProgressWindow();
+}
+
+suite::UpdateCheck::Inputs UpdateCheckController::gatherInputs() {
+  // The update copy takes the live meter's state here, so the worker reads none of it.
+  _mediaDataUpdate.setOpenState(_mediaData.getOpenState());
+  _mediaDataUpdate.setConnectionMeterID(_mediaData.getConnectionMeterID());
+  _mediaDataUpdate.copyVersionInformation(_mediaData);
+
+  suite::UpdateCheck::Inputs inputs;
+  inputs.source = suite::readVersionListSource(_preferences);
+  inputs.source.timeout = _options.timeout;
+  inputs.proxyPassword = [preferences = &_preferences] {
+    return suite::readProxyPassword(*preferences);
+  };
+  inputs.meter = meterFacts(_mediaDataUpdate);
+  inputs.currentVkr = _options.currentVkr;
+  inputs.vkrUpdateDate = _preferences.stringForKey(suite::keys::VkrSoftwareUpdateDate);
+  inputs.decision.userAsked = _Push;
+  inputs.decision.firmwareNotification =
+      _preferences.boolForKey(suite::keys::FirmwareUpdateNotificationSettings);
+  inputs.decision.vkrNotification =
+      _preferences.boolForKey(suite::keys::VkrUpdateNotificationSettings);
+  inputs.decision.meterID = inputs.meter.meterID;
+  inputs.decision.rfModuleUmu = inputs.meter.rfModuleUmu;
+  return inputs;
+}
+
+void UpdateCheckController::showWebAccessProgressWindow() {
+  if (_check.running()) {
+    _Push = false;
+    return;
+  }
+  QProgressBar* bar = _progressUi->_webProgBar;
+  bar->setRange(0, 100);
+  bar->setValue(0);
+  _options.beginSheet(_webProgbarWindow);
+  bar->setValue(1);
+  suite::UpdateCheck::Inputs inputs = gatherInputs();
+  const suite::MeterFacts meter = inputs.meter;
+  _check.start(std::move(inputs), [this, meter](const suite::UpdateCheck::Outcome& outcome) {
+    checkEnded(outcome, meter, true);
+  });
+}
+
+void UpdateCheckController::refreshUpdateConfirmWindow() {
+  if (_check.running()) return;
+  const bool push = std::exchange(_Push, false);
+  suite::UpdateCheck::Inputs inputs = gatherInputs();
+  _Push = push;
+  const suite::MeterFacts meter = inputs.meter;
+  _check.start(std::move(inputs), [this, meter](const suite::UpdateCheck::Outcome& outcome) {
+    checkEnded(outcome, meter, false);
+  });
+}
+
+void UpdateCheckController::checkEnded(const suite::UpdateCheck::Outcome& outcome,
+                                       const suite::MeterFacts& meter, bool showProgress) {
+  _updateConfirm.setViewInformation(outcome, meter);
+  if (!showProgress) return;
+  _progressUi->_webProgBar->setValue(100);
+  _webProgbarWindow->hide();
+  _webProgbarWindow->done(1);
+  const bool offer = outcome.offer;
+  _Push = false;
+  if (offer) _options.beginSheet(_updateConfirm.window());
+}
+
+void UpdateCheckController::cancelWebAccessProgressAction() {
+  _webProgbarWindow->hide();
+  _webProgbarWindow->done(0);
+  _check.cancel();
+  _Push = false;
+}
+
+}  // namespace app

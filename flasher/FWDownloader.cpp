@@ -1,0 +1,162 @@
+#include "flasher/FWDownloader.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "deviceProgressIndicator.h"
+#include "platform/AtomicFile.h"
+#include "suite/VersionList.h"
+
+namespace flasher {
+
+namespace {
+
+namespace keys = suite::keys;
+
+// Downloaded files are readable by the user alone until they are written into the meter and
+// deleted.
+constexpr mode_t kDownloadedFileMode = 0600;
+
+std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
+  for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+}  // namespace
+
+std::optional<std::string> FWDownloader::keyForMode(int mode) {
+  switch (mode) {
+    case 0:
+      return "Q-612D_DR";
+    case 1:
+      return "Q-612CINE";
+    case 2:
+      return "Q-314D";
+    case 3:
+      return "Q-314DR";
+    case 4:
+      return "Q-314RFA";
+    case 5:
+      return "Q-314RFL";
+    case 6:
+      return "Q-314RFU";
+    case 9:
+      return "Q-314DR_EL";
+    case 10:
+      return "Q-314DR_PX";
+    case 12:
+      return "Q-905D";
+    case 14:
+      return "Q-905RFA";
+    case 15:
+      return "Q-905RFL";
+    case 16:
+      return "Q-905RFU";
+    default:
+      return std::nullopt;
+  }
+}
+
+FWDownloader::FWDownloader(platform::Preferences& velmora, suite::ConfigurationValues values)
+    : _velmora(velmora), _values(std::move(values)) {
+  _password = [this] { return _velmora.stringForKey(keys::ProxyPasswordSettings).value_or(""); };
+}
+
+void FWDownloader::setProxyPassword(std::function<std::string()> password) {
+  _password = std::move(password);
+}
+
+void FWDownloader::initialize() {
+  _velmora.update([&](platform::Preferences::Dictionary& domain) {
+    suite::fillMissingConfigurationKeys(domain, _values);
+    domain["BootMode"] = std::string();
+    domain["TargetMeter"] = std::string();
+  });
+}
+
+void FWDownloader::initProgress(int minimum, int maximum) {
+  if (!_progressBar) return;
+  _progressBar->progressSetMinMax(minimum, maximum);
+  _progressBar->progressSetValue(minimum);
+}
+
+void FWDownloader::setProgress(int value) {
+  if (_progressBar) _progressBar->progressSetValue(value);
+}
+
+platform::HttpResponse FWDownloader::get(const std::string& url,
+                                         const platform::HttpProxy& proxy) const {
+  platform::HttpRequest request;
+  request.url = url;
+  request.timeout = _timeout;
+  request.proxy = proxy;
+  request.cancel = _cancel;
+  auto response = platform::httpGet(request);
+  if (!response.ok()) std::fprintf(stderr, "error!!! - %s\n", platform::describe(response).c_str());
+  return response;
+}
+
+bool FWDownloader::downLoader(int mode, std::string& strDLFPath) {
+  initProgress(0, 100);
+  strDLFPath.clear();
+  const auto text = [&](const char* key) { return _velmora.stringForKey(key).value_or(""); };
+  const std::string baseURL = text(keys::BaseURL);
+  platform::HttpProxy proxy;
+  proxy.enabled = _velmora.boolForKey(keys::ProxyEnableSettings);
+  if (proxy.enabled) {
+    proxy.host = text(keys::ProxyAddressSettings);
+    proxy.port = static_cast<long>(_velmora.integerForKey(keys::ProxyPortSettings));
+    proxy.user = text(keys::ProxyUserNameSettings);
+    proxy.password = _password();
+  }
+  const std::filesystem::path folder = text(keys::DownloadDirectory);
+
+  auto listReply = get(suite::serverURL(baseURL, text(keys::VersionConfirmURL)), proxy);
+  if (!listReply.ok()) return false;
+  const auto versions = suite::VersionList::parse(listReply.text());
+  const auto key = keyForMode(mode);
+  if (!key) return false;
+  const auto version = versions.version(*key);
+  if (!version) return false;
+
+  const std::string path = replaceAll(replaceAll(text(keys::DownloadListFirmURL), "<MODEL>", *key),
+                                      "<VERSION>", *version);
+  auto fileListReply = get(suite::serverURL(baseURL, path), proxy);
+  if (!fileListReply.ok()) return false;
+  // A list too short to name its folder is no list: the download failed.
+  const auto list = suite::parseFileList(fileListReply.text());
+  if (!list) {
+    std::fprintf(stderr, "error!!! - file list of %zu bytes names no folder\n",
+                 fileListReply.body.size());
+    return false;
+  }
+  initProgress(0, static_cast<int>(list->files.size()));
+  for (std::size_t i = 0; i < list->files.size(); ++i) {
+    setProgress(static_cast<int>(i));
+    const std::string& name = list->files[i];
+    auto file = get(suite::serverURL(baseURL, list->folder + "/" + name), proxy);
+    if (!file.ok()) return false;
+    const auto stored = folder / name;
+    platform::AtomicFileOptions options;
+    options.newFileMode = kDownloadedFileMode;
+    options.keepPermissions = false;
+    const auto written = platform::writeFileAtomically(
+        stored, std::string_view(reinterpret_cast<const char*>(file.body.data()), file.body.size()),
+        options);
+    if (!written) {
+      std::fprintf(stderr, "write failed: %s (%s)\n", stored.c_str(), written.message().c_str());
+      continue;
+    }
+    if (stored.extension() == ".dlf") {
+      strDLFPath = stored.string();
+    } else {
+      std::error_code ec;
+      if (!std::filesystem::remove(stored, ec))
+        std::fprintf(stderr, "remove failed: %s\n", stored.c_str());
+    }
+  }
+  return true;
+}
+
+}  // namespace flasher

@@ -1,0 +1,115 @@
+#include "platform/CredentialStore.h"
+
+#include <libsecret/secret.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace platform {
+
+namespace {
+
+// The item's attributes, the same for the three programs. Ours to choose.
+const SecretSchema* proxySchema() {
+  static const SecretSchema schema = [] {
+    SecretSchema made{};
+    made.name = "org.brivant.Velmora.ProxyPassword";
+    made.flags = SECRET_SCHEMA_NONE;
+    made.attributes[0] = {"purpose", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    return made;
+  }();
+  return &schema;
+}
+constexpr const char* kPurpose = "proxy";
+constexpr const char* kLabel = "BRIVANT proxy password";
+
+struct ErrorDeleter {
+  void operator()(GError* error) const { g_error_free(error); }
+};
+using ErrorPtr = std::unique_ptr<GError, ErrorDeleter>;
+
+// No bus, no service on it, or no service that can be started: the store is not there.
+bool isNoService(const GError* error) {
+  if (error->domain == G_DBUS_ERROR) {
+    return error->code == G_DBUS_ERROR_SERVICE_UNKNOWN ||
+           error->code == G_DBUS_ERROR_NAME_HAS_NO_OWNER ||
+           error->code == G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND ||
+           error->code == G_DBUS_ERROR_SPAWN_EXEC_FAILED ||
+           error->code == G_DBUS_ERROR_FILE_NOT_FOUND || error->code == G_DBUS_ERROR_NO_SERVER ||
+           error->code == G_DBUS_ERROR_NOT_SUPPORTED || error->code == G_DBUS_ERROR_SPAWN_FAILED;
+  }
+  // No session bus address at all (and no display to autolaunch one).
+  return error->domain == G_IO_ERROR;
+}
+
+CredentialStore::Result resultOf(GError* raw) {
+  ErrorPtr error(raw);
+  if (!error) return CredentialStore::Result::Ok;
+  // The message names the bus or the service, never the secret.
+  std::fprintf(stderr, "CredentialStore: %s\n", error->message);
+  return isNoService(error.get()) ? CredentialStore::Result::NoService
+                                  : CredentialStore::Result::Failed;
+}
+
+}  // namespace
+
+CredentialStore::Result CredentialStore::storeProxyPassword(const std::string& password) {
+  GError* error = nullptr;
+  secret_password_store_sync(proxySchema(), SECRET_COLLECTION_DEFAULT, kLabel, password.c_str(),
+                             nullptr, &error, "purpose", kPurpose, nullptr);
+  return resultOf(error);
+}
+
+CredentialStore::Lookup CredentialStore::lookupProxyPassword() {
+  GError* error = nullptr;
+  gchar* secret =
+      secret_password_lookup_sync(proxySchema(), nullptr, &error, "purpose", kPurpose, nullptr);
+  Lookup lookup;
+  lookup.result = resultOf(error);
+  if (lookup.result != Result::Ok) return lookup;
+  if (!secret) {
+    lookup.result = Result::NotFound;
+    return lookup;
+  }
+  lookup.password = std::string(secret);
+  secret_password_free(secret);  // wipes the service's copy
+  return lookup;
+}
+
+CredentialStore::Result CredentialStore::removeProxyPassword() {
+  GError* error = nullptr;
+  secret_password_clear_sync(proxySchema(), nullptr, &error, "purpose", kPurpose, nullptr);
+  return resultOf(error);
+}
+
+CredentialStore::Lookup CredentialStore::readProxyPassword(Preferences& velmoraPreferences) {
+  Lookup lookup = lookupProxyPassword();
+  if (lookup.result == Result::Ok || lookup.result == Result::Failed) return lookup;
+  const auto legacy = velmoraPreferences.stringForKey(kLegacyPasswordKey);
+  if (!legacy) return lookup;
+  if (lookup.result == Result::NoService) {
+    lookup.password = legacy;
+    return lookup;
+  }
+  // Moved only once the store holds it, so a failure loses nothing.
+  const Result stored = storeProxyPassword(*legacy);
+  if (stored == Result::Ok) velmoraPreferences.removeObjectForKey(kLegacyPasswordKey);
+  return {Result::Ok, legacy};
+}
+
+const char* describe(CredentialStore::Result result) {
+  switch (result) {
+    case CredentialStore::Result::Ok:
+      return "stored";
+    case CredentialStore::Result::NotFound:
+      return "no proxy password stored";
+    case CredentialStore::Result::NoService:
+      return "no Secret Service";
+    case CredentialStore::Result::Failed:
+      return "the Secret Service refused";
+  }
+  return "";
+}
+
+}  // namespace platform

@@ -1,0 +1,157 @@
+#include "flasher/FWDownloader.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "LocalHttpServer.h"
+#include "TempDir.h"
+#include "suite/ConfigurationKeys.h"
+
+using flasher::FWDownloader;
+using vkr_test::LocalHttpServer;
+
+namespace {
+
+const char* kFolder = "ver_info/Velmora3/firmware/Q-314DR/1.27";
+
+struct ServerRig {
+  ServerRig() : prefs(suite::kVelmoraDomain, tmp / "config") {
+    std::filesystem::create_directories(tmp / "downloads");
+    prefs.setObject(suite::keys::BaseURL, server.url());
+    prefs.setObject(suite::keys::DownloadDirectory, (tmp / "downloads").string());
+    values.downloadDirectory = (tmp / "elsewhere").string();
+    server.serve("/ver_info/Velmora5/check_version.txt",
+                 "Q-314DR,1.10,20240101\nAPLM,5.02,20240301\nQ-314DR,1.27,20240517\r\n");
+  }
+  FWDownloader downloader() {
+    FWDownloader d(prefs, values);
+    d.initialize();
+    return d;
+  }
+  void fileList(const std::string& body) {
+    server.serve(std::string("/ver_info/Velmora3/firmware/Q-314DR/1.27/file_list.txt"), body);
+  }
+  std::vector<std::string> targets() const {
+    std::vector<std::string> out;
+    for (auto& r : server.requests()) out.push_back(r.target);
+    return out;
+  }
+  std::filesystem::path downloads() const { return tmp / "downloads"; }
+
+  vkr_test::TempDir tmp{"velflash-fw"};
+  LocalHttpServer server;
+  platform::Preferences prefs;
+  suite::ConfigurationValues values;
+};
+
+std::string readFile(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+TEST(FWDownloader, FetchesTheListedFilesAndKeepsOnlyTheLineFile) {
+  ServerRig rig;
+  rig.fileList(std::string("Firmware\r\n") + kFolder +
+               "\r\n[Files]\r\n1,MS20127.dlf,x\r\n2,MS20127.ver\r\n3,NOTES.DLF\r\n[Status]\r\n"
+               "4,after.dlf\r\n");
+  const std::string folder = std::string("/") + kFolder + "/";
+  rig.server.serve(folder + "MS20127.dlf", "P0000F\r\nQ000F1\r\n");
+  rig.server.serve(folder + "MS20127.ver", "1.27\r\n\r\n20240517\r\n");
+  rig.server.serve(folder + "NOTES.DLF", "notes");
+  auto d = rig.downloader();
+  std::string path;
+  ASSERT_TRUE(d.downLoader(3, path));
+  EXPECT_EQ(path, (rig.downloads() / "MS20127.dlf").string());
+  EXPECT_EQ(readFile(path), "P0000F\r\nQ000F1\r\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  // Only the line file stays: the exact extension "dlf" counts.
+  EXPECT_FALSE(std::filesystem::exists(rig.downloads() / "MS20127.ver"));
+  EXPECT_FALSE(std::filesystem::exists(rig.downloads() / "NOTES.DLF"));
+  // The later line of the key gives the version; nothing after "[Status]" is fetched.
+  EXPECT_EQ(rig.targets(),
+            (std::vector<std::string>{"/ver_info/Velmora5/check_version.txt",
+                                      folder + "file_list.txt", folder + "MS20127.dlf",
+                                      folder + "MS20127.ver", folder + "NOTES.DLF"}));
+}
+
+TEST(FWDownloader, FailsWithoutStoringAnythingBut2xxBodies) {
+  const struct {
+    const char* what;
+    int listStatus;
+    int fileStatus;
+  } cases[] = {{"file list is an error page", 500, 200}, {"file is an error page", 200, 404}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ServerRig rig;
+    rig.server.serve(std::string("/ver_info/Velmora3/firmware/Q-314DR/1.27/file_list.txt"),
+                     LocalHttpServer::Reply::withStatus(
+                         c.listStatus, std::string("x\n") + kFolder + "\n[Files]\n1,MS20.dlf\n"));
+    rig.server.serve(std::string("/") + kFolder + "/MS20.dlf",
+                     LocalHttpServer::Reply::withStatus(c.fileStatus, "<html>Not here</html>"));
+    auto d = rig.downloader();
+    std::string path = "old";
+    EXPECT_FALSE(d.downLoader(3, path));
+    EXPECT_EQ(path, "");
+    EXPECT_TRUE(std::filesystem::is_empty(rig.downloads()));
+  }
+}
+
+TEST(FWDownloader, AFileListOfOneLineIsAFailedDownload) {
+  ServerRig rig;
+  rig.fileList("[Files]\n");
+  auto d = rig.downloader();
+  std::string path;
+  EXPECT_FALSE(d.downLoader(3, path));
+  EXPECT_EQ(rig.targets().size(), 2u);
+}
+
+TEST(FWDownloader, OnlyPlainFileNamesAreFetched) {
+  ServerRig rig;
+  rig.fileList(std::string("x\n") + kFolder +
+               "\n[Files]\n1,../escape.dlf\n2,..\n3,a/b.dlf\n4,\n5,MS20.dlf\n");
+  rig.server.serve(std::string("/") + kFolder + "/MS20.dlf", "P0000F\n");
+  auto d = rig.downloader();
+  std::string path;
+  ASSERT_TRUE(d.downLoader(3, path));
+  EXPECT_EQ(path, (rig.downloads() / "MS20.dlf").string());
+  EXPECT_FALSE(std::filesystem::exists(rig.tmp / "escape.dlf"));
+  EXPECT_EQ(rig.targets().size(), 3u);
+}
+
+TEST(FWDownloader, KindsWithoutAKeyAndKeysMissingFromTheList) {
+  for (int mode : {7, 8, 11, 13, 17, -1, 12}) {
+    SCOPED_TRACE(mode);
+    ServerRig rig;  // the list has no "Q-905D"
+    auto d = rig.downloader();
+    std::string path;
+    EXPECT_FALSE(d.downLoader(mode, path));
+    EXPECT_EQ(rig.targets().size(), 1u);
+  }
+}
+
+TEST(FWDownloader, AListWithoutALineFileGivesAnEmptyPath) {
+  ServerRig rig;
+  rig.fileList(std::string("x\n") + kFolder + "\n[Files]\n1,readme.txt\n");
+  rig.server.serve(std::string("/") + kFolder + "/readme.txt", "hello");
+  auto d = rig.downloader();
+  std::string path = "old";
+  ASSERT_TRUE(d.downLoader(3, path));
+  EXPECT_EQ(path, "");
+  EXPECT_TRUE(std::filesystem::is_empty(rig.downloads()));
+}
+
+TEST(FWDownloader, InitializeFillsOnlyMissingKeys) {
+  ServerRig rig;
+  rig.downloader();
+  EXPECT_EQ(rig.prefs.stringForKey(suite::keys::BaseURL), rig.server.url());
+  EXPECT_EQ(rig.prefs.stringForKey(suite::keys::DownloadListFirmURL),
+            suite::kDefaultDownloadListFirmURL);
+  EXPECT_EQ(rig.prefs.stringForKey(suite::keys::DownloadDirectory), rig.downloads().string());
+  EXPECT_EQ(rig.prefs.stringForKey("BootMode"), "");
+}

@@ -1,0 +1,165 @@
+#include "updater/BundleInstaller.h"
+
+#include "platform/ProgramLock.h"
+
+#include "FolderFiles.h"
+#include "TempDir.h"
+#include "TestBundles.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+unsigned modeOf(const fs::path& path) {
+  struct stat st {};
+  ::lstat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+class BundleInstallerTest : public ::testing::Test {
+public:
+  vkr_test::TempDir dir{"velmora-install"};
+  fs::path folder = dir / "Install";
+  fs::path downloads = dir / "Downloads";
+  std::vector<std::pair<fs::path, fs::path>> moves;
+
+  void SetUp() override { makeReleases(); }
+  void makeReleases() {
+    fs::remove_all(folder);
+    fs::remove_all(downloads);
+    // The installed release: each bundle marks itself as the old one.
+    for (const char* name : {"Velmora.app", "Velupdate.app", "Velflash.app"}) {
+      vkr_test::makeBundle(folder, name);
+      vkr_test::writeFile(folder / name / "release", "old");
+    }
+    for (const char* name : {"Velmora.app", "Velupdate.app"}) {
+      vkr_test::makeBundle(downloads, name);
+      vkr_test::writeFile(downloads / name / "release", "new");
+    }
+  }
+  std::vector<fs::path> newBundles() const {
+    return {downloads / "Velmora.app", downloads / "Velupdate.app"};
+  }
+  // The file system's mover, with every move recorded; fails the first move onto failTo.
+  updater::BundleInstaller::Mover recordingMover(fs::path failTo = {}) {
+    auto failed = std::make_shared<bool>(false);
+    return [this, failTo, failed](const fs::path& from, const fs::path& to) -> std::error_code {
+      moves.emplace_back(from, to);
+      if (!failTo.empty() && to == failTo && !*failed) {
+        *failed = true;
+        return std::make_error_code(std::errc::io_error);
+      }
+      return updater::moveItem(from, to);
+    };
+  }
+  std::string releaseOf(const char* name) const {
+    return vkr_test::readFile(folder / name / "release");
+  }
+};
+
+TEST_F(BundleInstallerTest, ReplacesEachBundleAndItsOwnThroughTheAsideName) {
+  updater::BundleInstaller installer(folder, folder / "Velupdate.app", recordingMover());
+  std::vector<std::size_t> placed;
+  const auto result = installer.install(newBundles(), [&](std::size_t j) { placed.push_back(j); });
+  ASSERT_TRUE(result.ok) << result.detail;
+  EXPECT_EQ(releaseOf("Velmora.app"), "new");
+  EXPECT_EQ(releaseOf("Velupdate.app"), "new");
+  EXPECT_EQ(releaseOf("Velflash.app"), "old");  // not in the release: left alone
+  EXPECT_EQ(placed, (std::vector<std::size_t>{0, 1}));
+  EXPECT_EQ(vkr_test::folderNames(folder),
+            (std::set<std::string>{"Velflash.app", "Velmora.app", "Velupdate.app"}));
+  EXPECT_TRUE(vkr_test::folderNames(downloads).empty());
+  const std::pair<fs::path, fs::path> ownAside{folder / "Velupdate.app",
+                                               folder / "Velupdate.oldapp"};
+  EXPECT_NE(std::find(moves.begin(), moves.end(), ownAside), moves.end());
+}
+
+TEST_F(BundleInstallerTest, OwnBundleOutsideTheInstallFolderIsMovedAsideAndRemoved) {
+  const auto running = vkr_test::makeBundle(dir / "Running", "Velupdate.app");
+  updater::BundleInstaller installer(folder, running);
+  ASSERT_TRUE(installer.install(newBundles()).ok);
+  EXPECT_FALSE(fs::exists(running));
+  EXPECT_TRUE(vkr_test::folderNames(dir / "Running").empty());
+  EXPECT_EQ(releaseOf("Velupdate.app"), "new");
+}
+
+TEST_F(BundleInstallerTest, InstalledBundlesAreNeverWritableByOthers) {
+  const auto bundle = downloads / "Velmora.app";
+  ::chmod(bundle.c_str(), 0777);
+  ::chmod((bundle / "Velmora").c_str(), 0700);
+  ::chmod((bundle / "Resources/picture.png").c_str(), 0666);
+  ::chmod((bundle / "Resources").c_str(), 0700);
+  updater::BundleInstaller installer(dir / "Fresh", folder / "Velupdate.app");
+  ASSERT_TRUE(installer.install({bundle}).ok);
+  const auto installed = dir / "Fresh/Velmora.app";
+  EXPECT_EQ(modeOf(installed), 0755u);
+  EXPECT_EQ(modeOf(installed / "Velmora"), 0755u);
+  EXPECT_EQ(modeOf(installed / "Resources"), 0755u);
+  EXPECT_EQ(modeOf(installed / "Resources/picture.png"), 0644u);
+  EXPECT_EQ(modeOf(installed / "Resources/Velmora.qm"), 0644u);
+}
+
+TEST_F(BundleInstallerTest, AFailedMoveLeavesTheWholeOldRelease) {
+  struct Case {
+    const char* name;
+    fs::path failTo;
+  };
+  const std::vector<Case> cases = {
+      {"second bundle cannot move in", folder / "Velupdate.app"},
+      {"first bundle cannot move in", folder / "Velmora.app"},
+      {"second old bundle cannot move aside", folder / "Velupdate.oldapp"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    makeReleases();
+    updater::BundleInstaller installer(folder, folder / "Velupdate.app", recordingMover(c.failTo));
+    const auto result = installer.install(newBundles());
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.detail, "");
+    EXPECT_EQ(releaseOf("Velmora.app"), "old");
+    EXPECT_EQ(releaseOf("Velupdate.app"), "old");
+    EXPECT_EQ(vkr_test::folderNames(folder),
+              (std::set<std::string>{"Velflash.app", "Velmora.app", "Velupdate.app"}));
+    // The new release is back where it was, ready for another try.
+    EXPECT_EQ(vkr_test::readFile(downloads / "Velupdate.app/release"), "new");
+  }
+}
+
+TEST_F(BundleInstallerTest, MovesAcrossFileSystemsByCopying) {
+  struct stat a {
+  }, b{};
+  if (::stat("/dev/shm", &a) != 0 || ::stat(dir.path().c_str(), &b) != 0 || a.st_dev == b.st_dev)
+    GTEST_SKIP() << "no second file system to move across";
+  const fs::path source = fs::path("/dev/shm") / ("velmora-move-" + std::to_string(::getpid()));
+  fs::remove_all(source);
+  vkr_test::makeBundle(source, "Velmora.app");
+  ASSERT_FALSE(updater::moveItem(source / "Velmora.app", dir / "Moved.app"));
+  EXPECT_FALSE(fs::exists(source / "Velmora.app"));
+  EXPECT_EQ(modeOf(dir / "Moved.app/Velmora"), 0755u);
+  EXPECT_EQ(vkr_test::folderNames(dir / "Moved.app/Resources").size(), 2u);
+  fs::remove_all(source);
+}
+
+TEST(ProgramLock, HeldForTheLifeOfTheHolderOnly) {
+  vkr_test::TempXdgHome home;
+  const std::string name = "VelmoraLockTest";
+  EXPECT_FALSE(platform::ProgramLock::isHeld(name));  // never taken: no file
+  {
+    auto lock = platform::ProgramLock::acquire(name);
+    ASSERT_TRUE(lock);
+    EXPECT_EQ(platform::ProgramLock::pathFor(name).parent_path(), home.runtimeDir() / "BRIVANT");
+    EXPECT_TRUE(platform::ProgramLock::isHeld(name));
+    EXPECT_FALSE(platform::ProgramLock::acquire(name));  // one holder at a time
+    EXPECT_TRUE(platform::ProgramLock::isHeld(name));    // the test did not take it over
+  }
+  EXPECT_FALSE(platform::ProgramLock::isHeld(name));
+  EXPECT_TRUE(platform::ProgramLock::acquire(name));
+}
+
+}  // namespace
