@@ -15,6 +15,7 @@
 #include "platform/qt/QtAlert.h"
 #include "platform/qt/QtMainThread.h"
 #include "platform/qt/QtStrings.h"
+#include "profiles/EditProfileWindowController.h"
 #include "profiles/ManualModeWindowController.h"
 #include "profiles/ReferencePluralityWindowController.h"
 #include "profiles/ReferenceSingleWindowController.h"
@@ -70,6 +71,14 @@ int main(int argc, char** argv) {
       manual.unsavedWork = &controller.unsavedWork();
       manual.terminate = [&controller] { controller.requestTerminate(); };
       return new ManualModeWindowController(std::move(manual));
+    };
+    factories.editProfileWindow = [&controller] {
+      EditProfileWindowController::Options edit;
+      edit.libraryFolder = suite::profileLibraryFolder();
+      EditProfileWindowController::Hooks hooks;
+      hooks.unsavedWork = &controller.unsavedWork();
+      hooks.terminate = [&controller] { controller.requestTerminate(); };
+      return new EditProfileWindowController(std::move(edit), std::move(hooks));
     };
     factories.updateNotificationSettingWindow = [&] {
       return new app::UpdateNotificationSettingWindowController(preferences, controller.window());

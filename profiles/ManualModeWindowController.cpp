@@ -272,8 +272,19 @@ void ManualModeWindowController::retrieveWindowPosition() {
   if (auto* prefs = preferences()) app::retrieveWindowFrame(*prefs, kFrameKey, *_window);
 }
 
+void ManualModeWindowController::syncMembership() {
+  // Joined only while there is something to ask about: the registry belongs to the main
+  // window, which may go first when nothing is pending.
+  if (!hasUnsavedWork()) {
+    _membership.reset();
+    _joined = false;
+  } else if (_options.unsavedWork && !_joined) {
+    _membership = _options.unsavedWork->join(this);
+    _joined = true;
+  }
+}
+
 void ManualModeWindowController::showWindow() {
-  if (_options.unsavedWork) _membership = _options.unsavedWork->join(this);
   _window->show();
   _window->raise();
   _window->activateWindow();
@@ -517,6 +528,7 @@ bool ManualModeWindowController::setObjectValue(int row, int column, const QStri
   static const char* const kNames[] = {nullptr, kSliderCPM, kSliderDRM, kSliderDRP, kSliderCPP};
   if (index >= kCPM && index <= kCPP) saveMeterValueFromSliderView(kNames[index]);
   reloadTable();
+  syncMembership();
   return true;
 }
 
@@ -590,6 +602,7 @@ void ManualModeWindowController::graphMeterValueChanged(const std::string& name)
   complementChartData();
   reloadTable();
   updateDeltaEvIndication();
+  syncMembership();
 }
 
 void ManualModeWindowController::saveMeterValueFromSliderView(const std::string& name) {
@@ -651,6 +664,7 @@ void ManualModeWindowController::tableViewDoubleClickedAction(int row, int colum
   updateDeltaEvIndication();
   setCurrentEvLevelValue();
   reloadTable();
+  syncMembership();
 }
 
 // ----- saving -----
@@ -767,6 +781,7 @@ void ManualModeWindowController::windowWillClose() {
   // A closed window is not shown again: it leaves the quit's registry and the slider's posts.
   _sliderObservers.clear();
   _membership.reset();
+  _joined = false;
   platform::NotificationCenter::defaultCenter().postNotificationName(
       app::notifications::kShowMainWindow);
   if (_terminateAfterClose) {

@@ -142,6 +142,7 @@ private:
   void reloadTable();
   bool writeProfile(const QString& path);
   void closeWindow();
+  void syncMembership();
   void windowWillClose();
   bool eventFilter(QObject* watched, QEvent* event) override;
   platform::Preferences* preferences() const;
@@ -182,4 +183,5 @@ private:
   bool _terminateAfterClose = false;
   std::vector<platform::ObserverToken> _sliderObservers;
   app::UnsavedWorkRegistry::Membership _membership;
+  bool _joined = false;
 };

@@ -14,6 +14,10 @@
         <source>This profile has changes that have not been saved. Save them before closing?</source>
         <translation>This profile has changes that have not been saved. Save them before closing?</translation>
     </message>
+    <message id="05004">
+        <source>Discard Changes</source>
+        <translation>Discard Changes</translation>
+    </message>
     <message id="08200">
         <source>Manual Profile Entry</source>
         <translation>Manual Profile Entry</translation>
@@ -23,6 +27,22 @@
         <translation>Meter values in EV from the centre (drag a handle, or type into the table):</translation>
     </message>
     <message id="08202">
+        <source>Save</source>
+        <translation>Save</translation>
+    </message>
+    <message id="08210">
+        <source>Profile Editor</source>
+        <translation>Profile Editor</translation>
+    </message>
+    <message id="08211">
+        <source>This profile has changes that have not been saved. Save them into the profile, save them as a new profile, or discard them?</source>
+        <translation>This profile has changes that have not been saved. Save them into the profile, save them as a new profile, or discard them?</translation>
+    </message>
+    <message id="08212">
+        <source>Save As...</source>
+        <translation>Save As...</translation>
+    </message>
+    <message id="08213">
         <source>Save</source>
         <translation>Save</translation>
     </message>
