@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -267,4 +268,22 @@ TEST_F(EditWindow, AQuitIsHandedToTheEditorAndItsAnswer) {
   w->doTerminateProcess();
   EXPECT_FALSE(w->window()->isVisible());
   EXPECT_EQ(_terminations, 1);
+}
+
+TEST_F(EditWindow, AFailedOverwriteKeepsTheFileAndTheChanges) {
+  auto w = openMeasured();
+  const std::string original = bytesOf(lib("Measured.PPF"));
+  type(w->deltaField(Marker::CPM), "-3.6");
+  QTest::mouseClick(w->returnButton(), Qt::LeftButton);
+  ASSERT_TRUE(w->confirmationWindow()->isVisible());
+  const std::string lock = "chattr +i '" + (_dir / "lib").string() + "' 2>/dev/null";
+  if (std::system(lock.c_str()) != 0) GTEST_SKIP() << "the folder cannot be locked here";
+  QTest::mouseClick(w->confirmationButton(EditProfileWindowController::kOverwrite), Qt::LeftButton);
+  (void)std::system(("chattr -i '" + (_dir / "lib").string() + "'").c_str());
+  EXPECT_EQ(alertMessages(), std::vector<std::string>{"20003"});
+  EXPECT_TRUE(w->window()->isVisible());
+  EXPECT_TRUE(w->isProfileChanged());
+  EXPECT_EQ(bytesOf(lib("Measured.PPF")), original);
+  EXPECT_NEAR(valuesOf(w->patchParameter())->cpm.x, -3.6, 1e-6);
+  EXPECT_EQ(_shown, 0);
 }

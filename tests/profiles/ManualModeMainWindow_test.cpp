@@ -1,5 +1,6 @@
-// The manual-entry window opened from the main window: the modify road through the real
-// picker, and a quit while the window holds unsaved changes.
+// The manual-entry window and the profile editor opened from the main window: the modify road
+// through the real picker, and a quit while a window holds unsaved changes.
+#include "profiles/EditProfileWindowController.h"
 #include "profiles/ManualModeWindowController.h"
 
 #include "app/MainWindowController.h"
@@ -18,6 +19,8 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
@@ -61,6 +64,14 @@ protected:
       manual.terminate = [this] { controller->requestTerminate(); };
       manual.beep = [] {};
       return new ManualModeWindowController(std::move(manual));
+    };
+    factories.editProfileWindow = [this] {
+      EditProfileWindowController::Options edit;
+      edit.libraryFolder = suite::profileLibraryFolder();
+      EditProfileWindowController::Hooks hooks;
+      hooks.unsavedWork = &controller->unsavedWork();
+      hooks.terminate = [this] { controller->requestTerminate(); };
+      return new EditProfileWindowController(std::move(edit), std::move(hooks));
     };
     controller->setProfileWindowFactories(std::move(factories));
     controller->awakeFromNib();
@@ -149,4 +160,32 @@ TEST_F(ManualFromMainWindow, ModifyOpensTheProfileAndAQuitAsksAboutItsChanges) {
       EXPECT_TRUE(controller->window()->isVisible());
     }
   }
+}
+
+TEST_F(ManualFromMainWindow, AQuitWithUnsavedEditsInTheEditorAsksThere) {
+  make();
+  fs::create_directories(suite::profileLibraryFolder());
+  ASSERT_TRUE(vkr_test::writeTestProfile(suite::profileLibraryFolder() / "Studio.PPF",
+                                         {.shutters = {21, 24, 27, 30, 33, 36, 39, 42, 45}}));
+  controller->changeProfoleAction();
+  EditProfileWindowController* editor = nullptr;
+  for (QObject* child : controller->children())
+    if (auto* e = dynamic_cast<EditProfileWindowController*>(child)) editor = e;
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(editor->window()->isVisible());
+  EXPECT_FALSE(controller->window()->isVisible());
+  editor->profilePopUpButton()->setCurrentIndex(1);
+  editor->selectProfile();
+  QLineEdit* cpm = editor->deltaField(views::Marker::CPM);
+  cpm->selectAll();
+  QTest::keyClicks(cpm, "-3.6");
+  QTest::keyClick(cpm, Qt::Key_Return);
+  ASSERT_TRUE(editor->isProfileChanged());
+  controller->requestTerminate();
+  EXPECT_EQ(terminated, 0);
+  ASSERT_TRUE(editor->confirmationWindow()->isVisible());
+  QTest::mouseClick(editor->confirmationButton(EditProfileWindowController::kDiscard),
+                    Qt::LeftButton);
+  EXPECT_EQ(terminated, 1);
+  EXPECT_FALSE(editor->window()->isVisible());
 }
