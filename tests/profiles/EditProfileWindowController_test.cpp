@@ -287,3 +287,26 @@ TEST_F(EditWindow, AFailedOverwriteKeepsTheFileAndTheChanges) {
   EXPECT_NEAR(valuesOf(w->patchParameter())->cpm.x, -3.6, 1e-6);
   EXPECT_EQ(_shown, 0);
 }
+
+TEST_F(EditWindow, TypedLevelsKeepToTheirNeighbours) {
+  auto w = openMeasured();
+  const QString centre = w->centreLevelField()->text();
+  const double centreLevel = QLocale().toDouble(centre);
+  // Far above the centre: the DRM level goes back to the stored one.
+  const QString stored = w->levelField(Marker::DRM)->text();
+  type(w->levelField(Marker::DRM), QString::number(centreLevel + 20));
+  EXPECT_EQ(w->levelField(Marker::DRM)->text(), stored);
+  EXPECT_LT(valuesOf(w->patchParameter())->drm.y, centreLevel);
+  EXPECT_TRUE(w->isProfileChanged());
+}
+
+TEST_F(EditWindow, ALaterOpeningStartsEmpty) {
+  auto w = openMeasured();
+  type(w->deltaField(Marker::CPM), "-3.6");
+  w->initialWindow();
+  EXPECT_EQ(w->profilePopUpButton()->currentIndex(), 0);
+  EXPECT_FALSE(w->isProfileChanged());
+  EXPECT_FALSE(w->confirmationWindow()->isVisible());
+  EXPECT_FALSE(w->graphView()->isCurveShown(1));
+  EXPECT_EQ(w->levelField(Marker::CPM)->text(), "");
+}
