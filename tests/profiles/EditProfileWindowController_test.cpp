@@ -310,3 +310,15 @@ TEST_F(EditWindow, ALaterOpeningStartsEmpty) {
   EXPECT_FALSE(w->graphView()->isCurveShown(1));
   EXPECT_EQ(w->levelField(Marker::CPM)->text(), "");
 }
+
+TEST_F(EditWindow, ADragOffTheCurvesFromZeroPutsTheMarkerBack) {
+  // Curves up to +0.5 EV only, and the DRP value at 0.0.
+  add("Dark.PPF", {.shutters = {24, 42}, .drp = 0.0});
+  auto w = open();
+  choose(*w->profilePopUpButton(), "Dark");
+  ASSERT_EQ(w->deltaField(Marker::DRP)->text(), "0.0");
+  drag(*w->graphView(), Marker::DRP, 40);
+  EXPECT_FLOAT_EQ(w->graphView()->dynamicRangeP(), 0.0f);
+  EXPECT_EQ(w->deltaField(Marker::DRP)->text(), "0.0");
+  EXPECT_DOUBLE_EQ(valuesOf(w->patchParameter())->drp.x, 0.0);
+}
