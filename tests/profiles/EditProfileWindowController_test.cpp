@@ -322,3 +322,22 @@ TEST_F(EditWindow, ADragOffTheCurvesFromZeroPutsTheMarkerBack) {
   EXPECT_EQ(w->deltaField(Marker::DRP)->text(), "0.0");
   EXPECT_DOUBLE_EQ(valuesOf(w->patchParameter())->drp.x, 0.0);
 }
+
+TEST_F(EditWindow, ALevelTheCurvesCannotConvertShowsTheStoredLevelAgain) {
+  // A shot 10 EV under: every patch at 0, a flat run the conversion curves leave out while
+  // the curves' own range starts there.
+  add("Dark.PPF", {.shutters = {63, 24, 42}});
+  auto w = open();
+  choose(*w->profilePopUpButton(), "Dark");
+  VKRLib_CurveSet curves, trimmed;
+  ASSERT_EQ(w->patchParameter().GetComponent(w->patchIdentifier(), 0, &curves, &trimmed), 0);
+  ASSERT_EQ(views::graphDataFromCurveSet(curves).front().getLevel(), 0.0f);
+  double ev = 0;
+  ASSERT_NE(VKRLib_BrivantPatchParameter::Cnv_Level2EV(&ev, 1, trimmed), 0);
+  const auto before = valuesOf(w->patchParameter());
+  type(w->levelField(Marker::CPM), "1");
+  EXPECT_EQ(w->levelField(Marker::CPM)->text(), profile_windows::levelText(before->cpm.y));
+  const auto after = valuesOf(w->patchParameter());
+  EXPECT_DOUBLE_EQ(after->cpm.x, before->cpm.x);
+  EXPECT_DOUBLE_EQ(after->cpm.y, before->cpm.y);
+}
