@@ -320,25 +320,34 @@ TEST_F(ManualWindow, DoubleClickOnACheckedISOResetsIt) {
 }
 
 TEST_F(ManualWindow, ModifyReadsTheFileAsNamedAndSavesOverIt) {
-  // A lower-case extension, as a profile copied in by hand may have.
-  add("hand.ppf", {.profileClass = 1});
-  auto w = openModify(_dir / "lib/hand.ppf");
-  ASSERT_NE(w, nullptr);
-  EXPECT_EQ(w->profileName(), "hand");
-  EXPECT_EQ(cell(*w, kIso100Row, 2), "-3.3");
-  EXPECT_TRUE(w->listData()[kIso100Row].checked());
-  EXPECT_TRUE(w->listData()[kIso400Row].checked());
-  EXPECT_FALSE(w->listData()[kIso200Row].checked());
-  type(*w, kIso100Row, 2, "-4.2");
-  QTest::mouseClick(w->saveButton(), Qt::LeftButton);
-  EXPECT_EQ(w->saveSheet(), nullptr);
-  EXPECT_FALSE(w->window()->isVisible());
-  EXPECT_FALSE(fs::exists(_dir / "lib/hand.PPF"));
-  VKRLib_BrivantPatchParameter saved;
-  ASSERT_TRUE(read(_dir / "lib/hand.ppf", saved));
-  EXPECT_EQ(saved.profileClass, 1);
-  EXPECT_FLOAT_EQ(float(valuesAt(saved, 100)->cpm.x), -4.2f);
-  EXPECT_FLOAT_EQ(float(valuesAt(saved, 400)->cpm.x), -3.3f);
+  struct Case {
+    const char* file;
+    const char* name;
+    const char* sibling;  // the other spelling of the extension, never made
+  };
+  // Either case of extension, as the program writes it or as a file copied in may have it.
+  for (const Case c :
+       {Case{"Upper.PPF", "Upper", "Upper.ppf"}, Case{"hand.ppf", "hand", "hand.PPF"}}) {
+    SCOPED_TRACE(c.file);
+    add(c.file, {.profileClass = 1});
+    auto w = openModify(_dir / "lib" / c.file);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->profileName(), c.name);
+    EXPECT_EQ(cell(*w, kIso100Row, 2), "-3.3");
+    EXPECT_TRUE(w->listData()[kIso100Row].checked());
+    EXPECT_TRUE(w->listData()[kIso400Row].checked());
+    EXPECT_FALSE(w->listData()[kIso200Row].checked());
+    type(*w, kIso100Row, 2, "-4.2");
+    QTest::mouseClick(w->saveButton(), Qt::LeftButton);
+    EXPECT_EQ(w->saveSheet(), nullptr);
+    EXPECT_FALSE(w->window()->isVisible());
+    EXPECT_FALSE(fs::exists(_dir / "lib" / c.sibling));
+    VKRLib_BrivantPatchParameter saved;
+    ASSERT_TRUE(read(_dir / "lib" / c.file, saved));
+    EXPECT_EQ(saved.profileClass, 1);
+    EXPECT_FLOAT_EQ(float(valuesAt(saved, 100)->cpm.x), -4.2f);
+    EXPECT_FLOAT_EQ(float(valuesAt(saved, 400)->cpm.x), -3.3f);
+  }
 }
 
 TEST_F(ManualWindow, AnUnreadableFileIsRefusedAtOpening) {
