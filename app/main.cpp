@@ -16,6 +16,8 @@
 #include "platform/qt/QtAlert.h"
 #include "platform/qt/QtMainThread.h"
 #include "platform/qt/QtStrings.h"
+#include "profiles/EditProfileWindowController.h"
+#include "profiles/ManualModeWindowController.h"
 #include "profiles/ReferencePluralityWindowController.h"
 #include "profiles/ReferenceSingleWindowController.h"
 #include "suite/BuildInfo.h"
@@ -65,6 +67,22 @@ int main(int argc, char** argv) {
     app::ProfileWindowFactories factories = controller.profileWindowFactories();
     factories.referenceSingleWindow = [] { return new ReferenceSingleWindowController(); };
     factories.referencePluralityWindow = [] { return new ReferencePluralityWindowController(); };
+    factories.manualModeWindow = [&controller, &preferences] {
+      ManualModeWindowController::Options manual;
+      manual.libraryFolder = suite::profileLibraryFolder();
+      manual.preferences = &preferences;
+      manual.unsavedWork = &controller.unsavedWork();
+      manual.terminate = [&controller] { controller.requestTerminate(); };
+      return new ManualModeWindowController(std::move(manual));
+    };
+    factories.editProfileWindow = [&controller] {
+      EditProfileWindowController::Options edit;
+      edit.libraryFolder = suite::profileLibraryFolder();
+      EditProfileWindowController::Hooks hooks;
+      hooks.unsavedWork = &controller.unsavedWork();
+      hooks.terminate = [&controller] { controller.requestTerminate(); };
+      return new EditProfileWindowController(std::move(edit), std::move(hooks));
+    };
     factories.updateNotificationSettingWindow = [&] {
       return new app::UpdateNotificationSettingWindowController(preferences, controller.window());
     };

@@ -1,0 +1,343 @@
+#include "profiles/EditProfileWindowController.h"
+
+#include "ProfileWindowTesting.h"
+
+#include "app/MainWindowController.h"
+#include "app/ProfileSaveWindowController.h"
+#include "platform/NotificationCenter.h"
+#include "views/DeltaEvIndicationView.h"
+#include "views/ProfileGraph.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+using namespace profiletest;
+using views::Marker;
+
+namespace {
+
+std::string bytesOf(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+struct Values {
+  VKRLib_Vector2 cpm, drm, drp, cpp, center;
+};
+
+std::optional<Values> valuesOf(VKRLib_BrivantPatchParameter& profile, int iso = 100) {
+  Values v;
+  double correction = 0;
+  if (profile.GetExpMeterValue(profile_windows::identifierFor(0, iso), 0, &v.cpm, &v.drm, &v.drp,
+                               &v.cpp, &v.center, &correction) != 0)
+    return std::nullopt;
+  return v;
+}
+
+class EditWindow : public ProfileWindowFixture {
+protected:
+  void SetUp() override {
+    ProfileWindowFixture::SetUp();
+    // Shots from 4 EV over to 4 EV under, so that every meter value lies on the curves.
+    add("Measured.PPF", {.shutters = {21, 24, 27, 30, 33, 36, 39, 42, 45}});
+    add("Other.PPF", {.shutters = {21, 24, 27, 30, 33, 36, 39, 42, 45}, .cpm = -3.0});
+    auto& center = platform::NotificationCenter::defaultCenter();
+    _tokens.push_back(center.addObserver(app::notifications::kShowMainWindow,
+                                         [this](const platform::Notification&) { ++_shown; }));
+  }
+  void TearDown() override {
+    _tokens.clear();
+    ProfileWindowFixture::TearDown();
+  }
+  std::unique_ptr<EditProfileWindowController> open() {
+    EditProfileWindowController::Hooks hooks;
+    hooks.unsavedWork = &_registry;
+    hooks.terminate = [this] { ++_terminations; };
+    auto w = std::make_unique<EditProfileWindowController>(options(), hooks);
+    w->showWindow();
+    return w;
+  }
+  std::unique_ptr<EditProfileWindowController> openMeasured() {
+    auto w = open();
+    choose(*w->profilePopUpButton(), "Measured");
+    return w;
+  }
+  static void type(QLineEdit* field, const QString& text) {
+    field->selectAll();
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
+  }
+  static void drag(MarkerStripView& view, Marker marker, int dx) {
+    // The handles lie where the last drawing put them.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.window()));
+    view.repaint();
+    const QPointF c = view.handleRect(marker).center();
+    const QPoint from(int(c.x()), view.height() - int(c.y()));
+    QTest::mousePress(&view, Qt::LeftButton, {}, from);
+    QTest::mouseMove(&view, from + QPoint(dx / 2, 0));
+    QTest::mouseMove(&view, from + QPoint(dx, 0));
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, from + QPoint(dx, 0));
+  }
+  fs::path lib(const char* name) const { return _dir / "lib" / name; }
+  static void readBack(const fs::path& file, VKRLib_BrivantPatchParameter& profile) {
+    EXPECT_EQ(profile_windows::readProfileFile(QString::fromStdString(file.string()), profile), 0);
+  }
+
+  app::UnsavedWorkRegistry _registry;
+  std::vector<platform::ObserverToken> _tokens;
+  int _shown = 0, _terminations = 0;
+};
+
+}  // namespace
+
+TEST_F(EditWindow, ListsMeasuredProfilesOnlyAndShowsTheChosenElement) {
+  auto w = open();
+  EXPECT_EQ(titles(*w->profilePopUpButton()), (QStringList{"00132", "Measured", "Other"}));
+  EXPECT_FALSE(w->levelField(Marker::CPM)->isEnabled());
+  choose(*w->profilePopUpButton(), "Measured");
+  EXPECT_TRUE(_alert.requests().empty());
+  EXPECT_TRUE(w->graphView()->isCurveShown(1));
+  EXPECT_TRUE(w->graphView()->editTriangle());
+  EXPECT_TRUE(w->levelField(Marker::CPM)->isEnabled());
+  EXPECT_EQ(w->deltaField(Marker::CPM)->text(), "-3.3");
+  EXPECT_EQ(w->deltaField(Marker::DRP)->text(), "2.2");
+  EXPECT_EQ(w->deltaEvIndView()->drpValue(), "+2.2EV");
+  EXPECT_FALSE(w->isProfileChanged());
+  // An ISO speed without measured values: no curve, fields off.
+  choose(*w->isoPopUpButton(), "200");
+  EXPECT_FALSE(w->graphView()->isCurveShown(1));
+  EXPECT_FALSE(w->levelField(Marker::CPM)->isEnabled());
+  EXPECT_EQ(w->levelField(Marker::CPM)->text(), "");
+}
+
+TEST_F(EditWindow, ATypedDeltaIsAppliedAndReturnMarksTheProfileChanged) {
+  auto w = openMeasured();
+  type(w->deltaField(Marker::CPM), "-3.6");
+  EXPECT_TRUE(w->isProfileChanged());
+  const auto v = valuesOf(w->patchParameter());
+  ASSERT_TRUE(v);
+  EXPECT_NEAR(v->cpm.x, -3.6, 1e-6);
+  EXPECT_FLOAT_EQ(w->graphView()->clippingPointM(), float(v->cpm.x));
+  EXPECT_EQ(w->levelField(Marker::CPM)->text(), profile_windows::levelText(v->cpm.y));
+  // Return without a change writes again and still marks the profile changed.
+  auto fresh = openMeasured();
+  QTest::keyClick(fresh->deltaField(Marker::DRM), Qt::Key_Return);
+  EXPECT_TRUE(fresh->isProfileChanged());
+}
+
+TEST_F(EditWindow, TheEditorFollowsItsOwnGraphOnly) {
+  auto w = openMeasured();
+  const auto before = valuesOf(w->patchParameter());
+  // Another window's graph posts the same names with no sender.
+  ProfileGraph other;
+  other.resize(500, 360);
+  other.setEditTriangle(true);
+  other.setReferenceLinesEnabled(true);
+  other.setClippingPointM(-3);
+  other.show();
+  drag(other, Marker::CPM, -30);
+  platform::NotificationCenter::defaultCenter().postNotificationName("GraphCPMValueMouseUp");
+  EXPECT_FALSE(w->isProfileChanged());
+  EXPECT_DOUBLE_EQ(valuesOf(w->patchParameter())->cpm.x, before->cpm.x);
+  // Its own graph's drag is applied.
+  drag(*w->graphView(), Marker::CPM, -30);
+  EXPECT_TRUE(w->isProfileChanged());
+  const auto after = valuesOf(w->patchParameter());
+  EXPECT_LT(after->cpm.x, before->cpm.x);
+  EXPECT_FLOAT_EQ(float(after->cpm.x), w->graphView()->clippingPointM());
+}
+
+TEST_F(EditWindow, LeavingWithoutChangesClosesAndShowsTheMainWindow) {
+  auto w = openMeasured();
+  QTest::mouseClick(w->returnButton(), Qt::LeftButton);
+  EXPECT_FALSE(w->window()->isVisible());
+  EXPECT_FALSE(w->confirmationWindow()->isVisible());
+  EXPECT_EQ(_shown, 1);
+}
+
+TEST_F(EditWindow, TheSaveQuestionsAnswersOnLeaving) {
+  struct Case {
+    EditProfileWindowController::ConfirmationCode answer;
+    bool closes;
+    bool written;
+  };
+  const Case cases[] = {{EditProfileWindowController::kCancel, false, false},
+                        {EditProfileWindowController::kDiscard, true, false},
+                        {EditProfileWindowController::kOverwrite, true, true}};
+  const std::string original = bytesOf(lib("Measured.PPF"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.answer));
+    _shown = 0;
+    auto w = openMeasured();
+    type(w->deltaField(Marker::CPM), "-3.6");
+    QTest::mouseClick(w->returnButton(), Qt::LeftButton);
+    ASSERT_TRUE(w->confirmationWindow()->isVisible());
+    EXPECT_TRUE(w->confirmationButton(EditProfileWindowController::kOverwrite)->isEnabled());
+    QTest::mouseClick(w->confirmationButton(c.answer), Qt::LeftButton);
+    EXPECT_EQ(w->window()->isVisible(), !c.closes);
+    EXPECT_EQ(_shown, c.closes ? 1 : 0);
+    EXPECT_EQ(w->isProfileChanged(), c.answer == EditProfileWindowController::kCancel);
+    VKRLib_BrivantPatchParameter saved;
+    readBack(lib("Measured.PPF"), saved);
+    EXPECT_NEAR(valuesOf(saved)->cpm.x, c.written ? -3.6 : -3.3, 1e-6);
+    EXPECT_EQ(saved.version, 3);
+    EXPECT_EQ(saved.profileClass, 0);
+    if (!c.written) {
+      EXPECT_EQ(bytesOf(lib("Measured.PPF")), original);
+    } else {
+      // The next case starts from the profile as it was.
+      ASSERT_TRUE(vkr_test::writeTestProfile(lib("Measured.PPF"),
+                                             {.shutters = {21, 24, 27, 30, 33, 36, 39, 42, 45}}));
+    }
+  }
+}
+
+TEST_F(EditWindow, ChoosingAnotherProfileWithChangesAsksFirst) {
+  auto w = openMeasured();
+  type(w->deltaField(Marker::CPM), "-3.6");
+  choose(*w->profilePopUpButton(), "Other");
+  ASSERT_TRUE(w->confirmationWindow()->isVisible());
+  QTest::mouseClick(w->confirmationButton(EditProfileWindowController::kCancel), Qt::LeftButton);
+  EXPECT_EQ(w->profilePopUpButton()->currentText(), "Measured");
+  EXPECT_TRUE(w->isProfileChanged());
+  EXPECT_NEAR(valuesOf(w->patchParameter())->cpm.x, -3.6, 1e-6);
+  choose(*w->profilePopUpButton(), "Other");
+  QTest::mouseClick(w->confirmationButton(EditProfileWindowController::kDiscard), Qt::LeftButton);
+  EXPECT_EQ(w->profilePath().toStdString(), lib("Other.PPF").string());
+  EXPECT_FALSE(w->isProfileChanged());
+  EXPECT_NEAR(valuesOf(w->patchParameter())->cpm.x, -3.0, 1e-6);
+  VKRLib_BrivantPatchParameter saved;
+  readBack(lib("Measured.PPF"), saved);
+  EXPECT_NEAR(valuesOf(saved)->cpm.x, -3.3, 1e-6);
+}
+
+TEST_F(EditWindow, SaveAsWritesANewProfileThenLoadsTheChosenOne) {
+  auto w = openMeasured();
+  type(w->deltaField(Marker::CPM), "-3.6");
+  choose(*w->profilePopUpButton(), "Other");
+  QTest::mouseClick(w->confirmationButton(EditProfileWindowController::kSaveAs), Qt::LeftButton);
+  ASSERT_NE(w->saveSheet(), nullptr);
+  QTest::keyClicks(w->saveSheet()->nameField(), "Copy");
+  QTest::mouseClick(w->saveSheet()->okButton(), Qt::LeftButton);
+  VKRLib_BrivantPatchParameter copy;
+  readBack(lib("Copy.PPF"), copy);
+  EXPECT_NEAR(valuesOf(copy)->cpm.x, -3.6, 1e-6);
+  EXPECT_EQ(copy.profileClass, 0);
+  EXPECT_TRUE(titles(*w->profilePopUpButton()).contains("Copy"));
+  EXPECT_EQ(w->profilePopUpButton()->currentText(), "Other");
+  EXPECT_EQ(w->profilePath().toStdString(), lib("Other.PPF").string());
+  EXPECT_FALSE(w->isProfileChanged());
+}
+
+TEST_F(EditWindow, AQuitIsHandedToTheEditorAndItsAnswer) {
+  struct Case {
+    EditProfileWindowController::ConfirmationCode answer;
+    bool quits;
+  };
+  for (const Case c : {Case{EditProfileWindowController::kCancel, false},
+                       Case{EditProfileWindowController::kDiscard, true}}) {
+    SCOPED_TRACE(int(c.answer));
+    _terminations = _shown = 0;
+    auto w = openMeasured();
+    EXPECT_EQ(_registry.holderToAsk(nullptr), nullptr);
+    type(w->deltaField(Marker::CPM), "-3.6");
+    ASSERT_EQ(_registry.holderToAsk(nullptr), w.get());
+    w->doTerminateProcess();
+    ASSERT_TRUE(w->confirmationWindow()->isVisible());
+    QTest::mouseClick(w->confirmationButton(c.answer), Qt::LeftButton);
+    EXPECT_EQ(_terminations, c.quits ? 1 : 0);
+    EXPECT_EQ(w->window()->isVisible(), !c.quits);
+    // A quit does not bring the main window back.
+    EXPECT_EQ(_shown, 0);
+    if (!c.quits) {
+      w->returnButton()->click();
+      QTest::mouseClick(w->confirmationButton(EditProfileWindowController::kDiscard),
+                        Qt::LeftButton);
+      EXPECT_EQ(_shown, 1);
+      EXPECT_EQ(_terminations, 0);
+    }
+  }
+  // Without changes the window closes and asks for the quit once.
+  _terminations = 0;
+  auto w = openMeasured();
+  w->doTerminateProcess();
+  EXPECT_FALSE(w->window()->isVisible());
+  EXPECT_EQ(_terminations, 1);
+}
+
+TEST_F(EditWindow, AFailedOverwriteKeepsTheFileAndTheChanges) {
+  auto w = openMeasured();
+  const std::string original = bytesOf(lib("Measured.PPF"));
+  type(w->deltaField(Marker::CPM), "-3.6");
+  QTest::mouseClick(w->returnButton(), Qt::LeftButton);
+  ASSERT_TRUE(w->confirmationWindow()->isVisible());
+  const std::string lock = "chattr +i '" + (_dir / "lib").string() + "' 2>/dev/null";
+  if (std::system(lock.c_str()) != 0) GTEST_SKIP() << "the folder cannot be locked here";
+  QTest::mouseClick(w->confirmationButton(EditProfileWindowController::kOverwrite), Qt::LeftButton);
+  (void)std::system(("chattr -i '" + (_dir / "lib").string() + "'").c_str());
+  EXPECT_EQ(alertMessages(), std::vector<std::string>{"20003"});
+  EXPECT_TRUE(w->window()->isVisible());
+  EXPECT_TRUE(w->isProfileChanged());
+  EXPECT_EQ(bytesOf(lib("Measured.PPF")), original);
+  EXPECT_NEAR(valuesOf(w->patchParameter())->cpm.x, -3.6, 1e-6);
+  EXPECT_EQ(_shown, 0);
+}
+
+TEST_F(EditWindow, TypedLevelsKeepToTheirNeighbours) {
+  auto w = openMeasured();
+  const QString centre = w->centreLevelField()->text();
+  const double centreLevel = QLocale().toDouble(centre);
+  // Far above the centre: the DRM level goes back to the stored one.
+  const QString stored = w->levelField(Marker::DRM)->text();
+  type(w->levelField(Marker::DRM), QString::number(centreLevel + 20));
+  EXPECT_EQ(w->levelField(Marker::DRM)->text(), stored);
+  EXPECT_LT(valuesOf(w->patchParameter())->drm.y, centreLevel);
+  EXPECT_TRUE(w->isProfileChanged());
+}
+
+TEST_F(EditWindow, ALaterOpeningStartsEmpty) {
+  auto w = openMeasured();
+  type(w->deltaField(Marker::CPM), "-3.6");
+  w->initialWindow();
+  EXPECT_EQ(w->profilePopUpButton()->currentIndex(), 0);
+  EXPECT_FALSE(w->isProfileChanged());
+  EXPECT_FALSE(w->confirmationWindow()->isVisible());
+  EXPECT_FALSE(w->graphView()->isCurveShown(1));
+  EXPECT_EQ(w->levelField(Marker::CPM)->text(), "");
+}
+
+TEST_F(EditWindow, ADragOffTheCurvesFromZeroPutsTheMarkerBack) {
+  // Curves up to +0.5 EV only, and the DRP value at 0.0.
+  add("Dark.PPF", {.shutters = {24, 42}, .drp = 0.0});
+  auto w = open();
+  choose(*w->profilePopUpButton(), "Dark");
+  ASSERT_EQ(w->deltaField(Marker::DRP)->text(), "0.0");
+  drag(*w->graphView(), Marker::DRP, 40);
+  EXPECT_FLOAT_EQ(w->graphView()->dynamicRangeP(), 0.0f);
+  EXPECT_EQ(w->deltaField(Marker::DRP)->text(), "0.0");
+  EXPECT_DOUBLE_EQ(valuesOf(w->patchParameter())->drp.x, 0.0);
+}
+
+TEST_F(EditWindow, ALevelTheCurvesCannotConvertShowsTheStoredLevelAgain) {
+  // A shot 10 EV under: every patch at 0, a flat run the conversion curves leave out while
+  // the curves' own range starts there.
+  add("Dark.PPF", {.shutters = {63, 24, 42}});
+  auto w = open();
+  choose(*w->profilePopUpButton(), "Dark");
+  VKRLib_CurveSet curves, trimmed;
+  ASSERT_EQ(w->patchParameter().GetComponent(w->patchIdentifier(), 0, &curves, &trimmed), 0);
+  ASSERT_EQ(views::graphDataFromCurveSet(curves).front().getLevel(), 0.0f);
+  double ev = 0;
+  ASSERT_NE(VKRLib_BrivantPatchParameter::Cnv_Level2EV(&ev, 1, trimmed), 0);
+  const auto before = valuesOf(w->patchParameter());
+  type(w->levelField(Marker::CPM), "1");
+  EXPECT_EQ(w->levelField(Marker::CPM)->text(), profile_windows::levelText(before->cpm.y));
+  const auto after = valuesOf(w->patchParameter());
+  EXPECT_DOUBLE_EQ(after->cpm.x, before->cpm.x);
+  EXPECT_DOUBLE_EQ(after->cpm.y, before->cpm.y);
+}
