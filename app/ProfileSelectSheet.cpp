@@ -3,12 +3,14 @@
 namespace app {
 
 ProfileSelectSheet::ProfileSelectSheet(ProfileLibrary library, QWidget* parentWindow)
-    : _sheet(std::make_unique<ProfileSelectWindowController>(std::move(library), parentWindow)) {}
+    : _sheet(new ProfileSelectWindowController(std::move(library), parentWindow)) {}
 
-ProfileSelectSheet::~ProfileSelectSheet() = default;
+ProfileSelectSheet::~ProfileSelectSheet() {
+  delete _sheet.data();
+}
 
 QString ProfileSelectSheet::profileName() const {
-  return _sheet->pickedListedProfile().value_or(QString());
+  return _sheet ? _sheet->pickedListedProfile().value_or(QString()) : QString();
 }
 
 }  // namespace app

@@ -4,7 +4,7 @@
 #include "app/ProfileSelectWindowController.h"
 #include "app/ProfileWindowServices.h"
 
-#include <memory>
+#include <QPointer>
 
 namespace app {
 
@@ -21,15 +21,16 @@ public:
   }
   void setInformationText(const QString& text) override { _sheet->setInformationText(text); }
   void createProfileList() override { _sheet->createProfileList(); }
-  QDialog* window() override { return _sheet.get(); }
+  QDialog* window() override { return _sheet.data(); }
   // The picked profile's name when it is one the sheet listed; empty otherwise, so that a
   // typed name never becomes a path.
   QString profileName() const override;
 
-  ProfileSelectWindowController* controller() const { return _sheet.get(); }
+  ProfileSelectWindowController* controller() const { return _sheet.data(); }
 
 private:
-  std::unique_ptr<ProfileSelectWindowController> _sheet;
+  // The sheet is a child of the window it runs on, so that window may free it first.
+  QPointer<ProfileSelectWindowController> _sheet;
 };
 
 }  // namespace app

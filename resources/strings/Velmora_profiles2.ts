@@ -6,14 +6,6 @@
 <TS version="2.1" language="en">
 <context>
     <name></name>
-    <message id="03025">
-        <source>Don't Save</source>
-        <translation>Don't Save</translation>
-    </message>
-    <message id="03041">
-        <source>This profile has changes that have not been saved. Save them before closing?</source>
-        <translation>This profile has changes that have not been saved. Save them before closing?</translation>
-    </message>
     <message id="05004">
         <source>Discard Changes</source>
         <translation>Discard Changes</translation>
