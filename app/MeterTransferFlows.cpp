@@ -99,6 +99,12 @@ std::string withoutExtension(const std::string& name) {
   return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
+// Slots of the meter the image stands for: ten on the families, else three.
+int slotCountOf(const mediaData& image) {
+  const int type = image.getConnectionModelType();
+  return (type == 2 || type == 3) ? mediaData::kSlotCount : 3;
+}
+
 // The slot number list of an alert ("2, 5").
 std::string slotListText(const std::vector<int>& slots) {
   std::string text;
@@ -348,14 +354,19 @@ void MeterTransferFlows::beginConfirm(const char* textID, std::function<void(int
 }
 
 MeterTransferFlows::MeterNames MeterTransferFlows::readNames(mediaData& live, bool basic) {
+  const bool ok = basic ? live.loadBasicData() : live.loadCameraNames();
+  MeterNames result = namesOf(live, ok);
+  live.driverClose();
+  return result;
+}
+
+MeterTransferFlows::MeterNames MeterTransferFlows::namesOf(const mediaData& live, bool ok) {
   MeterNames result;
-  result.ok = basic ? live.loadBasicData() : live.loadCameraNames();
-  const int type = live.getConnectionModelType();
-  result.slots = (type == 2 || type == 3) ? mediaData::kSlotCount : 3;
-  if (result.ok)
+  result.ok = ok;
+  result.slots = slotCountOf(live);
+  if (ok)
     for (int slot = 1; slot <= result.slots; ++slot)
       result.names[static_cast<std::size_t>(slot - 1)] = live.getStructC_cameraInfo(slot);
-  live.driverClose();
   return result;
 }
 
@@ -454,35 +465,35 @@ void MeterTransferFlows::transmitsToExpmeterAction() {
     if (code != 1 || !setProfilesToMediaData()) return;
     std::array<bool, mediaData::kSlotCount> chosen{};
     MainWindowLibrary& library = _main.library();
-    const int type = _main.liveMediaData().getConnectionModelType();
-    const int slots = (type == 2 || type == 3) ? mediaData::kSlotCount : 3;
+    const int slots = slotCountOf(_main.liveMediaData());
     for (int i = 0; i < slots; ++i)
       if (const ProfileObject* item = library.getSelectedProfileListItem(i))
         chosen[static_cast<std::size_t>(i)] = !item->_profilePath.isEmpty();
     _loadComplete = false;
-    startWrite(_main.pcImage(), _main.meterPoller().getMeterImage(), [this, chosen, type] {
-      mediaData& live = _main.liveMediaData();
-      // Without the setting name the meter refuses the write without a word: say so.
-      if (!live.getStructB_cameraInfo()) {
-        platform::showAlert("20000", kNoSettingNameTextID, "OK");
-        live.driverClose();
-        return false;
-      }
-      if (type == 1) live.AllRoundValue(1);
-      const auto& c = chosen;
-      const bool ok =
-          live.saveDataForCamera1(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9]);
-      live.driverClose();
-      return ok;
-    });
+    startWrite(_main.pcImage(), _main.meterPoller().getMeterImage(),
+               [this, chosen] { return sendProfileToExpMeter(_main.liveMediaData(), chosen); });
   });
+}
+
+bool MeterTransferFlows::sendProfileToExpMeter(mediaData& live,
+                                               const std::array<bool, mediaData::kSlotCount>& c) {
+  // Without the setting name the meter refuses the write without a word: say so.
+  if (!live.getStructB_cameraInfo()) {
+    platform::showAlert("20000", kNoSettingNameTextID, "OK");
+    live.driverClose();
+    return false;
+  }
+  if (live.getConnectionModelType() == 1) live.AllRoundValue(1);
+  const bool ok =
+      live.saveDataForCamera1(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9]);
+  live.driverClose();
+  return ok;
 }
 
 bool MeterTransferFlows::setProfilesToMediaData() {
   mediaData& live = _main.liveMediaData();
   MainWindowLibrary& library = _main.library();
-  const int type = live.getConnectionModelType();
-  const int slots = (type == 2 || type == 3) ? mediaData::kSlotCount : 3;
+  const int slots = slotCountOf(live);
   VKRLib_BrivantPatchParameter profile;
   bool converted = false;
   for (int i = 0; i < slots; ++i) {
@@ -516,12 +527,8 @@ void MeterTransferFlows::readBackUp() {
   _main.meterPoller().runWorker(
       [this, names] {
         mediaData& live = _main.liveMediaData();
-        names->ok = live.allDataLoad();
-        const int type = live.getConnectionModelType();
-        names->slots = (type == 2 || type == 3) ? mediaData::kSlotCount : 3;
-        if (names->ok)
-          for (int slot = 1; slot <= names->slots; ++slot)
-            names->names[static_cast<std::size_t>(slot - 1)] = live.getStructC_cameraInfo(slot);
+        const bool ok = live.allDataLoad();
+        *names = namesOf(live, ok);
         live.driverClose();
       },
       [this, names] {

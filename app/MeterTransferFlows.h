@@ -116,6 +116,9 @@ public:
   void closeExpmeterSheet();
 
   bool transferButtonEnableCheck() const;
+  // ON THE WORKER: writes the chosen slots of the live image into the meter and releases it.
+  static bool sendProfileToExpMeter(mediaData& live,
+                                    const std::array<bool, mediaData::kSlotCount>& chosen);
   bool setProfilesToMediaData();
 
   // State and windows, for the tests and the window pictures.
@@ -137,6 +140,7 @@ private:
     std::array<std::optional<std::string>, mediaData::kSlotCount> names;
   };
   static MeterNames readNames(mediaData& live, bool basic);
+  static MeterNames namesOf(const mediaData& live, bool ok);
   void applyNames(const MeterNames& names);
   void rereadNames();
   void wirePoller();

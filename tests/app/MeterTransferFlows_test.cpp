@@ -95,6 +95,19 @@ TEST(BackupFileName, TheProposedNameStaysAPlainFileInTheChosenFolder) {
   EXPECT_FALSE(app::backupFileNameIsAcceptable("del\x7F"));
 }
 
+TEST(ProfileSend, AnImageWithoutTheSettingNameIsNotSentAndTheUserIsTold) {
+  platform::RecordingAlert alerts;
+  platform::Alert* former = platform::Alert::install(&alerts);
+  mediaData live;
+  live.setConnectionMeterID(10);
+  live.createAllData(mediaData::defaultValueTexts());
+  live.setStructC_cameraInfo(1, "Studio A");
+  EXPECT_FALSE(app::MeterTransferFlows::sendProfileToExpMeter(live, {true}));
+  ASSERT_EQ(alerts.requests().size(), 1u);
+  EXPECT_EQ(alerts.requests()[0].messageId, "07060");
+  platform::Alert::install(former);
+}
+
 // ----- the meter's slot layout, decoded from the simulator's bytes -----
 
 struct MeterValues {
@@ -136,12 +149,6 @@ std::vector<std::vector<MeterValues>> meterContents(const metersim::MeterState& 
     for (int section = 0; section < 4; ++section)
       all.push_back(decodeSection(s.slotData[slot], s.meterID, section));
   return all;
-}
-
-std::vector<std::string> meterNames(const metersim::MeterState& s, int slots) {
-  std::vector<std::string> names{s.settingNameText()};
-  for (int slot = 1; slot <= slots; ++slot) names.push_back(s.slotNameText(slot));
-  return names;
 }
 
 // The file panels, answering as scripted.
@@ -374,6 +381,10 @@ TEST_P(MeterFlows, ABackupWrittenAndRestoredGivesTheMeterBack) {
   FlowRig rig(GetParam());
   ASSERT_TRUE(rig.read);
   const int slots = rig.slots();
+  // A name a backup file cannot hold as it is: the backup is written all the same.
+  metersim::MeterState named = rig.meter.state();
+  named.slotNames[1] = metersim::MeterState::makeText("Studio, A");
+  rig.meter.setState(named);
   const metersim::MeterState first = rig.meter.state();
 
   const std::string backup = (rig.documents / "meter backup.csv").string();
@@ -385,6 +396,11 @@ TEST_P(MeterFlows, ABackupWrittenAndRestoredGivesTheMeterBack) {
   // The over-long name was refused with its alert and the panel came again.
   EXPECT_EQ(rig.panels.proposed.size(), 2u);
   EXPECT_EQ(rig.alerts.requests().front().messageId, "20007");
+  // The user is told which slot's name the backup holds changed.
+  ASSERT_EQ(rig.alerts.requests().size(), 2u);
+  EXPECT_EQ(rig.alerts.requests().back().messageId, "07061");
+  ASSERT_TRUE(rig.alerts.requests().back().messageText);
+  EXPECT_TRUE(rig.alerts.requests().back().messageText->ends_with(" 2"));
   EXPECT_EQ(fs::path(rig.panels.proposed[0]).filename(),
             "METER SET " + std::to_string(GetParam().meterID) + ".csv");
   EXPECT_EQ(rig.prefs.stringForKey("BackUpProfilePath"), rig.documents.path().string());
@@ -417,7 +433,7 @@ TEST_P(MeterFlows, ABackupWrittenAndRestoredGivesTheMeterBack) {
   const metersim::MeterState restored = rig.meter.state();
   EXPECT_EQ(meterContents(restored, slots), meterContents(first, slots));
   for (int slot = 1; slot <= slots; ++slot)
-    EXPECT_EQ(restored.slotNameText(slot), first.slotNameText(slot));
+    EXPECT_EQ(restored.slotNameText(slot), slot == 2 ? "CAMERA_02" : first.slotNameText(slot));
   EXPECT_EQ(rig.currentNames()[0], first.slotNameText(1));
 
   EXPECT_TRUE(rig.windowUsable());
