@@ -4,7 +4,7 @@
 #include "app/MainWindowController.h"
 
 #include "ui_ConfirmSheet.h"
-#include "ui_ReadToExpmeterSheet.h"
+#include "ui_MeterTransferProgressSheet.h"
 
 #include "VKRLib_Brivant.h"
 #include "VKRLib_BrivantPatchIdentifier.h"
@@ -236,7 +236,7 @@ MeterTransferFlows::MeterTransferFlows(MainWindowController& main, Options optio
     : _main(main),
       _options(std::move(options)),
       _confirmUi(std::make_unique<Ui::ConfirmSheet>()),
-      _sheetUi(std::make_unique<Ui::ReadToExpmeterSheet>()) {
+      _sheetUi(std::make_unique<Ui::MeterTransferProgressSheet>()) {
   if (_options.panels == nullptr) {
     _desktopPanels = std::make_unique<DesktopBackUpFilePanels>([this] { return mainWindow(); });
     _options.panels = _desktopPanels.get();

@@ -31,7 +31,7 @@ class VKRLib_BrivantPatchParameter;
 
 namespace Ui {
 class ConfirmSheet;
-class ReadToExpmeterSheet;
+class MeterTransferProgressSheet;
 }  // namespace Ui
 
 namespace platform {
@@ -158,7 +158,7 @@ private:
   QPointer<QDialog> _confirmSheet;
   std::unique_ptr<Ui::ConfirmSheet> _confirmUi;
   QPointer<QDialog> _readToExpmeterSheet;
-  std::unique_ptr<Ui::ReadToExpmeterSheet> _sheetUi;
+  std::unique_ptr<Ui::MeterTransferProgressSheet> _sheetUi;
   std::unique_ptr<BackUpDataSource> _backUpDataSource;
   // What the result page's close does next (re-read names, save the backup, nothing).
   std::function<void(int)> _afterClose;

@@ -72,13 +72,13 @@ WINDOWSHOTS(transfer) {
     }
     flows.showProgressSheet(controller.pcImage(), controller.meterPoller().getMeterImage(),
                             app::MeterTransferFlows::kWritingTextID);
-    shots.grab(flows.progressSheet(), "ReadToExpmeterSheet-progress", true);
+    shots.grab(flows.progressSheet(), "MeterTransferProgressSheet-progress", true);
     flows.progressSheet()->findChild<QStackedWidget*>("_changeView")->setCurrentIndex(1);
     flows.progressSheet()
         ->findChild<QLabel*>("_progressText1")
         ->setText(QString::fromStdString(
             platform::localizedString(app::MeterTransferFlows::kWrittenTextID)));
-    shots.grab(flows.progressSheet(), "ReadToExpmeterSheet-result", true);
+    shots.grab(flows.progressSheet(), "MeterTransferProgressSheet-result", true);
     flows.progressSheet()->hide();
 
     app::BackUpDataSource& viewer = *flows.backUpDataSource();
