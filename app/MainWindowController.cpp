@@ -209,6 +209,9 @@ MainWindowController::MainWindowController(platform::HidManager& hidManager, Opt
   connect(_editUi->_editCancelButton, &QPushButton::clicked, this,
           [this] { cancelEditProfileAction(); });
   wireSheetButtons();
+
+  // The meter flows: the Transfer button, their menu items and the poller's read steps.
+  _transferFlows = std::make_unique<MeterTransferFlows>(*this, _options.transfer);
 }
 
 MainWindowController::~MainWindowController() {

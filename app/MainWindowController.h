@@ -36,6 +36,7 @@
 #include "app/MainWindowLibrary.h"
 #include "app/MenuValidation.h"
 #include "app/MeterPoller.h"
+#include "app/MeterTransferFlows.h"
 #include "app/ProfileWindowServices.h"
 #include "app/ProgressIndicator.h"
 #include "app/QuitSequence.h"
@@ -116,6 +117,8 @@ public:
     MeterPoller::Options polling;
     // The driver housekeeping at start; an empty folder means the install folder.
     DriverHousekeeping::Options housekeeping;
+    // The file panels and the backup folder of the meter flows.
+    MeterTransferFlows::Options transfer;
   };
 
   // Class initialisation, before the instance exists: the library folders, the registered
@@ -143,12 +146,16 @@ public:
   fileData& backupFileDataToSave() { return _fileDataToSave; }
   deviceDataStream& deviceConnection() { return _deviceDataStream; }
   ProgressIndicator& deviceProgressIndicator() { return _progressIndicator; }
+  // The computer's picture of the progress sheets.
+  const QImage& pcImage() const { return _pcImage; }
 
   // The meter polling (MeterPoller); set where it is started, in startMeterPolling().
   void setMeterPolling(MeterPollingControl* polling) { _meterPolling = polling; }
   MeterPollingControl* meterPolling() const { return _meterPolling; }
   // The poller itself: the flows of the other windows set their hooks on its window().
   MeterPoller& meterPoller() { return *_meterPoller; }
+  // The transfer, backup, restore, reset and read flows.
+  MeterTransferFlows& transferFlows() { return *_transferFlows; }
 
   // --- splash ---
   void setSplashTimrClose(int seconds);
@@ -284,6 +291,8 @@ private:
   fileData _fileDataToSave;
   ProgressIndicator _progressIndicator;
   MeterPollingControl* _meterPolling = nullptr;
+  // The meter flows; they outlive the poller, whose worker runs their steps.
+  std::unique_ptr<MeterTransferFlows> _transferFlows;
   // Destroyed before the meter objects above, which its worker uses.
   std::unique_ptr<MeterPoller> _meterPoller;
   std::unique_ptr<platform::QtSleepWatcher> _sleepWatcher;

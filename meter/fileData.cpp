@@ -490,7 +490,26 @@ bool fileData::loadCVSFile(const std::string& path, bool convert) {
 
 // ----- writer -----
 
-std::optional<std::string> fileData::buildText(std::string& why) const {
+std::string fileData::backupSlotName(const std::string& name, int slot) {
+  std::string written = name.substr(0, std::min(name.size(), kMaxNameLength));
+  // A comma would split the name line; the reader would refuse the whole file.
+  if (!checkAscii(written) || written.find(',') != std::string::npos)
+    written = cameraDefaultName(slot);
+  return written;
+}
+
+std::vector<int> fileData::renamedSlots() const {
+  std::vector<int> renamed;
+  const auto layout = _mediaData ? layoutFor(_mediaData->getConnectionModelType()) : std::nullopt;
+  if (!layout) return renamed;
+  for (int slot = 1; slot <= layout->slots; ++slot) {
+    const std::string name = _mediaData->getStructC_cameraInfo(slot).value_or("");
+    if (backupSlotName(name, slot) != name) renamed.push_back(slot);
+  }
+  return renamed;
+}
+
+std::optional<std::string> fileData::buildText(std::string& why, int& refusedSlot) const {
   if (_mediaData == nullptr) {
     why = "no meter image";
     return std::nullopt;
@@ -513,13 +532,9 @@ std::optional<std::string> fileData::buildText(std::string& why) const {
   const std::string profileName = fileText(kProfileNameText, false);
   std::string text = layout->fixedHeader;
   for (int slot = 1; slot <= layout->slots; ++slot) {
-    const std::string name = _mediaData->getStructC_cameraInfo(slot).value_or("");
-    // A name the reader would refuse, cut or replace is not written: the backup must give
-    // back what it was made from.
-    if (!checkAscii(name) || name.find(',') != std::string::npos || name.size() > kMaxNameLength) {
-      why = "the name of slot " + std::to_string(slot) + " cannot stand in a backup file";
-      return std::nullopt;
-    }
+    // Written as the reader will give it back, so that every backup written reads again.
+    const std::string name =
+        backupSlotName(_mediaData->getStructC_cameraInfo(slot).value_or(""), slot);
     text += kLineEnd;
     text += slotNumber + std::to_string(slot) + kLineEnd;
     text += profileName + "," + name + kLineEnd;
@@ -541,6 +556,7 @@ std::optional<std::string> fileData::buildText(std::string& why) const {
         if (!blockIsValid(written, layout->modelType)) {
           why = "slot " + std::to_string(slot) + " holds a value outside its range at ISO " +
                 isoList[i];
+          refusedSlot = slot;
           return std::nullopt;
         }
       }
@@ -552,7 +568,8 @@ std::optional<std::string> fileData::buildText(std::string& why) const {
 
 bool fileData::saveCVSFile(const std::string& path) {
   std::string why;
-  const auto text = buildText(why);
+  _refusedSlot = 0;
+  const auto text = buildText(why, _refusedSlot);
   if (!text || !replaceFile(path, *text, why)) {
     consoleLine(path, why);
     return false;
@@ -563,7 +580,19 @@ bool fileData::saveCVSFile(const std::string& path) {
 bool fileData::saveFile(const std::string& path) {
   if (_backUpDataSource != nullptr) _backUpDataSource->saveData();
   if (saveCVSFile(path)) return true;
-  showAlert("20010");
+  platform::AlertRequest alert;
+  alert.messageId = "20010";
+  if (_refusedSlot != 0) {
+    // Which slot to look at: the user can mend that one on the meter and try again.
+    std::string slotText = platform::localizedString(kRefusedSlotMessageID);
+    const std::size_t at = slotText.find("%1");
+    if (at != std::string::npos)
+      slotText.replace(at, 2, std::to_string(_refusedSlot));
+    else
+      slotText += " " + std::to_string(_refusedSlot);
+    alert.messageText = platform::localizedString("20010") + "\n" + slotText;
+  }
+  platform::Alert::shared().show(alert);
   return false;
 }
 

@@ -106,12 +106,21 @@ public:
   static std::optional<Layout> layoutFor(int modelType);
   // The name a slot gets when its own cannot be used: "CAMERA_01" to "CAMERA_10".
   static std::string cameraDefaultName(int slot);
+  // A slot name as a backup holds it: the reader's own rules (cut to the longest name; a
+  // name it cannot take becomes "CAMERA_01" to "CAMERA_10"), a comma counting as such.
+  static std::string backupSlotName(const std::string& name, int slot);
+  // The slots whose names a backup written now would hold changed.
+  std::vector<int> renamedSlots() const;
+  // The slot whose value refused the last write, 0 when none did.
+  int refusedSlot() const { return _refusedSlot; }
+  // Added to the write's alert when a slot's value refused it ("%1": the slot).
+  static constexpr const char* kRefusedSlotMessageID = "07063";
   // A value as it is written: "OFF" unchanged, otherwise "+2.5", "0" or "-1.0".
   static std::string valueText(const std::string& value);
 
 private:
   std::string derivedSettingName(const std::string& path, const std::string& contents) const;
-  std::optional<std::string> buildText(std::string& why) const;
+  std::optional<std::string> buildText(std::string& why, int& refusedSlot) const;
 
   mediaData* _mediaData = nullptr;
   BackUpViewer* _backUpDataSource = nullptr;
@@ -119,4 +128,5 @@ private:
   std::optional<std::string> _resourceFolder;
   std::int32_t _backupModelType = -1;
   bool _isSetAllValues = false;
+  int _refusedSlot = 0;
 };

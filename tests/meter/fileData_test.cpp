@@ -312,22 +312,24 @@ TEST_F(FileDataTest, OurEnglishStringsTableHoldsTheTextsTheWriterUses) {
 
 // ----- slot names -----
 
-TEST_F(FileDataTest, ASlotNameEitherRoundTripsOrTheBackupIsRefusedBeforeAnythingIsWritten) {
+TEST_F(FileDataTest, EverySlotNameIsWrittenAsTheReaderGivesItBack) {
   struct Case {
     std::string name;
-    bool written;
+    std::string readBack;
   };
-  const Case cases[] = {{"Say \"cheese\"", true},
-                        {"semi;colon 'q'", true},
-                        {"", true},
-                        {std::string(31, 'x'), true},
-                        {"DEL\x7F", true},
-                        {"Studio, A", false},
-                        {"Caf\xC3\xA9", false},
-                        {"Tab\there", false},
-                        {std::string(32, 'x'), false},
-                        {std::string("nul\0x", 5), false},
-                        {"line\r\nend", false}};
+  const Case cases[] = {{"Say \"cheese\"", "Say \"cheese\""},
+                        {"semi;colon 'q'", "semi;colon 'q'"},
+                        {"", ""},
+                        {std::string(31, 'x'), std::string(31, 'x')},
+                        {"DEL\x7F", "DEL\x7F"},
+                        {"Studio, A", "CAMERA_04"},
+                        {"Caf\xC3\xA9", "CAMERA_04"},
+                        {"Tab\there", "CAMERA_04"},
+                        {std::string(32, 'x'), std::string(31, 'x')},
+                        {std::string(30, 'x') + "\t", "CAMERA_04"},
+                        {std::string(31, 'x') + "\t", std::string(31, 'x')},
+                        {std::string("nul\0x", 5), "CAMERA_04"},
+                        {"line\r\nend", "CAMERA_04"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     mediaData source;
@@ -335,20 +337,20 @@ TEST_F(FileDataTest, ASlotNameEitherRoundTripsOrTheBackupIsRefusedBeforeAnything
     source.setStructC_cameraInfo(4, c.name);
     fileData writer;
     writer.setMediaData(&source);
+    EXPECT_EQ(writer.renamedSlots(),
+              c.readBack == c.name ? std::vector<int>{} : std::vector<int>{4});
     const std::string path = writeText("named.csv", "old content");
-    EXPECT_EQ(writer.saveFile(path), c.written);
-    if (!c.written) {
-      EXPECT_EQ(contentsOf(path), "old content");
-      EXPECT_EQ(messages().back(), "20010");
-      continue;
-    }
+    ASSERT_TRUE(writer.saveFile(path));
     ASSERT_TRUE(files.loadCVSFile(path, false));
-    EXPECT_EQ(image.getStructC_cameraInfo(4), c.name);
+    EXPECT_EQ(image.getStructC_cameraInfo(4), c.readBack);
+    // The image itself keeps the meter's name.
+    EXPECT_EQ(source.getStructC_cameraInfo(4), c.name);
   }
+  EXPECT_TRUE(messages().empty());
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 1);
 }
 
-TEST_F(FileDataTest, AValueTheReaderWouldRefuseIsNotWritten) {
+TEST_F(FileDataTest, AValueTheReaderWouldRefuseIsNotWrittenAndTheAlertNamesItsSlot) {
   mediaData source;
   metertest::fillSampleImage(source, 2);
   auto bytes = *source.slotData(2);
@@ -356,8 +358,14 @@ TEST_F(FileDataTest, AValueTheReaderWouldRefuseIsNotWritten) {
   source.setSlotData(2, bytes);
   fileData writer;
   writer.setMediaData(&source);
-  EXPECT_FALSE(writer.saveCVSFile((dir / "bad.csv").string()));
-  EXPECT_FALSE(fs::exists(dir / "bad.csv"));
+  const std::string path = writeText("bad.csv", "old content");
+  EXPECT_FALSE(writer.saveFile(path));
+  EXPECT_EQ(contentsOf(path), "old content");
+  EXPECT_EQ(writer.refusedSlot(), 2);
+  ASSERT_FALSE(alerts.requests().empty());
+  EXPECT_EQ(alerts.requests().back().messageId, "20010");
+  ASSERT_TRUE(alerts.requests().back().messageText);
+  EXPECT_NE(alerts.requests().back().messageText->find(" 2"), std::string::npos);
 }
 
 TEST_F(FileDataTest, AnImageWithoutFamilyOrWithoutSlotDataWritesNothing) {

@@ -1,0 +1,172 @@
+// The meter flows of the main window: sending the profiles of the transfer slots to the
+// meter, reading a whole backup from the meter and saving it as a backup file, sending a
+// backup file back into the meter, viewing a backup file, resetting the meter to its factory
+// profiles, and reading the meter's slot names (after every write and on the automatic read).
+//
+// Every flow asks on the GUI thread (confirmation, file panels), then runs its one meter
+// operation on the poller's worker under the progress sheet, and shows its result from the
+// step posted back to the GUI thread. Whatever a worker reads for the window (slot names,
+// results) travels with that step; the lists and controls change on the GUI thread only.
+#pragma once
+
+#include "meter/BackUpViewer.h"
+#include "meter/mediaData.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QDialog>
+class QImage;
+class VKRLib_BrivantPatchIdentifier;
+class VKRLib_BrivantPatchParameter;
+
+namespace Ui {
+class ConfirmSheet;
+class MeterTransferProgressSheet;
+}  // namespace Ui
+
+namespace platform {
+class Preferences;
+}
+
+namespace app {
+
+class BackUpDataSource;
+class MainWindowController;
+
+// --- the conversion of one profile into the meter's ISO value blocks ---
+
+// A four-point profile with no values of a light source takes these (EV).
+inline constexpr double kDefaultCPM = -3.5, kDefaultDRM = -2.5, kDefaultDRP = 2.5,
+                        kDefaultCPP = 3.5;
+// The centre such a profile then gets: the meter image's own default centre.
+inline constexpr double kDefaultCenter = 0.0;
+
+// The block of one ISO speed: every key from the same values rounded to tenths (half up), so
+// that "2" + "3" is the CPM and "4" + "5" the CPP the profile holds, to the tenth.
+mediaData::ISOValueBlock meterValueBlock(const std::string& iso, double centre, double cpm,
+                                         double drm, double drp, double cpp);
+// The ISO text with empty values (the slot stores them as 0).
+mediaData::ISOValueBlock blankValueBlock(const std::string& iso);
+// One section of a slot: a block per ISO of the list, in its order. The key's light source is
+// set by the caller; its ISO speed is overwritten. Method 0 incident, 1 reflected.
+mediaData::ISOValueList getBlockArrayFromPatchParam(VKRLib_BrivantPatchParameter& profile,
+                                                    VKRLib_BrivantPatchIdentifier& key,
+                                                    int measurementMethod,
+                                                    const std::vector<std::string>& isoList);
+// Fills the four sections of a slot of the image from the profile.
+void setProfileToSlot(mediaData& image, int slot, VKRLib_BrivantPatchParameter& profile);
+
+// --- backup file names ---
+
+// The name the save panel proposes: the meter's setting name, or the family's default name,
+// made a plain file name in the chosen folder (no folder separators, no hidden file), with
+// ".csv".
+std::string proposedBackupFileName(const mediaData& image);
+// The save panel's check of a name without its extension: shorter than 32 characters, plain
+// ASCII, no control characters.
+bool backupFileNameIsAcceptable(const std::string& name);
+
+class MeterTransferFlows : public QObject {
+  Q_OBJECT
+public:
+  static constexpr const char* kBackUpProfilePathKey = "BackUpProfilePath";
+  // The progress texts and results.
+  static constexpr const char* kWritingTextID = "07001";
+  static constexpr const char* kReadingTextID = "07003";
+  static constexpr const char* kWrittenTextID = "07006";
+  static constexpr const char* kBackupReadTextID = "07008";
+  static constexpr const char* kConfirmTransferTextID = "07051";
+  static constexpr const char* kConfirmResetTextID = "07052";
+  // The profiles were not sent: the meter's setting name was not known (no read yet).
+  static constexpr const char* kNoSettingNameTextID = "07060";
+  // A backup was written with some slot names changed; the slots follow.
+  static constexpr const char* kRenamedSlotsTextID = "07061";
+  // The backup file was not read: nothing was sent to the meter.
+  static constexpr const char* kRestoreRefusedTextID = "07062";
+
+  struct Options {
+    // The file panels of the backup files (the desktop's by default).
+    BackUpFilePanels* panels = nullptr;
+    // Where BackUpProfilePath is kept (none: the shared preferences, if installed).
+    platform::Preferences* preferences = nullptr;
+    // Offered when no backup folder has been kept (the user's Documents folder by default).
+    std::filesystem::path documentsFolder;
+  };
+
+  MeterTransferFlows(MainWindowController& main, Options options);
+  ~MeterTransferFlows() override;
+
+  // --- actions ---
+  void transmitsToExpmeterAction();
+  void readBackUp();
+  void transferBackUp();
+  void checkBackUp();
+  void resetMeter();
+  // The result page's close button, for every flow.
+  void closeExpmeterSheet();
+
+  bool transferButtonEnableCheck() const;
+  // ON THE WORKER: writes the chosen slots of the live image into the meter and releases it.
+  static bool sendProfileToExpMeter(mediaData& live,
+                                    const std::array<bool, mediaData::kSlotCount>& chosen);
+  bool setProfilesToMediaData();
+
+  // State and windows, for the tests and the window pictures.
+  bool sendComplete() const { return _sendComplete; }
+  bool loadComplete() const { return _loadComplete; }
+  QDialog* confirmSheet() const { return _confirmSheet; }
+  QDialog* progressSheet() const { return _readToExpmeterSheet; }
+  BackUpDataSource* backUpDataSource() const { return _backUpDataSource.get(); }
+  void showProgressSheet(const QImage& from, const QImage& to, const char* textID);
+
+Q_SIGNALS:
+  // A flow has come to its end (its sheets closed, the meter released, the lists set).
+  void flowEnded();
+
+private:
+  struct MeterNames {
+    bool ok = false;
+    int slots = 3;
+    std::array<std::optional<std::string>, mediaData::kSlotCount> names;
+  };
+  static MeterNames readNames(mediaData& live, bool basic);
+  static MeterNames namesOf(const mediaData& live, bool ok);
+  void applyNames(const MeterNames& names);
+  void rereadNames();
+  void wirePoller();
+  void beginConfirm(const char* textID, std::function<void(int)> didEnd);
+  void startWrite(const QImage& from, const QImage& to, std::function<bool()> body);
+  void writeEnded();
+  void saveBackUp();
+  void endFlow();
+  QWidget* mainWindow() const;
+
+  MainWindowController& _main;
+  Options _options;
+  std::unique_ptr<BackUpFilePanels> _desktopPanels;
+  // The sheets belong to the main window, which may go first.
+  QPointer<QDialog> _confirmSheet;
+  std::unique_ptr<Ui::ConfirmSheet> _confirmUi;
+  QPointer<QDialog> _readToExpmeterSheet;
+  std::unique_ptr<Ui::MeterTransferProgressSheet> _sheetUi;
+  std::unique_ptr<BackUpDataSource> _backUpDataSource;
+  // What the result page's close does next (re-read names, save the backup, nothing).
+  std::function<void(int)> _afterClose;
+  bool _sendComplete = false;
+  bool _loadComplete = false;
+  // The automatic read's names, from its worker to its result step.
+  std::mutex _autoLock;
+  MeterNames _autoNames;
+};
+
+}  // namespace app
