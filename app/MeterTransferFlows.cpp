@@ -1,5 +1,7 @@
 #include "app/MeterTransferFlows.h"
 
+#include "app/SettingsEditorController.h"
+
 #include "app/BackUpDataSource.h"
 #include "app/MainWindowController.h"
 
@@ -319,6 +321,11 @@ void MeterTransferFlows::wirePoller() {
   w.readToExpmeterFunction = [this] {
     MeterNames names = readNames(_main.liveMediaData(), true);
     const bool ok = names.ok;
+    // The settings editor builds its trees from what this read brought, handed over here
+    // on the worker that read it.
+    if (ok)
+      if (SettingsEditorController* editor = _main.settingsEditor())
+        editor->handOverSnapshot(MeterSettingsSnapshot::take(_main.liveMediaData()));
     std::lock_guard lock(_autoLock);
     _autoNames = std::move(names);
     return ok;

@@ -7,22 +7,6 @@
 <TS version="2.1" language="en">
 <context>
     <name></name>
-    <message id="00106">
-        <source>Continuous light</source>
-        <translation>Continuous light</translation>
-    </message>
-    <message id="00107">
-        <source>Flash</source>
-        <translation>Flash</translation>
-    </message>
-    <message id="00109">
-        <source>Incident light</source>
-        <translation>Incident light</translation>
-    </message>
-    <message id="00110">
-        <source>Reflected light</source>
-        <translation>Reflected light</translation>
-    </message>
     <message id="01173">
         <source>Backup File</source>
         <translation>Backup File</translation>
