@@ -116,6 +116,10 @@ public:
     MeterPoller::Options polling;
     // The driver housekeeping at start; an empty folder means the install folder.
     DriverHousekeeping::Options housekeeping;
+    // Polling's once-per-run update check, and its refresh of a shown update sheet after an
+    // unplug (the program's update check; none in tests of the window alone).
+    std::function<void()> startUpdateCheck;
+    std::function<void()> refreshUpdateSheet;
   };
 
   // Class initialisation, before the instance exists: the library folders, the registered
