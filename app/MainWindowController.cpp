@@ -302,6 +302,8 @@ void MainWindowController::createMeterPoller() {
     };
     return on("VkrUpdateNotificationSettings") || on("FirmwareUpdateNotificationSettings");
   };
+  hooks.startUpdateCheck = _options.startUpdateCheck;
+  hooks.refreshUpdateSheet = _options.refreshUpdateSheet;
   hooks.closeSplashIfDue = [this] { closeSplashIfDue(); };
   hooks.makeCurrentUnitData = [this](int meterID) {
     if (_settingsEditor) _settingsEditor->makeCurrentUnitData(meterID);

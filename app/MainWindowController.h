@@ -119,6 +119,10 @@ public:
     DriverHousekeeping::Options housekeeping;
     // The file panels and the backup folder of the meter flows.
     MeterTransferFlows::Options transfer;
+    // Polling's once-per-run update check, and its refresh of a shown update sheet after an
+    // unplug (the program's update check; none in tests of the window alone).
+    std::function<void()> startUpdateCheck;
+    std::function<void()> refreshUpdateSheet;
   };
 
   // Class initialisation, before the instance exists: the library folders, the registered

@@ -12,6 +12,7 @@
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
+#include "platform/ProgramLock.h"
 #include "platform/Strings.h"
 #include "platform/qt/QtAlert.h"
 #include "platform/qt/QtMainThread.h"
@@ -39,6 +40,9 @@ int main(int argc, char** argv) {
   // while a profile window is open).
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setStyle(new app::DeferredIconStyle(QApplication::style()->name()));
+  // Held until the process ends: Velupdate, having asked Velmora to quit, replaces its files
+  // only once no process holds it.
+  const auto lifeLock = platform::ProgramLock::acquire(platform::kVelmoraLockName);
 
   platform::QtMainThread mainThread;
   platform::MainThread::install(&mainThread);
@@ -63,6 +67,16 @@ int main(int argc, char** argv) {
   {
     app::MainWindowController::Options options;
     options.preferences = &preferences;
+    // The update check comes to be after the window it works on; polling calls it from then.
+    app::UpdateCheckController* updateCheckOfRun = nullptr;
+    options.startUpdateCheck = [&updateCheckOfRun] {
+      if (updateCheckOfRun) updateCheckOfRun->showWebAccessProgressWindow();
+    };
+    QWidget* updateSheetOfRun = nullptr;
+    options.refreshUpdateSheet = [&updateCheckOfRun, &updateSheetOfRun] {
+      if (updateCheckOfRun && updateSheetOfRun->isVisible())
+        updateCheckOfRun->refreshUpdateConfirmWindow();
+    };
     app::MainWindowController controller(hidManager, options);
     app::ProfileWindowFactories factories = controller.profileWindowFactories();
     factories.referenceSingleWindow = [] { return new ReferenceSingleWindowController(); };
@@ -99,6 +113,8 @@ int main(int argc, char** argv) {
                                            controller.liveMediaData(), controller.updateMediaData(),
                                            updateConfirm, mainThread, checkOptions);
     controller.addBlockingWindow(updateCheck.progressWindow());
+    updateSheetOfRun = updateConfirm.window();
+    updateCheckOfRun = &updateCheck;
     // The update tab's button is the check from the menu.
     if (auto* button = controller.window()->findChild<QPushButton*>("_updateFirmwareButton")) {
       QObject::connect(button, &QPushButton::clicked, &updateCheck,
@@ -107,6 +123,8 @@ int main(int argc, char** argv) {
     }
     controller.awakeFromNib();
     result = QApplication::exec();
+    // The check and its sheet go before the window's poller does.
+    updateCheckOfRun = nullptr;
   }
   platform::Alert::install(nullptr);
   platform::Strings::install(nullptr);

@@ -1,7 +1,9 @@
 // The smoke test's hand on the X server, in place of a window manager:
-//   x11_window wait-shown <title> <seconds>   prints the id of the first top-level window
-//                                             with that title, not a splash screen, once it
-//                                             is mapped (status 1 if none is within the time)
+//   x11_window wait-shown <title> <seconds> [id...]
+//                                             prints the id of the first top-level window
+//                                             with that title, not a splash screen and none
+//                                             of the ids given, once it is mapped (status 1
+//                                             if none is within the time)
 //   x11_window close <id>                     asks the window to close as a window manager's
 //                                             close button does (WM_DELETE_WINDOW)
 //   x11_window paint-time <title> <seconds> <program> [args...]
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include <poll.h>
@@ -57,7 +60,7 @@ bool isSplash(Display* display, Window window) {
 }
 
 // Qt puts its top-level windows straight below the root when no window manager runs.
-Window findShown(Display* display, const std::string& title) {
+Window findShown(Display* display, const std::string& title, const std::set<Window>& known) {
   Window root, parent, *children = nullptr;
   unsigned int count = 0;
   Window found = 0;
@@ -66,14 +69,15 @@ Window findShown(Display* display, const std::string& title) {
     XWindowAttributes attributes;
     if (XGetWindowAttributes(display, children[i], &attributes) &&
         attributes.map_state == IsViewable && windowTitle(display, children[i]) == title &&
-        !isSplash(display, children[i]))
+        !isSplash(display, children[i]) && !known.count(children[i]))
       found = children[i];
   }
   if (children) XFree(children);
   return found;
 }
 
-int waitShown(Display* display, const std::string& title, double seconds) {
+int waitShown(Display* display, const std::string& title, double seconds,
+              const std::set<Window>& known) {
   const auto deadline = std::chrono::steady_clock::now() +
                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                             std::chrono::duration<double>(seconds));
@@ -81,7 +85,7 @@ int waitShown(Display* display, const std::string& title, double seconds) {
   XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
   XSync(display, False);
   for (;;) {
-    if (Window window = findShown(display, title)) {
+    if (Window window = findShown(display, title, known)) {
       std::printf("%lu\n", window);
       return 0;
     }
@@ -182,15 +186,17 @@ int main(int argc, char** argv) {
     return 2;
   }
   int status = 2;
-  if (argc == 4 && std::strcmp(argv[1], "wait-shown") == 0)
-    status = waitShown(display, argv[2], std::atof(argv[3]));
-  else if (argc >= 5 && std::strcmp(argv[1], "paint-time") == 0)
+  if (argc >= 4 && std::strcmp(argv[1], "wait-shown") == 0) {
+    std::set<Window> known;
+    for (int i = 4; i < argc; ++i) known.insert(std::strtoul(argv[i], nullptr, 0));
+    status = waitShown(display, argv[2], std::atof(argv[3]), known);
+  } else if (argc >= 5 && std::strcmp(argv[1], "paint-time") == 0)
     status = paintTime(display, argv[2], std::atof(argv[3]), argv + 4);
   else if (argc == 3 && std::strcmp(argv[1], "close") == 0)
     status = close(display, std::strtoul(argv[2], nullptr, 0));
   else
     std::fprintf(stderr,
-                 "usage: %s wait-shown <title> <seconds> | close <id> |\n"
+                 "usage: %s wait-shown <title> <seconds> [id...] | close <id> |\n"
                  "       paint-time <title> <seconds> <program> [args...]\n",
                  argv[0]);
   XCloseDisplay(display);

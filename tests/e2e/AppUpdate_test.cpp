@@ -1,0 +1,194 @@
+// The suite's own update, end to end with the built programs: the running Velmora.app checks a
+// server of the test's own on 127.0.0.1, offers the newer release, and its update button hands
+// over to Velupdate.app, which downloads the signed release, asks Velmora to quit, replaces
+// the installed bundles and starts Velmora again, now the new release. And the same offer
+// while Velmora cannot quit: Velupdate gives up, and nothing installed changes.
+#include "ProgramDriver.h"
+
+#include "ChildProcess.h"
+#include "FolderFiles.h"
+#include "LocalHttpServer.h"
+#include "TempDir.h"
+#include "TestBundles.h"
+#include "platform/Preferences.h"
+#include "platform/ProgramLock.h"
+#include "suite/ConfigurationKeys.h"
+#include "suite/SuitePaths.h"
+#include "updater/BundleManifest.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const fs::path kBuilt = fs::path(VELMORA_BINARY_DIR) / "bundles";
+const std::string kNewRelease = "1.01";
+const std::string kNewReleaseDate = "20240131";
+// Window titles: Velmora's main window, its update sheet, Velupdate's window.
+const std::string kVelmoraTitle = "Velmora";
+const std::string kUpdateSheetTitle = "Updates";
+const std::string kVelupdateTitle = "Velupdate";
+// A start of the sanitized test build up to its first window, with a cold font cache.
+constexpr auto kStartBound = 90s;
+// Velupdate's download, unpacking and check of the release (the sanitized Velmora alone is
+// tens of megabytes), then its wait for Velmora.
+constexpr auto kRunBound = 240s;
+
+std::string zipOf(const fs::path& bundle) {
+  const fs::path archive = bundle.parent_path() / (bundle.stem().string() + ".zip");
+  vkr_test::writeZip(archive, vkr_test::zipMembersOf(bundle));
+  return vkr_test::readFile(archive);
+}
+
+std::string domainString(const char* key) {
+  // A store of its own each time: the programs write the file under it.
+  platform::Preferences velmora(suite::kVelmoraDomain);
+  return velmora.stringForKey(key).value_or("");
+}
+
+// The installed release of this build, a newer signed one on the server, and Velmora's
+// domain pointing at the server with the application's update notice on.
+struct UpdateRig {
+  UpdateRig() {
+    const fs::path keyFile = home.home() / "trusted.pem";
+    vkr_test::writeFile(keyFile, key.publicPem());
+    ::setenv("VELUPDATE_TEST_TRUSTED_KEY", keyFile.c_str(), 1);
+    ::unsetenv("QT_QPA_PLATFORM");
+
+    fs::create_directories(install.folder);
+    for (const auto* bundle : {"Velmora.app", "Velflash.app", "Velupdate.app"})
+      fs::copy(kBuilt / bundle, install.folder / bundle, fs::copy_options::recursive);
+
+    // The release: this build's Velmora and Velupdate, Velmora made the new release.
+    const fs::path staging = home.home() / "staging";
+    fs::create_directories(staging);
+    for (const auto* bundle : {"Velmora.app", "Velupdate.app"})
+      fs::copy(kBuilt / bundle, staging / bundle, fs::copy_options::recursive);
+    const fs::path version = staging / "Velmora.app/Resources/TestVersion";
+    vkr_test::writeFile(version, kNewRelease + "\n");
+    ::chmod(version.c_str(), 0644);
+    for (const auto* bundle : {"Velmora.app", "Velupdate.app"})
+      EXPECT_EQ(updater::signBundle(staging / bundle, kNewRelease, key), "");
+    server.serve("/ver_info/Velmora5/check_version.txt",
+                 "APLM," + kNewRelease + "," + kNewReleaseDate + "\n");
+    server.serve(
+        "/ver_info/Velmora5/APLM/" + kNewRelease + "/file_list.txt",
+        "release\nfiles/" + kNewRelease + "\n[Files]\n1,Velmora.zip\n2,Velupdate.zip\n[Status]\n");
+    server.serve("/files/" + kNewRelease + "/Velmora.zip", zipOf(staging / "Velmora.app"));
+    server.serve("/files/" + kNewRelease + "/Velupdate.zip", zipOf(staging / "Velupdate.app"));
+    fs::create_directories(home.home() / "Downloads");
+
+    platform::Preferences velmora(suite::kVelmoraDomain);
+    velmora.setPersistentDomain({{suite::keys::BaseURL, server.url()},
+                                 {suite::keys::VkrUpdateNotificationSettings, true},
+                                 {suite::keys::FirmwareUpdateNotificationSettings, false},
+                                 {"ProfileLibrarySort", 2}},
+                                suite::kVelmoraDomain);
+    oldRelease = e2e::treeListing(install.folder);
+  }
+  ~UpdateRig() { ::unsetenv("VELUPDATE_TEST_TRUSTED_KEY"); }
+
+  // Velmora started from the install folder, up to its offer of the new release; the update
+  // button is the sheet's first control that takes the focus (no meter: the firmware one is
+  // off), and the space bar presses it.
+  void startAndAcceptTheOffer() {
+    vkr_test::ChildProcess::Options options;
+    options.output = home.home() / "velmora.log";
+    velmora = std::make_unique<vkr_test::ChildProcess>(
+        std::vector<std::string>{(install.velmora / "Velmora").string()}, options);
+    const auto started = std::chrono::steady_clock::now();
+    const auto main = e2e::waitShown(kVelmoraTitle, kStartBound);
+    ASSERT_TRUE(main) << vkr_test::readFile(options.output);
+    const auto sheet = e2e::waitShown(kUpdateSheetTitle, 60s);
+    ASSERT_TRUE(sheet) << "no offer; " << vkr_test::readFile(options.output);
+    std::fprintf(stderr, "offer shown %.1f s after the start\n",
+                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    ASSERT_TRUE(e2e::typeKeys(*sheet, {"space"}));
+  }
+
+  vkr_test::TempXdgHome home;
+  vkr_test::LocalHttpServer server;
+  updater::SigningKey key = updater::SigningKey::generate();
+  suite::InstallPaths install = suite::InstallPaths::defaults();
+  std::string oldRelease;
+  std::unique_ptr<vkr_test::ChildProcess> velmora;
+};
+
+TEST(AppUpdate, VelmoraHandsOverQuitsAndComesBackAsTheNewRelease) {
+  UpdateRig rig;
+  ASSERT_NO_FATAL_FAILURE(rig.startAndAcceptTheOffer());
+  const auto velupdate = e2e::waitShown(kVelupdateTitle, kStartBound);
+  ASSERT_TRUE(velupdate) << "Velupdate did not start";
+
+  // Asked to quit, Velmora ends (and with it its life lock) ...
+  EXPECT_EQ(rig.velmora->wait(kRunBound), 0) << vkr_test::readFile(rig.home.home() / "velmora.log");
+  // ... is replaced, and is started again: the new release, which writes its own version and
+  // build date into its domain at start, over the release date Velupdate wrote there. (The
+  // first Velmora has ended, so its window is gone; the X server may give the new one the
+  // same id.)
+  const auto relaunched = e2e::waitShown(kVelmoraTitle, kStartBound);
+  ASSERT_TRUE(relaunched) << "Velmora was not started again; "
+                          << vkr_test::readFile(rig.home.home() / "velmora.log") << "\n"
+                          << e2e::treeListing(rig.install.folder);
+  EXPECT_TRUE(e2e::waitUntil([] {
+    return domainString(suite::keys::VkrSoftwareUpdateDate) == VELMORA_BUILD_DATE;
+  })) << domainString(suite::keys::VkrSoftwareUpdateDate);
+  EXPECT_EQ(domainString(suite::keys::VkrSoftwareInstallVersion), kNewRelease);
+  EXPECT_EQ(vkr_test::readFile(rig.install.velmora / "Resources/TestVersion"), kNewRelease + "\n");
+  EXPECT_EQ(vkr_test::folderNames(rig.install.folder),
+            (std::set<std::string>{"Velmora.app", "Velflash.app", "Velupdate.app"}));
+  EXPECT_TRUE(platform::ProgramLock::isHeld(platform::kVelmoraLockName));
+
+  // The relaunched Velmora is no child of ours: it is ended through its window.
+  const auto pid = e2e::windowProcess(*relaunched);
+  ASSERT_TRUE(pid);
+  ASSERT_TRUE(e2e::closeWindow(*relaunched));
+  EXPECT_TRUE(e2e::waitUntil([&] { return e2e::processEnded(*pid); }, 30s));
+  if (const auto window = e2e::waitShown(kVelupdateTitle, 1s)) e2e::closeWindow(*window);
+}
+
+TEST(AppUpdate, AVelmoraThatDoesNotQuitKeepsItsRelease) {
+  UpdateRig rig;
+  ASSERT_NO_FATAL_FAILURE(rig.startAndAcceptTheOffer());
+  const auto velupdate = e2e::waitShown(kVelupdateTitle, kStartBound);
+  ASSERT_TRUE(velupdate) << "Velupdate did not start";
+  const auto velupdatePid = e2e::windowProcess(*velupdate);
+  ASSERT_TRUE(velupdatePid);
+  // Velmora hangs: it keeps its life lock and never takes the shutdown request. It goes on
+  // however the test ends, so that it can take the test's end signal.
+  ASSERT_EQ(::kill(rig.velmora->pid(), SIGSTOP), 0);
+  const std::unique_ptr<pid_t, void (*)(pid_t*)> resume(new pid_t(rig.velmora->pid()),
+                                                        [](pid_t* pid) {
+                                                          ::kill(*pid, SIGCONT);
+                                                          delete pid;
+                                                        });
+
+  // Velupdate gives up with its alert (it has no title); once it is closed, Velupdate ends.
+  std::optional<e2e::Window> alert;
+  std::vector<e2e::Window> others = {*velupdate};
+  const auto giveUp = std::chrono::steady_clock::now() + kRunBound;
+  while (!alert && std::chrono::steady_clock::now() < giveUp) {
+    alert = e2e::waitShown("", kRunBound, others);
+    if (alert && e2e::windowProcess(*alert) != velupdatePid) {
+      others.push_back(*alert);  // a window of another program without a title
+      alert.reset();
+    }
+  }
+  ASSERT_TRUE(alert) << "no alert";
+  EXPECT_TRUE(platform::ProgramLock::isHeld(platform::kVelmoraLockName));
+  EXPECT_EQ(e2e::treeListing(rig.install.folder), rig.oldRelease);
+  ASSERT_TRUE(e2e::closeWindow(*alert));
+  EXPECT_TRUE(e2e::waitUntil([&] { return e2e::processEnded(*velupdatePid); }, 30s));
+
+  EXPECT_EQ(e2e::treeListing(rig.install.folder), rig.oldRelease);
+  EXPECT_NE(domainString(suite::keys::VkrSoftwareInstallVersion), kNewRelease);
+}
+
+}  // namespace
