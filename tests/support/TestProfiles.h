@@ -22,7 +22,7 @@ struct TestProfileSpec {
   double cpm = -3.3, drm = -2.1, drp = 2.2, cpp = 3.1;
 };
 
-// Fills the profile as the spec says.
+// Fills the profile as the description asks.
 void makeTestProfile(const TestProfileSpec& spec, VKRLib_BrivantPatchParameter& profile);
 // Writes it to the path; false when the writer fails.
 bool writeTestProfile(const std::filesystem::path& path, const TestProfileSpec& spec = {});
