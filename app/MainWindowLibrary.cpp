@@ -405,10 +405,8 @@ bool MainWindowLibrary::importFileCopy(const QString& baseName, const QString& s
   return true;
 }
 
-bool MainWindowLibrary::replaceExisting(const QString& name, const QString& destination,
-                                        const std::function<bool()>& copy, bool* replaceAll,
-                                        bool* stop) {
-  (void)destination;
+bool MainWindowLibrary::replaceExisting(const QString& name, const std::function<bool()>& copy,
+                                        bool* replaceAll, bool* stop) {
   if (!*replaceAll) {
     const int code = askDuplicate(name, _exporting ? "06025" : "06024");
     if (code == 2) return false;
@@ -459,7 +457,7 @@ void MainWindowLibrary::importFiles(const QStringList& files) {
       if (copy()) imported = true;
       continue;
     }
-    if (replaceExisting(baseName, to, copy, &replaceAll, &stop)) imported = true;
+    if (replaceExisting(baseName, copy, &replaceAll, &stop)) imported = true;
     if (stop) break;
   }
   if (imported) createProfileList();
@@ -516,7 +514,7 @@ void MainWindowLibrary::exportProfiles(const std::vector<ProfileObject>& profile
     if (!existing) {
       copied = copy();
     } else {
-      copied = replaceExisting(profile._profileName, to, copy, &replaceAll, &stop);
+      copied = replaceExisting(profile._profileName, copy, &replaceAll, &stop);
     }
     if (copied) createProfileList();
     if (stop) break;

@@ -119,8 +119,8 @@ Q_SIGNALS:
 
 private:
   int askDuplicate(const QString& name, const char* messageId);
-  bool replaceExisting(const QString& name, const QString& destination,
-                       const std::function<bool()>& copy, bool* replaceAll, bool* stop);
+  bool replaceExisting(const QString& name, const std::function<bool()>& copy, bool* replaceAll,
+                       bool* stop);
   void transferButtonEnableCheck();
   bool renameFile(const QString& from, const QString& to, bool viaTemporaryName);
 

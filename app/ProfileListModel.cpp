@@ -1,6 +1,7 @@
 #include "app/ProfileListModel.h"
 
 #include "common/VKRUtilities.h"
+#include "views/ViewSupport.h"
 
 #include <QApplication>
 #include <QFont>
@@ -9,12 +10,10 @@ namespace {
 
 // The built-in row: "Helvetica" one point below the system size, italic and bold.
 QFont builtInRowFont() {
-  QFont font(QStringLiteral("Liberation Sans"));
+  QFont font = views::helvetica(12, true);
   const QFont system = QApplication::font();
-  const qreal size = system.pointSizeF() > 0 ? system.pointSizeF() - 1 : 12;
-  font.setPointSizeF(size);
+  font.setPointSizeF(system.pointSizeF() > 0 ? system.pointSizeF() - 1 : 12);
   font.setItalic(true);
-  font.setBold(true);
   return font;
 }
 
