@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # The installed Velmora under a real X server: installed into a temporary install folder, it
-# starts on an empty home, shows its main window, has by then written the eighteen
-# configuration keys into its preferences domain and made the profile library folder, and quits within the quit time once the window is
-# closed as a window manager closes it.
+# starts on a fresh home, shows its main window, has by then written the eighteen
+# configuration keys into its preferences domain and made the profile library folder, and
+# quits within the quit time once the window is closed as a window manager closes it.
+# The fresh home holds only the two update-notification switches, off: the start-up update
+# check would otherwise put its progress sheet over the window, which holds back the close
+# for as long as the machine's name lookup takes to fail.
 #   velmora_smoke.sh <x11_window helper> <build folder> [main window title]
 set -euo pipefail
 helper=$1
@@ -31,9 +34,11 @@ if [ -z "${VELMORA_SMOKE_INSIDE_X:-}" ]; then
   for r in "${resources[@]}"; do
     [ -f "$tmp/install/Velmora.app/Resources/$r" ] || { echo "installed bundle lacks $r"; exit 1; }
   done
-  mkdir -p "$tmp/home" "$tmp/runtime"
+  mkdir -p "$tmp/home/.config/BRIVANT" "$tmp/runtime"
+  printf '{\n  "FirmwareUpdateNotificationSettings": false,\n  "VkrUpdateNotificationSettings": false\n}\n' \
+    >"$tmp/home/.config/BRIVANT/com.brivant.Velmora.json"
   chmod 700 "$tmp/runtime"
-  # An empty home of its own, and a message bus of its own in place of the user's session.
+  # A home of its own, and a message bus of its own in place of the user's session.
   env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u DBUS_SESSION_BUS_ADDRESS \
     -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY HOME="$tmp/home" XDG_RUNTIME_DIR="$tmp/runtime" \
     VELMORA_SMOKE_INSIDE_X=1 VELMORA_SMOKE_APP="$tmp/install/Velmora.app/Velmora" \
