@@ -1,8 +1,14 @@
 #include "profiles/EditProfileWindowController.h"
 
+#include "ui_EditProfileConfirmationSheet.h"
+#include "ui_EditProfileWindow.h"
+
 #include "app/MainWindowController.h"
 #include "app/ProfileSaveWindowController.h"
+#include "common/DOUBLEFormatter.h"
+#include "common/INTFormatter.h"
 #include "common/VKRUtilities.h"
+#include "common/control_additions.h"
 #include "engine/VKRLib_Brivant.h"
 #include "platform/Alert.h"
 #include "platform/Strings.h"
@@ -11,14 +17,11 @@
 
 #include <QComboBox>
 #include <QDialog>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -59,7 +62,7 @@ const char* notificationName(Marker marker, const char* what) {
 }
 
 double fieldValue(const QLineEdit* field) {
-  return QLocale().toDouble(field->text());
+  return control_additions::localizedDoubleValue(field);
 }
 
 // round(x): the integer part of |x| + 0.5 with the sign of x.
@@ -82,86 +85,53 @@ EditProfileWindowController::~EditProfileWindowController() {
 
 void EditProfileWindowController::buildWindow() {
   auto widget = std::make_unique<QWidget>();
-  widget->setObjectName("EditProfileWindow");
-  widget->setWindowTitle("08210");
-  auto* layout = new QVBoxLayout(widget.get());
-  auto* top = new QGridLayout;
-  _profilePopUpButton = new QComboBox;
-  _lightingSourcePopup = new QComboBox;
-  _lightingSourcePopup->addItems({"08110", "08111"});
-  _measuringModePopup = new QComboBox;
-  _measuringModePopup->addItems({"08112", "08113"});
-  _isoPopUpButton = new QComboBox;
-  top->addWidget(new QLabel("08101"), 0, 0);
-  top->addWidget(_profilePopUpButton, 0, 1);
-  top->addWidget(new QLabel("08102"), 0, 2);
-  top->addWidget(_lightingSourcePopup, 0, 3);
-  top->addWidget(new QLabel("08103"), 1, 2);
-  top->addWidget(_measuringModePopup, 1, 3);
-  top->addWidget(new QLabel("08104"), 1, 0);
-  top->addWidget(_isoPopUpButton, 1, 1);
-  layout->addLayout(top);
-  _graphTitleText = new QLabel;
-  _graphTitleText->setTextFormat(Qt::PlainText);
-  layout->addWidget(_graphTitleText);
-  auto* middle = new QHBoxLayout;
-  _graphView = new ProfileGraph;
-  _graphView->setMinimumSize(520, 360);
-  middle->addWidget(_graphView, 1);
-  auto* fields = new QGridLayout;
-  fields->addWidget(new QLabel("08106"), 0, 1);
-  fields->addWidget(new QLabel("08107"), 0, 2);
-  const char* titles[] = {"00118", "00119", "00146", "00121", "00122"};
-  QLineEdit** levels[] = {&_cppLevelTF, &_drpLevelTF, &_cntLevelTF, &_drmLevelTF, &_cpmLevelTF};
-  QLineEdit** deltas[] = {&_cppDeltaEVTF, &_drpDeltaEVTF, &_cntDeltaEVTF, &_drmDeltaEVTF,
-                          &_cpmDeltaEVTF};
-  for (int i = 0; i < 5; ++i) {
-    *levels[i] = new QLineEdit;
-    *deltas[i] = new QLineEdit;
-    (*levels[i])->setFixedWidth(64);
-    (*deltas[i])->setFixedWidth(64);
-    fields->addWidget(new QLabel(titles[i]), i + 1, 0);
-    fields->addWidget(*levels[i], i + 1, 1);
-    fields->addWidget(*deltas[i], i + 1, 2);
-  }
-  fields->setRowStretch(6, 1);
-  middle->addLayout(fields);
-  layout->addLayout(middle, 1);
-  _deltaEvIndView = new DeltaEvIndicationView;
-  _deltaEvIndView->setMinimumHeight(50);
-  layout->addWidget(_deltaEvIndView);
-  auto* buttons = new QHBoxLayout;
-  _helpButton = new QPushButton("08124");
-  _returnMainButton = new QPushButton("08120");
-  buttons->addWidget(_helpButton);
-  buttons->addStretch(1);
-  buttons->addWidget(_returnMainButton);
-  layout->addLayout(buttons);
+  Ui::EditProfileWindow ui;
+  ui.setupUi(widget.get());
+  _profilePopUpButton = ui._profilePopUpButton;
+  _lightingSourcePopup = ui._lightingSourcePopup;
+  _measuringModePopup = ui._measuringModePopup;
+  _isoPopUpButton = ui._isoPopUpButton;
+  _graphView = ui._graphView;
+  _deltaEvIndView = ui._deltaEvIndView;
+  _graphTitleText = ui._graphTitleText;
+  _cpmLevelTF = ui._cpmLevelTF;
+  _cpmDeltaEVTF = ui._cpmDeltaEVTF;
+  _drmLevelTF = ui._drmLevelTF;
+  _drmDeltaEVTF = ui._drmDeltaEVTF;
+  _cntLevelTF = ui._cntLevelTF;
+  _cntDeltaEVTF = ui._cntDeltaEVTF;
+  _drpLevelTF = ui._drpLevelTF;
+  _drpDeltaEVTF = ui._drpDeltaEVTF;
+  _cppLevelTF = ui._cppLevelTF;
+  _cppDeltaEVTF = ui._cppDeltaEVTF;
+  _returnMainButton = ui._returnMainButton;
+  _helpButton = ui._helpButton;
 
+  // The save question is a sheet on the window: a child dialog, localized with it.
   _confirmationWindow = new QDialog(widget.get());
-  _confirmationWindow->setObjectName("_confirmationWindow");
+  Ui::EditProfileConfirmationSheet sheet;
+  sheet.setupUi(_confirmationWindow);
   _confirmationWindow->setWindowModality(Qt::WindowModal);
-  auto* sheet = new QVBoxLayout(_confirmationWindow);
-  _saveMessageText = new QLabel("08211");
-  _saveMessageText->setWordWrap(true);
-  sheet->addWidget(_saveMessageText);
-  auto* row = new QHBoxLayout;
-  _backToMainBtOnConfWin = new QPushButton("05004");
-  _cancelBtOnConfWin = new QPushButton("00011");
-  _saveAsBtOnConfWin = new QPushButton("08212");
-  _saveOverwriteBtOnConfWin = new QPushButton("08213");
-  row->addWidget(_backToMainBtOnConfWin);
-  row->addStretch(1);
-  row->addWidget(_cancelBtOnConfWin);
-  row->addWidget(_saveAsBtOnConfWin);
-  row->addWidget(_saveOverwriteBtOnConfWin);
-  sheet->addLayout(row);
-  widget->resize(760, 560);
+  _saveMessageText = sheet._saveMessageText;
+  _saveOverwriteBtOnConfWin = sheet._saveOverwriteBtOnConfWin;
+  _saveAsBtOnConfWin = sheet._saveAsBtOnConfWin;
+  _backToMainBtOnConfWin = sheet._backToMainBtOnConfWin;
+  _cancelBtOnConfWin = sheet._cancelBtOnConfWin;
   adoptWindow(std::move(widget));
 }
 
 void EditProfileWindowController::awakeFromNib() {
   buildWindow();
+  // Levels are whole numbers, delta EVs have one decimal; the centre's delta is never typed.
+  auto* levels = new INTFormatter(window());
+  for (QLineEdit* field : {_cpmLevelTF, _drmLevelTF, _cntLevelTF, _drpLevelTF, _cppLevelTF}) {
+    levels->attachTo(field);
+    QObject::connect(field, &QLineEdit::editingFinished, this,
+                     [this, field] { handleTextEditEnd(field); });
+  }
+  auto* deltas = new DOUBLEFormatter(window());
+  for (QLineEdit* field : {_cpmDeltaEVTF, _drmDeltaEVTF, _drpDeltaEVTF, _cppDeltaEVTF})
+    deltas->attachTo(field);
   _profilePath.clear();
   _isProfileChanged = _backToSelectProfile = false;
   observeSelection();
@@ -462,6 +432,16 @@ void EditProfileWindowController::rememberFieldValues() {
 
 // ----- editing -----
 
+void EditProfileWindowController::handleTextEditEnd(QLineEdit* field) {
+  // A level is shown as the whole number it is read as, whatever was typed ("007", nothing).
+  for (const QLineEdit* level : {_cpmLevelTF, _drmLevelTF, _cntLevelTF, _drpLevelTF, _cppLevelTF}) {
+    if (field == level) {
+      field->setText(profile_windows::levelText(fieldValue(field)));
+      return;
+    }
+  }
+}
+
 // Fields by marker, in the markers' order (CPP, CPM, DRP, DRM).
 QLineEdit* EditProfileWindowController::levelField(Marker marker) const {
   QLineEdit* const fields[] = {_cppLevelTF, _cpmLevelTF, _drpLevelTF, _drmLevelTF};
@@ -614,7 +594,7 @@ void EditProfileWindowController::applyCentreChange(const Points& before) {
   VKRLib_Vector2* points[] = {&p.cpm, &p.drm, &p.drp, &p.cpp};
   const VKRLib_Vector2* old[] = {&before.cpm, &before.drm, &before.drp, &before.cpp};
   for (int i = 0; i < 4; ++i) {
-    const double level = QLocale().toDouble(kept[i].level);
+    const double level = control_additions::localizedDoubleValue(kept[i].level);
     double ev = 0;
     *points[i] = VKRLib_BrivantPatchParameter::Cnv_Level2EV(&ev, level, _zbEVComponent4Cnv) == 0
                      ? VKRLib_Vector2(ev, level)
@@ -631,9 +611,10 @@ void EditProfileWindowController::applyCentreChange(const Points& before) {
     Points undo;
     VKRLib_Vector2* targets[] = {&undo.cpm, &undo.drm, &undo.drp, &undo.cpp};
     for (int i = 0; i < 4; ++i)
-      *targets[i] =
-          VKRLib_Vector2(QLocale().toDouble(kept[i].delta), QLocale().toDouble(kept[i].level));
-    undo.center = VKRLib_Vector2(QLocale().toDouble(keptCentreDelta), before.center.y);
+      *targets[i] = VKRLib_Vector2(control_additions::localizedDoubleValue(kept[i].delta),
+                                   control_additions::localizedDoubleValue(kept[i].level));
+    undo.center =
+        VKRLib_Vector2(control_additions::localizedDoubleValue(keptCentreDelta), before.center.y);
     writePoints(undo);
     createGraphData();
     _cntLevelTF->setText(profile_windows::levelText(before.center.y));

@@ -65,6 +65,8 @@ public:
   void meteringChanged() { sourceChanged(); }
   void isoChanged();
   void editTextChanged(QLineEdit* sender);
+  // The end of an edit in any field.
+  void handleTextEditEnd(QLineEdit* field);
   void graphMeterValueChanged(views::Marker marker);
   void graphMeterValueMouseUp(views::Marker marker);
   void leaveWindow();

@@ -1,5 +1,7 @@
 #include "profiles/ManualModeWindowController.h"
 
+#include "ui_ManualModeWindow.h"
+
 #include "app/MainWindowController.h"
 #include "app/ProfileSaveWindowController.h"
 #include "app/WindowFrame.h"
@@ -18,8 +20,6 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFont>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -27,7 +27,6 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <cmath>
 #include <stdexcept>
@@ -179,49 +178,19 @@ void ManualModeWindowController::loadWindow() {
 
 void ManualModeWindowController::buildWindow() {
   _window = std::make_unique<QWidget>();
-  _window->setObjectName("ManualModeWindow");
-  _window->setWindowTitle("08200");
-  auto* layout = new QVBoxLayout(_window.get());
-  auto* popups = new QGridLayout;
-  _sourceTitle = new QLabel("08102");
-  _sourcePopupButton = new QComboBox;
-  _sourcePopupButton->addItems({"08110", "08111"});
-  _measuringTitle = new QLabel("08103");
-  _measuringPopupButton = new QComboBox;
-  _measuringPopupButton->addItems({"08112", "08113"});
-  popups->addWidget(_sourceTitle, 0, 0);
-  popups->addWidget(_sourcePopupButton, 0, 1);
-  popups->addWidget(_measuringTitle, 0, 2);
-  popups->addWidget(_measuringPopupButton, 0, 3);
-  popups->setColumnStretch(4, 1);
-  layout->addLayout(popups);
-  _deltEVTF = new QLabel("08201");
-  layout->addWidget(_deltEVTF);
-  _sliderView = new SliderView;
-  _sliderView->setMinimumSize(560, 70);
-  layout->addWidget(_sliderView);
-  _deltaEvIndView = new DeltaEvIndicationView;
-  _deltaEvIndView->setMinimumHeight(40);
-  layout->addWidget(_deltaEvIndView);
-  _manualModeTableView = new QTableView;
-  _manualModeTableView->setMinimumHeight(260);
-  _manualModeTableView->setSelectionBehavior(QAbstractItemView::SelectRows);
-  _manualModeTableView->setSelectionMode(QAbstractItemView::SingleSelection);
-  _manualModeTableView->setEditTriggers(QAbstractItemView::DoubleClicked |
-                                        QAbstractItemView::EditKeyPressed);
-  _manualModeTableView->verticalHeader()->hide();
-  _manualModeTableView->verticalHeader()->setDefaultSectionSize(20);
+  Ui::ManualModeWindow ui;
+  ui.setupUi(_window.get());
+  _sourcePopupButton = ui._sourcePopupButton;
+  _measuringPopupButton = ui._measuringPopupButton;
+  _sourceTitle = ui._sourceTitle;
+  _measuringTitle = ui._measuringTitle;
+  _deltEVTF = ui._deltEVTF;
+  _sliderView = ui._sliderView;
+  _deltaEvIndView = ui._deltaEvIndView;
+  _manualModeTableView = ui._manualModeTableView;
+  _cancelButton = ui._cancelButton;
+  _saveButton = ui._saveButton;
   _manualModeTableView->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-  layout->addWidget(_manualModeTableView, 1);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  _cancelButton = new QPushButton("00011");
-  _saveButton = new QPushButton("08202");
-  _saveButton->setDefault(true);
-  buttons->addWidget(_cancelButton);
-  buttons->addWidget(_saveButton);
-  layout->addLayout(buttons);
-  _window->resize(640, 560);
 }
 
 void ManualModeWindowController::awakeFromNib() {

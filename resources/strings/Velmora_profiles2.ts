@@ -38,5 +38,9 @@
         <source>Save</source>
         <translation>Save</translation>
     </message>
+    <message id="08214">
+        <source>Type a level or a delta EV and press Return, or drag a marker on the graph.</source>
+        <translation>Type a level or a delta EV and press Return, or drag a marker on the graph.</translation>
+    </message>
 </context>
 </TS>
