@@ -81,6 +81,9 @@ EditProfileWindowController::EditProfileWindowController(Options options, Hooks 
 
 EditProfileWindowController::~EditProfileWindowController() {
   _graphObservers.clear();
+  // The window goes with the base class; a field that loses its focus then ends its edit.
+  for (QLineEdit* field : {_cpmLevelTF, _drmLevelTF, _cntLevelTF, _drpLevelTF, _cppLevelTF})
+    QObject::disconnect(field, &QLineEdit::editingFinished, this, nullptr);
 }
 
 void EditProfileWindowController::buildWindow() {

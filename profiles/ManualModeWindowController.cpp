@@ -5,6 +5,7 @@
 #include "app/MainWindowController.h"
 #include "app/ProfileSaveWindowController.h"
 #include "app/WindowFrame.h"
+#include "common/DOUBLEFormatter.h"
 #include "common/VKRUtilities.h"
 #include "engine/VKRLib_Brivant.h"
 #include "platform/Alert.h"
@@ -41,6 +42,10 @@ using manual_entry::round1;
 using manual_entry::tenths;
 
 namespace {
+
+// The guard of the value cells while they are typed into.
+constexpr const char* kCellFormat = "%+2.1f";
+constexpr int kCellFormatLength = 5;
 
 constexpr const char* kSliderCPP = "SliderViewCPPValueChanged";
 constexpr const char* kSliderCPM = "SliderViewCPMValueChanged";
@@ -209,6 +214,13 @@ void ManualModeWindowController::awakeFromNib() {
   }
   _tableModel = std::make_unique<TableModel>(*this);
   _manualModeTableView->setModel(_tableModel.get());
+  // The value cells take signed numbers with one decimal, as they show them.
+  auto* cells = new DOUBLEFormatter(_window.get());
+  cells->setFormatString(QString::fromLatin1(kCellFormat));
+  cells->setFormatLength(kCellFormatLength);
+  auto* delegate = new VKRFormatterDelegate(cells, _window.get());
+  for (int column = 1; column < int(columnIdentifiers().size()); ++column)
+    _manualModeTableView->setItemDelegateForColumn(column, delegate);
   QObject::connect(_manualModeTableView, &QAbstractItemView::doubleClicked,
                    [this](const QModelIndex& index) {
                      tableViewDoubleClickedAction(index.row(), index.column());

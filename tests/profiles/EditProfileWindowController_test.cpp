@@ -9,10 +9,13 @@
 #include "views/ProfileGraph.h"
 
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <fstream>
 #include <iterator>
 
@@ -340,4 +343,195 @@ TEST_F(EditWindow, ALevelTheCurvesCannotConvertShowsTheStoredLevelAgain) {
   const auto after = valuesOf(w->patchParameter());
   EXPECT_DOUBLE_EQ(after->cpm.x, before->cpm.x);
   EXPECT_DOUBLE_EQ(after->cpm.y, before->cpm.y);
+}
+
+TEST_F(EditWindow, ACentreChangeThatPutsAMeterValuePastTenEvIsUndone) {
+  // Shots from 6 EV over to 6 EV under: the curves reach from level 1 to 254.
+  add("Wide.PPF", {.shutters = {15, 18, 21, 24, 27, 30, 33, 36, 39, 42, 45, 48, 51}});
+  struct Case {
+    const char* drmLevel;  // typed first, so that the centre may go that low
+    const char* centre;
+    bool stands;
+    Marker side;  // the value the change moves furthest
+  };
+  const Case cases[] = {
+      {nullptr, "250", true, Marker::CPM},   // CPM at -9.7 EV
+      {nullptr, "252", false, Marker::CPM},  // CPM would lie below -10.5 EV
+      {"1", "2", true, Marker::CPP},         // CPP at +10.2 EV
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.centre);
+    auto w = open();
+    choose(*w->profilePopUpButton(), "Wide");
+    type(w->levelField(Marker::CPM), "1");
+    type(w->levelField(Marker::CPP), "254");
+    type(w->levelField(Marker::DRP), "254");
+    if (c.drmLevel) type(w->levelField(Marker::DRM), c.drmLevel);
+    const auto before = valuesOf(w->patchParameter());
+    const QString cpmDelta = w->deltaField(Marker::CPM)->text();
+    const QString cppDelta = w->deltaField(Marker::CPP)->text();
+    type(w->centreLevelField(), c.centre);
+    const auto after = valuesOf(w->patchParameter());
+    ASSERT_TRUE(after);
+    if (c.stands) {
+      EXPECT_EQ(w->centreLevelField()->text(), c.centre);
+      EXPECT_DOUBLE_EQ(after->center.y, QString(c.centre).toDouble());
+      const double moved = c.side == Marker::CPM ? after->cpm.x : after->cpp.x;
+      EXPECT_GT(std::fabs(moved), 9.5);
+      EXPECT_LE(std::fabs(moved), 10.49);
+    } else {
+      EXPECT_EQ(w->centreLevelField()->text(), profile_windows::levelText(before->center.y));
+      EXPECT_DOUBLE_EQ(after->center.y, before->center.y);
+      EXPECT_EQ(w->deltaField(Marker::CPM)->text(), cpmDelta);
+      EXPECT_EQ(w->deltaField(Marker::CPP)->text(), cppDelta);
+      EXPECT_NEAR(after->cpm.x, before->cpm.x, 0.05);
+      EXPECT_DOUBLE_EQ(after->cpm.y, before->cpm.y);
+    }
+    // The levels stay what was typed; only their EV follows the centre.
+    EXPECT_DOUBLE_EQ(after->cpm.y, 1);
+    EXPECT_DOUBLE_EQ(after->cpp.y, 254);
+    EXPECT_TRUE(w->isProfileChanged());
+  }
+}
+
+TEST_F(EditWindow, ADeltaInAGapBetweenShotsTakesTheLevelJustBelowOrAbove) {
+  // Shots 10/3, 1 and -2 EV over: curves over [-3.13, -2.13], [-0.13, 0.87], [2.21, 3.21].
+  add("Gaps.PPF", {.shutters = {23, 30, 39}});
+  struct Case {
+    Marker marker;
+    const char* typed;
+    std::optional<double> levelFrom;  // where the level is taken; none: no curve near
+  };
+  const Case cases[] = {
+      {Marker::DRP, "2.2", 2.24}, {Marker::CPM, "-2.1", -2.15}, {Marker::DRP, "1.5", std::nullopt}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    auto w = open();
+    choose(*w->profilePopUpButton(), "Gaps");
+    VKRLib_CurveSet curves, trimmed;
+    ASSERT_EQ(w->patchParameter().GetComponent(w->patchIdentifier(), 0, &curves, &trimmed), 0);
+    const double typed = QString(c.typed).toDouble();
+    double level = 0;
+    ASSERT_NE(VKRLib_BrivantPatchParameter::Cnv_EV2Level(&level, typed, trimmed), 0);
+    // Below the typed value first: it is taken only when it lies on a curve.
+    ASSERT_EQ(VKRLib_BrivantPatchParameter::Cnv_EV2Level(&level, typed - 0.05, trimmed) == 0,
+              c.levelFrom && *c.levelFrom < typed);
+    const auto before = valuesOf(w->patchParameter());
+    const QString levelBefore = w->levelField(c.marker)->text();
+    const QString deltaBefore = w->deltaField(c.marker)->text();
+    type(w->deltaField(c.marker), c.typed);
+    const auto after = valuesOf(w->patchParameter());
+    const VKRLib_Vector2& point = c.marker == Marker::CPM ? after->cpm : after->drp;
+    const VKRLib_Vector2& old = c.marker == Marker::CPM ? before->cpm : before->drp;
+    if (c.levelFrom) {
+      ASSERT_EQ(VKRLib_BrivantPatchParameter::Cnv_EV2Level(&level, *c.levelFrom, trimmed), 0);
+      EXPECT_DOUBLE_EQ(point.x, typed);
+      EXPECT_DOUBLE_EQ(point.y, level);
+      EXPECT_EQ(w->deltaField(c.marker)->text(), c.typed);
+      EXPECT_EQ(w->levelField(c.marker)->text(), profile_windows::levelText(level));
+    } else {
+      EXPECT_DOUBLE_EQ(point.x, old.x);
+      EXPECT_DOUBLE_EQ(point.y, old.y);
+      EXPECT_EQ(w->deltaField(c.marker)->text(), deltaBefore);
+      EXPECT_EQ(w->levelField(c.marker)->text(), levelBefore);
+    }
+  }
+}
+
+TEST_F(EditWindow, TheBuiltInProfileCannotBeOverwritten) {
+  struct Case {
+    fs::path file;
+    bool overwrite;
+  };
+  const Case cases[] = {{lib("Measured.PPF"), true},
+                        {_dir / "bundle/Resources/CAMERA_DEFAULT.PPF", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.string());
+    auto w = open();
+    // The pop-up item carries the file it stands for.
+    QComboBox& popup = *w->profilePopUpButton();
+    popup.addItem(QString::fromStdString(c.file.stem().string() + "-item"));
+    popup.setItemData(popup.count() - 1, QString::fromStdString(c.file.string()),
+                      profile_windows::kItemPathRole);
+    choose(popup, popup.count() - 1);
+    ASSERT_TRUE(_alert.requests().empty());
+    type(w->deltaField(Marker::CPM), "-3.6");
+    QTest::mouseClick(w->returnButton(), Qt::LeftButton);
+    ASSERT_TRUE(w->confirmationWindow()->isVisible());
+    EXPECT_EQ(w->confirmationButton(EditProfileWindowController::kOverwrite)->isEnabled(),
+              c.overwrite);
+    EXPECT_TRUE(w->confirmationButton(EditProfileWindowController::kSaveAs)->isEnabled());
+    QTest::mouseClick(w->confirmationButton(EditProfileWindowController::kCancel), Qt::LeftButton);
+  }
+}
+
+TEST_F(EditWindow, LevelsAreShownWholeWhenAnEditEnds) {
+  auto w = openMeasured();
+  ASSERT_EQ(w->levelField(Marker::CPM)->text(), "10");
+  const auto before = valuesOf(w->patchParameter());
+  // The value the field shows, typed with a leading zero: nothing to apply, but the text is
+  // rewritten as the level it reads as.
+  type(w->levelField(Marker::CPM), "010");
+  EXPECT_EQ(w->levelField(Marker::CPM)->text(), "10");
+  EXPECT_DOUBLE_EQ(valuesOf(w->patchParameter())->cpm.y, before->cpm.y);
+  // Leaving the field ends the edit too.
+  w->window()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w->window()));
+  QLineEdit* level = w->levelField(Marker::CPP);
+  level->setFocus();
+  level->selectAll();
+  QTest::keyClicks(level, "0250");
+  QTest::keyClick(level, Qt::Key_Tab);
+  EXPECT_FALSE(level->hasFocus());
+  EXPECT_EQ(level->text(), "250");
+}
+
+TEST_F(EditWindow, FieldsTakeOnlyWhatTheyCanHold) {
+  struct Case {
+    bool delta;
+    bool comma;
+    const char* keys;
+    const char* shown;      // while typing
+    const char* committed;  // once the edit ends
+  };
+  const Case cases[] = {
+      {false, false, "1a2", "12", "12"},    {false, false, "-5", "5", "5"},
+      {false, false, "2.5", "25", "25"},    {true, false, "-3.65", "-3.6", "-3.6"},
+      {true, false, "-3", "-3", "-3.0"},    {true, false, "x1", "1", "1.0"},
+      {true, true, "-3,6", "-3,6", "-3,6"}, {true, true, "-3.6", "-36", "-36,0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.keys) + (c.comma ? " comma" : ""));
+    QLocale::setDefault(localeFor(c.comma));
+    auto w = openMeasured();
+    w->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w->window()));
+    QLineEdit* field = c.delta ? w->deltaField(Marker::DRM) : w->levelField(Marker::DRP);
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, c.keys);
+    EXPECT_EQ(field->text(), c.shown);
+    QTest::keyClick(field, Qt::Key_Tab);
+    EXPECT_EQ(field->text(), c.committed);
+  }
+}
+
+TEST_F(EditWindow, TextsComeFromTheStringsTableAndISOSpeedsStayNumbers) {
+  // Some ISO speeds are written like message IDs; "20000" is one.
+  const InstalledStrings strings({{"08210", "Profile Editor"},
+                                  {"00146", "Centre"},
+                                  {"08110", "Daylight"},
+                                  {"20000", "Error"},
+                                  {"10000", "Ten thousand"},
+                                  {"00132", "(none)"}});
+  auto w = open();
+  EXPECT_EQ(w->window()->windowTitle(), "Profile Editor");
+  auto* centre = w->window()->findChild<QLabel*>("_cntTitleTF");
+  ASSERT_NE(centre, nullptr);
+  EXPECT_EQ(centre->text(), "Centre");
+  EXPECT_EQ(w->lightingSourcePopup()->itemText(0), "Daylight");
+  EXPECT_EQ(w->profilePopUpButton()->itemText(0), "(none)");
+  EXPECT_GE(w->isoPopUpButton()->findText("20000"), 0);
+  EXPECT_GE(w->isoPopUpButton()->findText("10000"), 0);
+  EXPECT_EQ(w->isoPopUpButton()->findText("Error"), -1);
 }

@@ -110,6 +110,8 @@ protected:
   }
   // Drags a slider handle by dx pixels.
   static void drag(SliderView& slider, views::Marker marker, int dx) {
+    // The handles lie where the last drawing put them.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(slider.window()));
     slider.repaint();
     const QPointF c = slider.handleRect(marker).center();
     const QPoint from(int(c.x()), slider.height() - int(c.y()));
@@ -198,30 +200,53 @@ TEST_F(ManualWindow, NewWindowShowsSixtySevenDefaultRows) {
   EXPECT_EQ(w->deltaEvIndView()->crValue(), "7.0EV");
 }
 
+TEST_F(ManualWindow, TextsComeFromTheStringsTable) {
+  const InstalledStrings strings({{"08200", "Manual Profile Entry"},
+                                  {"08113", "Reflected light"},
+                                  {"00146", "Centre"},
+                                  {"08202", "Save"}});
+  auto w = openNew();
+  EXPECT_EQ(w->window()->windowTitle(), "Manual Profile Entry");
+  EXPECT_EQ(w->measuringPopupButton()->itemText(1), "Reflected light");
+  EXPECT_EQ(w->saveButton()->text(), "Save");
+  EXPECT_EQ(w->tableModel()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "Centre");
+  // The ISO column holds the speeds themselves.
+  EXPECT_EQ(cell(*w, 35, 0), "10000");
+}
+
 TEST_F(ManualWindow, TypedValuesAreRoundedAndKeptInTheirBounds) {
   struct Case {
     int column;
     const char* entry;
     bool comma;
+    // Typed into the cell's editor, whose guard refuses a second decimal; otherwise handed to
+    // the table's data source as it stands (a value the guard never saw).
+    bool typed;
     bool accepted;
     const char* shown;  // the cell afterwards
   };
   const Case cases[] = {
-      {3, "0.04", false, true, "0.0"},     {3, "0.05", false, false, "-2.5"},
-      {2, "-10.04", false, true, "-10.0"}, {2, "-10.05", false, false, "-3.5"},
-      {2, "-3,46", true, true, "-3,5"},    {1, "5.04", false, true, "+5.0"},
-      {1, "-5.05", false, false, "0.0"},   {5, "10", false, true, "+10.0"},
-      {5, "10.05", false, false, "+3.5"},  {4, "-0.1", false, false, "+2.5"},
-      {4, "3.6", false, false, "+2.5"},    {3, "-3.6", false, false, "-2.5"},
-      {2, "-2.4", false, false, "-3.5"},   {5, "2.4", false, false, "+3.5"},
-      {4, "x", false, false, "+2.5"},
+      {3, "0.04", false, false, true, "0.0"},     {3, "0.05", false, false, false, "-2.5"},
+      {2, "-10.04", false, false, true, "-10.0"}, {2, "-10.05", false, false, false, "-3.5"},
+      {2, "-3,46", true, false, true, "-3,5"},    {1, "5.04", false, false, true, "+5.0"},
+      {1, "-5.05", false, false, false, "0.0"},   {5, "10.05", false, false, false, "+3.5"},
+      {4, "x", false, false, false, "+2.5"},      {2, "-3,46", true, true, true, "-3,4"},
+      {1, "5", false, true, true, "+5.0"},        {5, "10", false, true, true, "+10.0"},
+      {4, "-0.1", false, true, false, "+2.5"},    {4, "3.6", false, true, false, "+2.5"},
+      {3, "-3.6", false, true, false, "-2.5"},    {2, "-2.4", false, true, false, "-3.5"},
+      {5, "2.4", false, true, false, "+3.5"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.entry);
+    SCOPED_TRACE(std::string(c.entry) + (c.typed ? " typed" : " entered"));
     QLocale::setDefault(localeFor(c.comma));
     _beeps = 0;
     auto w = openNew();
-    type(*w, kIso100Row, c.column, c.entry);
+    if (c.typed) {
+      type(*w, kIso100Row, c.column, c.entry);
+    } else {
+      w->tableView()->selectRow(kIso100Row);
+      w->tableModel()->setData(w->tableModel()->index(kIso100Row, c.column), c.entry, Qt::EditRole);
+    }
     EXPECT_EQ(cell(*w, kIso100Row, c.column), c.shown);
     EXPECT_EQ(w->isDirty(), c.accepted);
     EXPECT_EQ(w->listData()[kIso100Row].checked(), c.accepted);
@@ -256,7 +281,8 @@ TEST_F(ManualWindow, ISOSpeedsBetweenFilledOnesShowInterpolatedValues) {
 
 TEST_F(ManualWindow, ADragOnTheSliderWritesTheHandleAndTheRoundedCentre) {
   auto w = openNew();
-  type(*w, kIso100Row, 1, "5.04");
+  w->tableView()->selectRow(kIso100Row);
+  w->tableModel()->setData(w->tableModel()->index(kIso100Row, 1), "5.04", Qt::EditRole);
   EXPECT_FLOAT_EQ(w->rememberedDeltaEV(kCenter), 5.0f);
   drag(*w->sliderView(), views::Marker::CPM, -40);
   const float cpm = w->sliderView()->clippingPointM();

@@ -7,6 +7,7 @@
 #include "platform/Bundle.h"
 #include "platform/Preferences.h"
 #include "platform/RecordingAlert.h"
+#include "platform/Strings.h"
 #include "profiles/ProfileWindowController.h"
 
 #include "TempDir.h"
@@ -19,7 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <string>
 
 namespace profiletest {
 
@@ -85,6 +88,22 @@ inline void choose(QComboBox& popup, const QString& title) {
   ASSERT_GE(index, 0) << title.toStdString();
   choose(popup, index);
 }
+
+// A strings table of a few texts, installed while it lives; every other ID stands for itself.
+class InstalledStrings final : public platform::Strings {
+public:
+  explicit InstalledStrings(std::map<std::string, std::string> texts)
+      : _texts(std::move(texts)), _former(platform::Strings::install(this)) {}
+  ~InstalledStrings() override { platform::Strings::install(_former); }
+  std::string text(std::string_view id) const override {
+    const auto it = _texts.find(std::string(id));
+    return it == _texts.end() ? std::string(id) : it->second;
+  }
+
+private:
+  std::map<std::string, std::string> _texts;
+  const platform::Strings* _former;
+};
 
 // The C locale and a decimal-comma one.
 inline const QLocale& localeFor(bool comma) {
