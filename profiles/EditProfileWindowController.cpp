@@ -148,6 +148,8 @@ void EditProfileWindowController::awakeFromNib() {
         [this, marker](const platform::Notification&) { graphMeterValueMouseUp(marker); }));
   }
   _patchParam = std::make_unique<VKRLib_BrivantPatchParameter>();
+  // After the texts (the window was localized when it was built): some ISO speeds are
+  // written like message IDs.
   profile_windows::fillIsoPopup(*_isoPopUpButton, false);
   _isoPopUpButton->setCurrentText(QStringLiteral("100"));
   setProfileList();

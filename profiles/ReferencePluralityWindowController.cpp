@@ -68,11 +68,12 @@ void ReferencePluralityWindowController::awakeFromNib() {
   for (auto& profile : _patchParam) profile = std::make_unique<VKRLib_BrivantPatchParameter>();
   _ui->_compTypeView->setCurrentIndex(0);
   _ui->_graphTypeView->setCurrentIndex(0);
+  adoptWindow(std::move(widget));
+  // After the texts: some ISO speeds are written like message IDs.
   profile_windows::fillIsoPopup(*_ui->_isoCPopUpButton, false);
   _ui->_isoCPopUpButton->setCurrentText(QLatin1String(kCameraISOTitle));
   // Item 0 of these shows no curve; the printed page turns a curve off by this very title.
   for (int n = 1; n <= 5; ++n) profile_windows::fillIsoPopup(*isoPopup(n), true);
-  adoptWindow(std::move(widget));
   retrieveFrame();
   setProfileList();
   if (const auto settings = storedSettings(kSettingsCount)) {

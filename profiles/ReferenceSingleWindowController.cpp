@@ -117,9 +117,10 @@ void ReferenceSingleWindowController::awakeFromNib() {
   _patchParam = std::make_unique<VKRLib_BrivantPatchParameter>();
   _patchIdentifier = VKRLib_BrivantPatchIdentifier();
   _ui->_profileNameOnGraphTF->clear();
+  adoptWindow(std::move(widget));
+  // After the texts: some ISO speeds are written like message IDs.
   profile_windows::fillIsoPopup(*_ui->_isoPopUpButton, false);
   _ui->_isoPopUpButton->setCurrentText(QStringLiteral("100"));
-  adoptWindow(std::move(widget));
   setProfileList();
   retrieveFrame();
   if (const auto settings = storedSettings(kSettingsCount)) {

@@ -516,14 +516,12 @@ TEST_F(EditWindow, FieldsTakeOnlyWhatTheyCanHold) {
   }
 }
 
-TEST_F(EditWindow, TextsComeFromTheStringsTableAndISOSpeedsStayNumbers) {
-  // Some ISO speeds are written like message IDs; "20000" is one.
+TEST_F(EditWindow, TextsComeFromTheStringsTable) {
   const InstalledStrings strings({{"08210", "Profile Editor"},
                                   {"00146", "Centre"},
                                   {"08110", "Daylight"},
-                                  {"20000", "Error"},
-                                  {"10000", "Ten thousand"},
-                                  {"00132", "(none)"}});
+                                  {"00132", "(none)"},
+                                  {"08211", "Save the changes?"}});
   auto w = open();
   EXPECT_EQ(w->window()->windowTitle(), "Profile Editor");
   auto* centre = w->window()->findChild<QLabel*>("_cntTitleTF");
@@ -531,7 +529,7 @@ TEST_F(EditWindow, TextsComeFromTheStringsTableAndISOSpeedsStayNumbers) {
   EXPECT_EQ(centre->text(), "Centre");
   EXPECT_EQ(w->lightingSourcePopup()->itemText(0), "Daylight");
   EXPECT_EQ(w->profilePopUpButton()->itemText(0), "(none)");
-  EXPECT_GE(w->isoPopUpButton()->findText("20000"), 0);
-  EXPECT_GE(w->isoPopUpButton()->findText("10000"), 0);
-  EXPECT_EQ(w->isoPopUpButton()->findText("Error"), -1);
+  auto* question = w->confirmationWindow()->findChild<QLabel*>("_saveMessageText");
+  ASSERT_NE(question, nullptr);
+  EXPECT_EQ(question->text(), "Save the changes?");
 }

@@ -6,6 +6,9 @@
 #include "ProfileWindowTesting.h"
 
 #include "app/MainWindowController.h"
+#include "profiles/EditProfileWindowController.h"
+#include "profiles/ReferencePluralityWindowController.h"
+#include "profiles/ReferenceSingleWindowController.h"
 #include "platform/NotificationCenter.h"
 
 #include <QComboBox>
@@ -112,4 +115,29 @@ TEST_F(ProfileWindowFrame, HelpOpensTheGuideOrSaysItIsMissing) {
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0].toLocalFile().toStdString(),
             (_dir / "bundle/Resources/Velmora_Guide.pdf").string());
+}
+
+// Some ISO speeds are written like message IDs ("20000" is the error title's): the ISO items
+// are put in after the window's texts were looked up, so they stay numbers.
+TEST_F(ProfileWindowFixture, ISOItemsStayNumbersInEveryProfileWindow) {
+  const InstalledStrings strings({{"20000", "Error"}, {"10000", "Ten thousand"}});
+  const ReferenceSingleWindowController single(options());
+  const ReferencePluralityWindowController plurality(options());
+  const EditProfileWindowController editor(options(), {});
+  struct Case {
+    QWidget* window;
+    const char* popup;
+  };
+  const Case cases[] = {{single.window(), "_isoPopUpButton"},
+                        {plurality.window(), "_isoCPopUpButton"},
+                        {plurality.window(), "_isoI3PopUpButton"},
+                        {editor.window(), "_isoPopUpButton"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.popup);
+    const auto* popup = c.window->findChild<QComboBox*>(c.popup);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_GE(popup->findText("20000"), 0);
+    EXPECT_GE(popup->findText("10000"), 0);
+    EXPECT_EQ(popup->findText("Error"), -1);
+  }
 }
