@@ -91,15 +91,20 @@ protected:
     EXPECT_TRUE(u._nextOperationButton->isEnabled());
     QTest::mouseClick(u._nextOperationButton, Qt::LeftButton);
     EXPECT_EQ(_wizard->operatioMode(), wizard::kCornersStep);
-    // The user places the marks on each shot (shown at half size).
-    VkrImageView* view = u._imageView3;
+    // The first shot shown is searched (the darkest, whose gap crossings look most like
+    // marks); the others take its corners from the view. All are shown at half size.
     const auto c = corners();
-    auto half = [](const vkr_test::PointD& p) { return QPointF(p.x * 0.5, p.y * 0.5); };
     for (const char* name : {"a.jpg", "b.tif", "c.jpg"}) {
       click(name, false);
-      view->setCornerPoints(half(c[0]), half(c[1]), half(c[2]), half(c[3]));
-      EXPECT_DOUBLE_EQ(_wizard->record(name)->expansionRate(), 0.5);
+      const PatchDataObject& r = *_wizard->record(name);
+      EXPECT_DOUBLE_EQ(r.expansionRate(), 0.5);
+      const QPointF points[] = {r.patchPoint1(), r.patchPoint2(), r.patchPoint3(), r.patchPoint4()};
+      for (int k = 0; k < 4; ++k) {
+        EXPECT_NEAR(points[k].x(), c[k].x * 0.5, 1.0) << name << " corner " << k;
+        EXPECT_NEAR(points[k].y(), c[k].y * 0.5, 1.0) << name << " corner " << k;
+      }
     }
+    EXPECT_TRUE(alertIds().empty()) << lastAlert();
     EXPECT_TRUE(u._nextOperationButton->isEnabled());
     QTest::mouseClick(u._nextOperationButton, Qt::LeftButton);
     EXPECT_EQ(_wizard->operatioMode(), wizard::kResultsStep) << lastAlert();
