@@ -1,5 +1,5 @@
-// The wizard from the folder choice to a saved profile, over photographs of a known response,
-// driven through its real window: the saved file's meter values follow that response.
+// The results page after a run of the wizard through its real window over photographs of a
+// known response, with the search placing the corners; and saving into the library.
 #include "wizard/SimpleProfileWizard.h"
 
 #include "ShotTesting.h"
@@ -35,9 +35,6 @@ namespace T = VKRLib_BrivantTypeDefine;
 // The camera's response: level of an exposure x EV from the meter's setting.
 double response(double x) {
   return 255.0 / (1.0 + std::exp(-1.1 * x));
-}
-double inverse(double level) {
-  return -std::log(255.0 / level - 1.0) / 1.1;
 }
 
 // Where the target lies in every shot, in full-size pixels.
@@ -113,47 +110,6 @@ protected:
 };
 
 }  // namespace
-
-TEST_F(WizardEndToEnd, FromTheFolderToASavedProfileOfTheShotsResponse) {
-  runToResults();
-  ASSERT_EQ(_wizard->operatioMode(), wizard::kResultsStep) << lastAlert();
-  Ui::SimpleProfileWindow& u = _wizard->ui();
-  EXPECT_EQ(u._compensationLevetText->text(), "118");
-
-  bool saved = false;
-  auto token = platform::NotificationCenter::defaultCenter().addObserver(
-      "ProfileDidSaved", [&saved](const auto&) { saved = true; });
-  QTest::mouseClick(u._saveButton, Qt::LeftButton);
-  ProfileSaveWindowController* sheet = _wizard->saveSheet();
-  ASSERT_NE(sheet, nullptr);
-  auto fields = sheet->findChildren<QLineEdit*>();
-  ASSERT_FALSE(fields.isEmpty());
-  fields.front()->setText("Studio");
-  sheet->doOK();
-  EXPECT_TRUE(saved);
-
-  VKRLib_PathSpecA spec((library / "Studio.PPF").string().c_str());
-  VKRLib_BrivantPatchParameter profile;
-  ASSERT_EQ(VKRLib_Brivant::ReadPatchParamFile(&spec, &profile), 0);
-  EXPECT_EQ(profile.version, 3);
-  EXPECT_EQ(profile.profileClass, 0);
-  EXPECT_EQ(profile.GetPatchType(), 2);
-  int count = 0;
-  profile.GetElementCount(&count);
-  ASSERT_EQ(count, 1);
-  const VKRLib_BrivantPatchIdentifier key = profile.GetElement(0)->Identifier();
-  EXPECT_EQ(key.GetISOSpeed(), 100);
-  VKRLib_Vector2 cpm, drm, drp, cpp, centre;
-  double correction = 0;
-  ASSERT_EQ(profile.GetExpMeterValue(key, T::BRIVANT_MEASUREMENT_IL, &cpm, &drm, &drp, &cpp,
-                                     &centre, &correction),
-            0);
-  EXPECT_DOUBLE_EQ(centre.y, 118);
-  for (const VKRLib_Vector2& v : {cpm, drm, drp, cpp})
-    EXPECT_NEAR(v.x - centre.x, inverse(v.y) - inverse(centre.y), 0.1) << "level " << v.y;
-  EXPECT_DOUBLE_EQ(cpm.y, 20);
-  EXPECT_DOUBLE_EQ(cpp.y, 245);
-}
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "TestProfiles.h"
 #include "VKRLib_Brivant.h"
 #include "app/ProfileSaveWindowController.h"
+#include "platform/NotificationCenter.h"
 #include "views/VkrImageView.h"
 
 #include <QComboBox>
@@ -165,8 +166,9 @@ protected:
     _wizard->setFolderChooser([this](QWidget*, std::function<void(int, const QString&)> done) {
       done(1, QString::fromStdString(_shots.string()));
     });
-    if (c().profile != Profile::New)
+    if (c().profile != Profile::New) {
       ASSERT_EQ(_wizard->addProfireFilePathSet(QString::fromStdString(_existing.string())), 0);
+    }
     _wizard->loadWindow();
     _wizard->showWindow();
     switch (c().target) {
@@ -355,13 +357,20 @@ TEST_P(WizardRuns, FromTheFolderToASavedProfileOfTheCamerasResponse) {
   }
   next();
   ASSERT_EQ(_wizard->operatioMode(), wizard::kResultsStep) << lastAlert();
+  EXPECT_EQ(ui()._compensationLevetText->text(), "118");
+  bool saved = false;
+  auto token = platform::NotificationCenter::defaultCenter().addObserver(
+      "ProfileDidSaved", [&saved](const auto&) { saved = true; });
   save(c().profile == Profile::New ? QString("Run") : QString());
+  EXPECT_TRUE(saved);
 
-  const fs::path saved = c().profile == Profile::New ? _library / "Run.PPF" : _existing;
-  VKRLib_PathSpecA path(saved.string().c_str());
+  const fs::path file = c().profile == Profile::New ? _library / "Run.PPF" : _existing;
+  VKRLib_PathSpecA path(file.string().c_str());
   VKRLib_BrivantPatchParameter profile;
   ASSERT_EQ(VKRLib_Brivant::ReadPatchParamFile(&path, &profile), 0);
   EXPECT_EQ(profile.version, 3);
+  EXPECT_EQ(profile.profileClass, 0);
+  EXPECT_EQ(profile.GetPatchType(), c().target);
   int count = 0;
   profile.GetElementCount(&count);
   EXPECT_EQ(count, c().profile == Profile::AddTo ? 2 : 1);
