@@ -345,21 +345,24 @@ bool SimpleProfileWizard::autoAjustMark(std::size_t index) {
   if (index >= records.size()) return false;
   ui()._targetThumbnailView->update();
   PatchDataObject& r = *records[index];
-  // The search's window is made for marks of a few dozen pixels with crisp lines. Reduced to
-  // the display box, a photograph's marks come out about half that size and the reduction's
-  // filter greys their thin lines, so the search misses them and takes the crossings of the
-  // gaps between dark patches for marks. It therefore looks at the picture reduced only to
-  // kSearchBoxFactor times the display box, and at its own size when that is smaller (an
-  // enlargement would grey the lines as well); what it finds is brought back to display
-  // pixels, where the corners live.
+  // The cross-mark search's window is made for marks of a few dozen pixels with crisp lines.
+  // Reduced to the display box, a photograph's marks come out about half that size and the
+  // reduction's filter greys their thin lines, so the search misses them and takes the
+  // crossings of the gaps between dark patches for marks. It therefore looks at the picture
+  // reduced only to kSearchBoxFactor times the display box, and at its own size when that is
+  // smaller (an enlargement would grey the lines as well); what it finds is brought back to
+  // display pixels, where the corners live. The charts without marks are searched for a
+  // uniform square of the display box's pixels, as before.
+  const int kind = patchKind();
+  const int factor = kind == 4 || kind == 5 ? 1 : kSearchBoxFactor;
   double searchScale = 0.0;
   std::unique_ptr<VKRLib_Image> image =
-      readShotInBox(r.patchFilePath(), kReadSearch, kDisplayWidth * kSearchBoxFactor,
-                    kDisplayHeight * kSearchBoxFactor, nullptr, &searchScale);
-  // The display box has the same proportions, so its scale is the search's divided by the
+      readShotInBox(r.patchFilePath(), kReadSearch, kDisplayWidth * factor, kDisplayHeight * factor,
+                    nullptr, &searchScale);
+  // The boxes have the same proportions, so the display scale is the search's divided by the
   // factor, exactly as the display read gives it.
-  double scale = searchScale / kSearchBoxFactor;
-  if (image && searchScale >= 1.0) {
+  double scale = searchScale / factor;
+  if (image && factor > 1 && searchScale >= 1.0) {
     image = readShotInBox(r.patchFilePath(), kReadSearch, 0, 0);
     std::uint32_t width = 0, height = 0;
     if (image && image->GetWidth(&width) == 0 && image->GetHeight(&height) == 0)
@@ -368,12 +371,12 @@ bool SimpleProfileWizard::autoAjustMark(std::size_t index) {
   }
   if (!image) return false;
   if (scale == 0.0) scale = 1.0;
+  const double toDisplay = searchScale > 0.0 ? scale / searchScale : 1.0;
   VKRLib_Point ul, ur, lr, ll;
   const bool found =
-      VKRLib_Brivant::AutoPositionAlignment(image.get(), patchKind(), &ul, &ur, &lr, &ll) == 1;
+      VKRLib_Brivant::AutoPositionAlignment(image.get(), kind, &ul, &ur, &lr, &ll) == 1;
   image.reset();
   if (found) {
-    const double toDisplay = scale / searchScale;
     auto shown = [toDisplay](const VKRLib_Point& p) {
       return QPointF(p.x * toDisplay, p.y * toDisplay);
     };
