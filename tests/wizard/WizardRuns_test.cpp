@@ -100,9 +100,9 @@ struct RunCase {
   Response response{};
 };
 
-const char* shutterDenominator(double e) {
-  static const char* const kTable[] = {"4000", "2000", "1000", "500", "250", "125",
-                                       "60",   "30",   "15",   "8",   "4"};
+// The exposure time 1/n s of a shot whole stops from the meter's 1/125 s, as cameras round it.
+int shutterDenominator(double e) {
+  static constexpr int kTable[] = {4000, 2000, 1000, 500, 250, 125, 60, 30, 15, 8, 4};
   return kTable[static_cast<int>(std::lround(e)) + 5];
 }
 
@@ -136,7 +136,7 @@ protected:
     const double e = c().exposures[i];
     vkr_test::ExifSpec exif;
     exif.iso(iso).fNumber(56, 10);
-    if (!c().cine) exif.exposureTime(1, std::stoi(shutterDenominator(e)));
+    if (!c().cine) exif.exposureTime(1, shutterDenominator(e));
     const fs::path path = _shots / shotName(i);
     ASSERT_TRUE(vkr_test::WriteTargetPhoto(
         path, scene(e), exif,
