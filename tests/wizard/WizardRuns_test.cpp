@@ -1,7 +1,7 @@
 // Whole runs of the wizard through its real window, one per target type and chart variant,
-// for cine shots, for adding to and re-measuring a profile, and with the odd files a folder
-// holds: brackets of JPEG and TIFF shots of a camera of known response go from the folder
-// choice to a saved profile, whose meter values follow that response.
+// for cine shots and the expansion range, for adding to and re-measuring a profile, and with
+// the odd files a folder holds: brackets of JPEG and TIFF shots of a camera of known response
+// go from the folder choice to a saved profile, whose meter values follow that response.
 #include "wizard/SimpleProfileWizard.h"
 
 #include "ShotTesting.h"
@@ -98,6 +98,7 @@ struct RunCase {
   Edge edge = Edge::None;
   int iso = 100;
   Response response{};
+  bool expansion = false;  // the expansion range, which takes five shots
 };
 
 // The exposure time 1/n s of a shot whole stops from the meter's 1/125 s, as cameras round it.
@@ -160,7 +161,7 @@ protected:
   // Steps 1 to 3, then the folder: the wizard on step 4.
   void toShots() {
     _wizard = std::make_unique<SimpleProfileWizard>(&_preferences);
-    const bool advanced = c().cine || c().profile != Profile::New;
+    const bool advanced = c().cine || c().expansion || c().profile != Profile::New;
     _wizard->setOpenQuickMode(!advanced);
     _wizard->setProfileFolder(_library);
     _wizard->setFolderChooser([this](QWidget*, std::function<void(int, const QString&)> done) {
@@ -194,6 +195,7 @@ protected:
     ASSERT_EQ(_wizard->operatioMode(), wizard::kCameraStep);
     QComboBox* iso = ui()._isoSpeedPB;
     iso->setCurrentIndex(iso->findText(QString::number(c().iso)));
+    if (c().expansion) press(ui()._exposureRangeModeExpansion);
     if (c().cine) {
       press(ui()._cineModeCINE);
       ui()._incidenceFrameRateValueCB->setEditText("24.000");
@@ -403,6 +405,16 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"PassportChart", 3, 1, kThree}, RunCase{"ClassicChart", 3, 2, kThree},
         RunCase{"MiniChart", 3, 3, kThree}, RunCase{"Chart7", 6, 0, kThree},
         RunCase{"Cine", 2, 0, kThree, true},
+        RunCase{"ExpansionRange",
+                2,
+                0,
+                {-2, -1, 0, 1, 2},
+                false,
+                Profile::New,
+                Edge::None,
+                100,
+                Response{},
+                true},
         RunCase{"AddTo", 2, 0, kThree, false, Profile::AddTo, Edge::None, 200},
         RunCase{"Modify", 2, 0, kThree, false, Profile::Modify, Edge::None, 100, Response{36}},
         RunCase{"FolderNamedLikeAPhoto", 2, 0, kThree, false, Profile::New,
