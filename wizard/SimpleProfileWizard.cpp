@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 
 namespace {
@@ -35,18 +36,32 @@ namespace fs = std::filesystem;
 
 // The engine's image of the photograph read with the read type, or none when it cannot be
 // read; rect and scale of the fitted picture when asked for.
-std::unique_ptr<VKRLib_Image> readShot(const QString& path, int readType,
-                                       VKRLib_Rect* rect = nullptr, double* scale = nullptr) {
+// A box of 0 by 0 reads the picture at its own size.
+std::unique_ptr<VKRLib_Image> readShotInBox(const QString& path, int readType, int boxWidth,
+                                            int boxHeight, VKRLib_Rect* rect = nullptr,
+                                            double* scale = nullptr) {
   auto image = std::make_unique<VKRLib_Image>();
   image->Init();
   VKRLib_Rect fitted;
   double gr = 0.0;
-  if (image->Read(path.toStdWString(), readType, SimpleProfileWizard::kDisplayWidth,
-                  SimpleProfileWizard::kDisplayHeight, &fitted, &gr) != 0)
+  if (image->Read(path.toStdWString(), readType, boxWidth, boxHeight, &fitted, &gr) != 0)
     return nullptr;
   if (rect) *rect = fitted;
   if (scale) *scale = gr;
   return image;
+}
+
+std::unique_ptr<VKRLib_Image> readShot(const QString& path, int readType,
+                                       VKRLib_Rect* rect = nullptr, double* scale = nullptr) {
+  return readShotInBox(path, readType, SimpleProfileWizard::kDisplayWidth,
+                       SimpleProfileWizard::kDisplayHeight, rect, scale);
+}
+
+// The scale of a picture of that size fitted into the display box, as the engine fits it.
+double displayScaleOf(std::uint32_t width, std::uint32_t height) {
+  if (width == 0 || height == 0) return 0.0;
+  const double bw = SimpleProfileWizard::kDisplayWidth, bh = SimpleProfileWizard::kDisplayHeight;
+  return bw / bh > double(width) / height ? bh / height : bw / width;
 }
 
 QString fileNameOf(const QString& path) {
@@ -330,19 +345,45 @@ bool SimpleProfileWizard::autoAjustMark(std::size_t index) {
   if (index >= records.size()) return false;
   ui()._targetThumbnailView->update();
   PatchDataObject& r = *records[index];
-  double scale = 0.0;
-  std::unique_ptr<VKRLib_Image> image = readShot(r.patchFilePath(), kReadSearch, nullptr, &scale);
+  // The cross-mark search's window is made for marks of a few dozen pixels with crisp lines.
+  // Reduced to the display box, a photograph's marks come out about half that size and the
+  // reduction's filter greys their thin lines, so the search misses them and takes the
+  // crossings of the gaps between dark patches for marks. It therefore looks at the picture
+  // reduced only to kSearchBoxFactor times the display box, and at its own size when that is
+  // smaller (an enlargement would grey the lines as well); what it finds is brought back to
+  // display pixels, where the corners live. The charts without marks are searched for a
+  // uniform square of the display box's pixels, as before.
+  const int kind = patchKind();
+  const int factor = kind == 4 || kind == 5 ? 1 : kSearchBoxFactor;
+  double searchScale = 0.0;
+  std::unique_ptr<VKRLib_Image> image =
+      readShotInBox(r.patchFilePath(), kReadSearch, kDisplayWidth * factor, kDisplayHeight * factor,
+                    nullptr, &searchScale);
+  // The boxes have the same proportions, so the display scale is the search's divided by the
+  // factor, exactly as the display read gives it.
+  double scale = searchScale / factor;
+  if (image && factor > 1 && searchScale >= 1.0) {
+    image = readShotInBox(r.patchFilePath(), kReadSearch, 0, 0);
+    std::uint32_t width = 0, height = 0;
+    if (image && image->GetWidth(&width) == 0 && image->GetHeight(&height) == 0)
+      scale = displayScaleOf(width, height);
+    searchScale = 1.0;
+  }
   if (!image) return false;
   if (scale == 0.0) scale = 1.0;
+  const double toDisplay = searchScale > 0.0 ? scale / searchScale : 1.0;
   VKRLib_Point ul, ur, lr, ll;
   const bool found =
-      VKRLib_Brivant::AutoPositionAlignment(image.get(), patchKind(), &ul, &ur, &lr, &ll) == 1;
+      VKRLib_Brivant::AutoPositionAlignment(image.get(), kind, &ul, &ur, &lr, &ll) == 1;
   image.reset();
   if (found) {
-    r.setPatchPoint1(QPointF(ul.x, ul.y));
-    r.setPatchPoint2(QPointF(ur.x, ur.y));
-    r.setPatchPoint3(QPointF(lr.x, lr.y));
-    r.setPatchPoint4(QPointF(ll.x, ll.y));
+    auto shown = [toDisplay](const VKRLib_Point& p) {
+      return QPointF(p.x * toDisplay, p.y * toDisplay);
+    };
+    r.setPatchPoint1(shown(ul));
+    r.setPatchPoint2(shown(ur));
+    r.setPatchPoint3(shown(lr));
+    r.setPatchPoint4(shown(ll));
   } else {
     platform::showAlert(" ", "03058", "00010");
   }

@@ -41,6 +41,8 @@ public:
   static constexpr int kReadDisplay = 0x101;
   static constexpr int kReadExif = 0x100;
   static constexpr int kReadSearch = 0x1;
+  // The corner search's box, in display boxes (see autoAjustMark).
+  static constexpr int kSearchBoxFactor = 2;
   // Message ID of the note shown in place of a picture that cannot be read.
   static constexpr const char* kUnreadablePictureId = "03070";
 

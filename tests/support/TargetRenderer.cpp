@@ -263,15 +263,18 @@ RgbImage RenderTarget(const TargetScene& scene) {
     }
   }
 
-  // The cross marks: a black square with a white cross one pixel wide.
+  // The cross marks: a black square with a white cross of lines markLine pixels wide,
+  // centred on the corner (an even width leans right and down).
   if (marks) {
     const int half = scene.markHalf;
+    const int line = std::max(1, scene.markLine);
+    auto onLine = [line](int d) { return d >= -(line - 1) / 2 && d <= line / 2; };
     for (const auto& c : RoundedCorners(scene.corners)) {
       for (int dy = -half; dy <= half && half > 0; ++dy)
         for (int dx = -half; dx <= half; ++dx) {
           const int x = c[0] + dx, y = c[1] + dy;
           if (x < 0 || y < 0 || x >= scene.width || y >= scene.height) continue;
-          const std::uint8_t v = (dx == 0 || dy == 0) ? 255 : 0;
+          const std::uint8_t v = (onLine(dx) || onLine(dy)) ? 255 : 0;
           std::fill_n(pic.rgb.begin() + (static_cast<std::ptrdiff_t>(y) * scene.width + x) * 3, 3,
                       v);
         }

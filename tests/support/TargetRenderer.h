@@ -41,6 +41,8 @@ struct TargetScene {
   // Half the side of the cross marks' black squares (types without marks ignore it);
   // 0 draws no marks.
   int markHalf = 12;
+  // Width of the marks' white cross lines, in pixels.
+  int markLine = 1;
   // Standard deviation of the noise added to every channel.
   double noise = 0.0;
   unsigned seed = 1;

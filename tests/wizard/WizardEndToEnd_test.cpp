@@ -1,5 +1,5 @@
-// The wizard from the folder choice to a saved profile, over photographs of a known response,
-// driven through its real window: the saved file's meter values follow that response.
+// The results page after a run of the wizard through its real window over photographs of a
+// known response, with the search placing the corners; and saving into the library.
 #include "wizard/SimpleProfileWizard.h"
 
 #include "ShotTesting.h"
@@ -35,9 +35,6 @@ namespace T = VKRLib_BrivantTypeDefine;
 // The camera's response: level of an exposure x EV from the meter's setting.
 double response(double x) {
   return 255.0 / (1.0 + std::exp(-1.1 * x));
-}
-double inverse(double level) {
-  return -std::log(255.0 / level - 1.0) / 1.1;
 }
 
 // Where the target lies in every shot, in full-size pixels.
@@ -91,15 +88,20 @@ protected:
     EXPECT_TRUE(u._nextOperationButton->isEnabled());
     QTest::mouseClick(u._nextOperationButton, Qt::LeftButton);
     EXPECT_EQ(_wizard->operatioMode(), wizard::kCornersStep);
-    // The user places the marks on each shot (shown at half size).
-    VkrImageView* view = u._imageView3;
+    // The first shot shown is searched (the darkest, whose gap crossings look most like
+    // marks); the others take its corners from the view. All are shown at half size.
     const auto c = corners();
-    auto half = [](const vkr_test::PointD& p) { return QPointF(p.x * 0.5, p.y * 0.5); };
     for (const char* name : {"a.jpg", "b.tif", "c.jpg"}) {
       click(name, false);
-      view->setCornerPoints(half(c[0]), half(c[1]), half(c[2]), half(c[3]));
-      EXPECT_DOUBLE_EQ(_wizard->record(name)->expansionRate(), 0.5);
+      const PatchDataObject& r = *_wizard->record(name);
+      EXPECT_DOUBLE_EQ(r.expansionRate(), 0.5);
+      const QPointF points[] = {r.patchPoint1(), r.patchPoint2(), r.patchPoint3(), r.patchPoint4()};
+      for (int k = 0; k < 4; ++k) {
+        EXPECT_NEAR(points[k].x(), c[k].x * 0.5, 1.0) << name << " corner " << k;
+        EXPECT_NEAR(points[k].y(), c[k].y * 0.5, 1.0) << name << " corner " << k;
+      }
     }
+    EXPECT_TRUE(alertIds().empty()) << lastAlert();
     EXPECT_TRUE(u._nextOperationButton->isEnabled());
     QTest::mouseClick(u._nextOperationButton, Qt::LeftButton);
     EXPECT_EQ(_wizard->operatioMode(), wizard::kResultsStep) << lastAlert();
@@ -108,47 +110,6 @@ protected:
 };
 
 }  // namespace
-
-TEST_F(WizardEndToEnd, FromTheFolderToASavedProfileOfTheShotsResponse) {
-  runToResults();
-  ASSERT_EQ(_wizard->operatioMode(), wizard::kResultsStep) << lastAlert();
-  Ui::SimpleProfileWindow& u = _wizard->ui();
-  EXPECT_EQ(u._compensationLevetText->text(), "118");
-
-  bool saved = false;
-  auto token = platform::NotificationCenter::defaultCenter().addObserver(
-      "ProfileDidSaved", [&saved](const auto&) { saved = true; });
-  QTest::mouseClick(u._saveButton, Qt::LeftButton);
-  ProfileSaveWindowController* sheet = _wizard->saveSheet();
-  ASSERT_NE(sheet, nullptr);
-  auto fields = sheet->findChildren<QLineEdit*>();
-  ASSERT_FALSE(fields.isEmpty());
-  fields.front()->setText("Studio");
-  sheet->doOK();
-  EXPECT_TRUE(saved);
-
-  VKRLib_PathSpecA spec((library / "Studio.PPF").string().c_str());
-  VKRLib_BrivantPatchParameter profile;
-  ASSERT_EQ(VKRLib_Brivant::ReadPatchParamFile(&spec, &profile), 0);
-  EXPECT_EQ(profile.version, 3);
-  EXPECT_EQ(profile.profileClass, 0);
-  EXPECT_EQ(profile.GetPatchType(), 2);
-  int count = 0;
-  profile.GetElementCount(&count);
-  ASSERT_EQ(count, 1);
-  const VKRLib_BrivantPatchIdentifier key = profile.GetElement(0)->Identifier();
-  EXPECT_EQ(key.GetISOSpeed(), 100);
-  VKRLib_Vector2 cpm, drm, drp, cpp, centre;
-  double correction = 0;
-  ASSERT_EQ(profile.GetExpMeterValue(key, T::BRIVANT_MEASUREMENT_IL, &cpm, &drm, &drp, &cpp,
-                                     &centre, &correction),
-            0);
-  EXPECT_DOUBLE_EQ(centre.y, 118);
-  for (const VKRLib_Vector2& v : {cpm, drm, drp, cpp})
-    EXPECT_NEAR(v.x - centre.x, inverse(v.y) - inverse(centre.y), 0.1) << "level " << v.y;
-  EXPECT_DOUBLE_EQ(cpm.y, 20);
-  EXPECT_DOUBLE_EQ(cpp.y, 245);
-}
 
 namespace {
 

@@ -1,0 +1,428 @@
+// Whole runs of the wizard through its real window, one per target type and chart variant,
+// for cine shots and the expansion range, for adding to and re-measuring a profile, and with
+// the odd files a folder holds: brackets of JPEG and TIFF shots of a camera of known response
+// go from the folder choice to a saved profile, whose meter values follow that response.
+#include "wizard/SimpleProfileWizard.h"
+
+#include "ShotTesting.h"
+
+#include "TargetRenderer.h"
+#include "TestProfiles.h"
+#include "VKRLib_Brivant.h"
+#include "app/ProfileSaveWindowController.h"
+#include "platform/NotificationCenter.h"
+#include "views/VkrImageView.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <numeric>
+#include <optional>
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace T = VKRLib_BrivantTypeDefine;
+
+// The camera: the level of an exposure x EV from the meter's setting, straight through the
+// mid-tones and bending softly into black and white beyond the levels kKnee from them. The
+// charts' patches lie up to 1.8 EV apart, and a curve through so few points is drawn straight
+// between them: on a straight response that stays true, so what the runs measure is the
+// wizard's work, not the chart's coarseness.
+struct Response {
+  double perEv = 33;
+  static constexpr double kCentre = 118, kKnee = 5;
+  double level(double x) const {
+    const double straight = kCentre + perEv * x;
+    if (straight < kKnee) return kKnee * std::exp((straight - kKnee) / kKnee);
+    if (straight > 255 - kKnee) return 255 - kKnee * std::exp((255 - kKnee - straight) / kKnee);
+    return straight;
+  }
+  // For levels on the straight part, where every meter value lies.
+  double ev(double level) const { return (level - kCentre) / perEv; }
+};
+
+// Where each point of a shot's curve lies, in EV from the shot's exposure, by the patch type
+// of the element: the step targets a sixth of a stop apart, the charts by their printed
+// densities.
+std::vector<double> pointEvs(int target) {
+  std::vector<double> steps;
+  double start = 0;
+  switch (target) {
+    case 1:
+      steps.assign(7, 1.0 / 6.0);
+      start = -2.0 / 3.0;
+      break;
+    case 3:
+      steps = {0, 1.4238, 1.1353, 0.8727, 0.7072, 0.6069};
+      start = -2.42295;
+      break;
+    case 6:
+      steps = {0, 1.771, 1.2158, 0.4701, 0.4689, 0.7275, 0.6489};
+      start = -2.9786;
+      break;
+    default:
+      steps.assign(25, 1.0 / 6.0);
+      start = -13.0 / 6.0;
+      break;
+  }
+  std::vector<double> evs;
+  double x = start;
+  for (double step : steps) evs.push_back(x += step);
+  return evs;
+}
+
+// The renderer's kind of target: the chart variant of type 3, 4 Passport, 3 Classic, 5 Mini.
+int kindOf(int target, int variant) {
+  if (target != 3) return target;
+  return variant == 1 ? 4 : variant == 3 ? 5 : 3;
+}
+
+enum class Profile { New, AddTo, Modify };
+enum class Edge { None, FolderNamedLikeAPhoto, UnreadablePhoto, DeletedBetweenSteps, OtherIso };
+
+struct RunCase {
+  const char* name;
+  int target;
+  int variant;                    // the chart variant of target 3
+  std::vector<double> exposures;  // each shot's EV from the meter's setting
+  bool cine = false;
+  Profile profile = Profile::New;
+  Edge edge = Edge::None;
+  int iso = 100;
+  Response response{};
+  bool expansion = false;  // the expansion range, which takes five shots
+};
+
+// The exposure time 1/n s of a shot whole stops from the meter's 1/125 s, as cameras round it.
+int shutterDenominator(double e) {
+  static constexpr int kTable[] = {4000, 2000, 1000, 500, 250, 125, 60, 30, 15, 8, 4};
+  return kTable[static_cast<int>(std::lround(e)) + 5];
+}
+
+class WizardRuns : public ::testing::TestWithParam<RunCase>,
+                   public wizardtest::ShotFixture<SimpleProfileWizard> {
+protected:
+  const RunCase& c() const { return GetParam(); }
+  static std::string shotName(std::size_t i) {
+    return "shot" + std::to_string(i) + (i % 3 == 1 ? ".tif" : ".jpg");
+  }
+  vkr_test::TargetScene scene(double exposure) const {
+    vkr_test::TargetScene s;
+    s.patchType = kindOf(c().target, c().variant);
+    s.width = kWidth;
+    s.height = kHeight;
+    const double wide = c().target == 2 ? 700 : 520;
+    s.corners = vkr_test::TargetCorners(s.patchType, kWidth / 2.0, kHeight / 2.0, wide, 0);
+    // The measurement numbers the patches from the brightest; the renderer takes them in
+    // reading order, where the 7-patch chart puts its top patch first.
+    const std::vector<double> evs = pointEvs(c().target);
+    const int n = static_cast<int>(evs.size());
+    s.levels.assign(n, 0);
+    for (int k = 0; k < n; ++k) {
+      const int reading = s.patchType == 6 ? std::array{1, 2, 3, 0, 4, 5, 6}[k] : k;
+      s.levels[reading] =
+          static_cast<int>(std::lround(c().response.level(evs[n - 1 - k] + exposure)));
+    }
+    return s;
+  }
+  void writeShot(std::size_t i, int iso) const {
+    const double e = c().exposures[i];
+    vkr_test::ExifSpec exif;
+    exif.iso(iso).fNumber(56, 10);
+    if (!c().cine) exif.exposureTime(1, shutterDenominator(e));
+    const fs::path path = _shots / shotName(i);
+    ASSERT_TRUE(vkr_test::WriteTargetPhoto(
+        path, scene(e), exif,
+        path.extension() == ".tif" ? vkr_test::PhotoFormat::Tiff : vkr_test::PhotoFormat::Jpeg,
+        100));
+  }
+
+  Ui::SimpleProfileWindow& ui() { return _wizard->ui(); }
+  void next() { QTest::mouseClick(ui()._nextOperationButton, Qt::LeftButton); }
+  static void press(QAbstractButton* b) {
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+  }
+  void answerSheet(bool ok, std::optional<double> frameRate = {}) {
+    QDialog* sheet = _wizard->exifSheet();
+    ASSERT_TRUE(sheet && sheet->isVisible());
+    if (frameRate)
+      wizardtest::endEditing(_wizard->exifFrameRateField(), QString::number(*frameRate, 'f', 3));
+    QTest::mouseClick(sheet->findChild<QPushButton*>(ok ? "exifOK" : "exifCancel"), Qt::LeftButton);
+  }
+
+  // Steps 1 to 3, then the folder: the wizard on step 4.
+  void toShots() {
+    _wizard = std::make_unique<SimpleProfileWizard>(&_preferences);
+    const bool advanced = c().cine || c().expansion || c().profile != Profile::New;
+    _wizard->setOpenQuickMode(!advanced);
+    _wizard->setProfileFolder(_library);
+    _wizard->setFolderChooser([this](QWidget*, std::function<void(int, const QString&)> done) {
+      done(1, QString::fromStdString(_shots.string()));
+    });
+    if (c().profile != Profile::New) {
+      ASSERT_EQ(_wizard->addProfireFilePathSet(QString::fromStdString(_existing.string())), 0);
+    }
+    _wizard->loadWindow();
+    _wizard->showWindow();
+    switch (c().target) {
+      case 1:
+        press(ui()._targetProfile1RadioButton);
+        break;
+      case 2:
+        press(ui()._targetProfile2RadioButton);
+        break;
+      case 3:
+        press(ui()._targetColorProfileRadioButton);
+        press(c().variant == 1   ? ui()._targetColorProfilePassportRB
+              : c().variant == 2 ? ui()._targetColorProfileClassicRB
+                                 : ui()._targetColorProfileMiniRB);
+        break;
+      default:
+        press(ui()._targetColorProfile2RadioButton);
+        break;
+    }
+    ASSERT_EQ(_wizard->target(), c().target);
+    next();
+    if (advanced) next();  // the light source: continuous
+    ASSERT_EQ(_wizard->operatioMode(), wizard::kCameraStep);
+    QComboBox* iso = ui()._isoSpeedPB;
+    iso->setCurrentIndex(iso->findText(QString::number(c().iso)));
+    if (c().expansion) press(ui()._exposureRangeModeExpansion);
+    if (c().cine) {
+      press(ui()._cineModeCINE);
+      ui()._incidenceFrameRateValueCB->setEditText("24.000");
+      ui()._incidenceOpenAngleValueCB->setEditText("180.000");
+      ui()._reflectionFrameRateValueCB->setEditText("24.000");
+      ui()._reflectionOpenAngleValueCB->setEditText("180.000");
+    }
+    toFolder();
+  }
+  void toFolder() {
+    next();
+    ASSERT_EQ(_wizard->operatioMode(), wizard::kImagesStep) << lastAlert();
+  }
+
+  // Step 4: the shots checked in bracket order, the sheet answered for cine shots.
+  void checkShots() {
+    for (std::size_t i = 0; i < c().exposures.size(); ++i) {
+      click(shotName(i), true);
+      if (c().cine) answerSheet(true, 24.0 / std::exp2(c().exposures[i]));
+    }
+    ASSERT_EQ(strip().checkThumbnailCount(), static_cast<int>(c().exposures.size()));
+    ASSERT_TRUE(ui()._nextOperationButton->isEnabled());
+    next();
+    ASSERT_EQ(_wizard->operatioMode(), wizard::kCornersStep);
+  }
+
+  // Step 5: the search places the marks on the first shot shown, the others take them from
+  // the view; the charts without marks get them from the user's hands.
+  void placeCorners() {
+    const vkr_test::TargetScene s = scene(0);
+    const double scale = std::min(500.0 / kWidth, 300.0 / kHeight);
+    const bool marked = s.patchType != 4 && s.patchType != 5;
+    const auto c4 = vkr_test::ExpectedSearchCorners(s);
+    for (std::size_t i = 0; i < c().exposures.size(); ++i) {
+      click(shotName(i), false);
+      PatchDataObject& r = *_wizard->record(QString::fromStdString(shotName(i)));
+      if (!marked) {
+        auto at = [&](int k) { return QPointF(s.corners[k].x * scale, s.corners[k].y * scale); };
+        ui()._imageView3->setCornerPoints(at(0), at(1), at(2), at(3));
+      }
+      const QPointF p[] = {r.patchPoint1(), r.patchPoint2(), r.patchPoint3(), r.patchPoint4()};
+      for (int k = 0; k < 4 && marked; ++k) {
+        EXPECT_NEAR(p[k].x(), c4[k][0] * scale, 1.5) << shotName(i) << " corner " << k;
+        EXPECT_NEAR(p[k].y(), c4[k][1] * scale, 1.5) << shotName(i) << " corner " << k;
+      }
+      EXPECT_DOUBLE_EQ(r.expansionRate(), scale);
+    }
+    ASSERT_TRUE(ui()._nextOperationButton->isEnabled());
+  }
+
+  // The results page saved under the name (the proposed one when empty).
+  void save(const QString& name) {
+    QTest::mouseClick(ui()._saveButton, Qt::LeftButton);
+    ProfileSaveWindowController* sheet = _wizard->saveSheet();
+    ASSERT_NE(sheet, nullptr);
+    if (!name.isEmpty()) sheet->setProfileName(name);
+    sheet->doOK();
+  }
+
+  // The saved element of the key follows the response: each meter value lies from the
+  // centre as far as the camera's levels do.
+  void expectFollowsResponse(VKRLib_BrivantPatchParameter& profile, int iso,
+                             const Response& response, int shots) {
+    int count = 0;
+    profile.GetElementCount(&count);
+    const VKRLib_BrivantPatchElement* element = nullptr;
+    for (int i = 0; i < count; ++i)
+      if (profile.GetElement(i)->Identifier().GetISOSpeed() == iso) element = profile.GetElement(i);
+    ASSERT_NE(element, nullptr) << "no element of ISO " << iso;
+    EXPECT_EQ(element->GetShotCount(), shots);
+    for (auto method : {T::BRIVANT_MEASUREMENT_IL, T::BRIVANT_MEASUREMENT_RL}) {
+      VKRLib_Vector2 cpm, drm, drp, cpp, centre;
+      double correction = 0;
+      ASSERT_EQ(profile.GetExpMeterValue(element->Identifier(), method, &cpm, &drm, &drp, &cpp,
+                                         &centre, &correction),
+                0);
+      EXPECT_DOUBLE_EQ(centre.y, 118);
+      EXPECT_DOUBLE_EQ(cpm.y, 20);
+      EXPECT_DOUBLE_EQ(cpp.y, 245);
+      for (const VKRLib_Vector2& v : {cpm, drm, drp, cpp})
+        EXPECT_NEAR(v.x - centre.x, response.ev(v.y) - response.ev(centre.y), 0.1)
+            << "method " << method << " level " << v.y;
+    }
+  }
+
+  static constexpr int kWidth = 1000, kHeight = 600;
+  fs::path _shots = _dir.path() / "shots";
+  fs::path _library = _dir.path() / "Profiles";
+  fs::path _existing = _library / "Studio.PPF";
+};
+
+TEST_P(WizardRuns, FromTheFolderToASavedProfileOfTheCamerasResponse) {
+  fs::create_directories(_shots);
+  fs::create_directories(_library);
+  for (std::size_t i = 0; i < c().exposures.size(); ++i) writeShot(i, c().iso);
+  VKRLib_BrivantPatchParameter before;
+  if (c().profile != Profile::New) {
+    vkr_test::TestProfileSpec spec;
+    spec.isos = {100};
+    ASSERT_TRUE(vkr_test::writeTestProfile(_existing, spec));
+    VKRLib_PathSpecA path(_existing.string().c_str());
+    ASSERT_EQ(VKRLib_Brivant::ReadPatchParamFile(&path, &before), 0);
+  }
+  switch (c().edge) {
+    case Edge::FolderNamedLikeAPhoto:
+      fs::create_directories(_shots / "x.jpg");
+      break;
+    case Edge::UnreadablePhoto:
+      std::ofstream(_shots / "broken.jpg") << "no photograph";
+      break;
+    case Edge::OtherIso: {
+      vkr_test::ExifSpec exif;
+      exif.iso(200).exposureTime(1, 125).fNumber(56, 10);
+      ASSERT_TRUE(vkr_test::WriteTargetPhoto(_shots / "iso200.jpg", scene(0), exif,
+                                             vkr_test::PhotoFormat::Jpeg, 100));
+      break;
+    }
+    default:
+      break;
+  }
+
+  toShots();
+  if (HasFatalFailure()) return;
+  switch (c().edge) {
+    case Edge::FolderNamedLikeAPhoto:
+      // Taken for a shot that went away: back to the camera settings, and on again.
+      click("x.jpg", false);
+      EXPECT_EQ(_wizard->operatioMode(), wizard::kCameraStep);
+      toFolder();
+      break;
+    case Edge::UnreadablePhoto:
+      // No exposure can be read from it; the sheet asks and is cancelled.
+      click("broken.jpg", true);
+      answerSheet(false);
+      EXPECT_EQ(_wizard->record("broken.jpg"), nullptr);
+      break;
+    case Edge::OtherIso:
+      click("iso200.jpg", true);
+      EXPECT_EQ(lastAlert(), "03037");
+      EXPECT_EQ(_wizard->record("iso200.jpg"), nullptr);
+      break;
+    default:
+      break;
+  }
+  EXPECT_EQ(strip().checkThumbnailCount(), 0);
+  checkShots();
+  if (HasFatalFailure()) return;
+  placeCorners();
+  if (c().edge == Edge::DeletedBetweenSteps) {
+    // The last shot is gone when the calculation wants it: nothing is kept of the attempt.
+    const std::size_t last = c().exposures.size() - 1;
+    fs::remove(_shots / shotName(last));
+    next();
+    EXPECT_EQ(lastAlert(), "03040");
+    ASSERT_EQ(_wizard->operatioMode(), wizard::kCameraStep);
+    writeShot(last, c().iso);
+    toFolder();
+    checkShots();
+    if (HasFatalFailure()) return;
+    placeCorners();
+  }
+  next();
+  ASSERT_EQ(_wizard->operatioMode(), wizard::kResultsStep) << lastAlert();
+  EXPECT_EQ(ui()._compensationLevetText->text(), "118");
+  bool saved = false;
+  auto token = platform::NotificationCenter::defaultCenter().addObserver(
+      "ProfileDidSaved", [&saved](const auto&) { saved = true; });
+  save(c().profile == Profile::New ? QString("Run") : QString());
+  EXPECT_TRUE(saved);
+
+  const fs::path file = c().profile == Profile::New ? _library / "Run.PPF" : _existing;
+  VKRLib_PathSpecA path(file.string().c_str());
+  VKRLib_BrivantPatchParameter profile;
+  ASSERT_EQ(VKRLib_Brivant::ReadPatchParamFile(&path, &profile), 0);
+  EXPECT_EQ(profile.version, 3);
+  EXPECT_EQ(profile.profileClass, 0);
+  EXPECT_EQ(profile.GetPatchType(), c().target);
+  int count = 0;
+  profile.GetElementCount(&count);
+  EXPECT_EQ(count, c().profile == Profile::AddTo ? 2 : 1);
+  expectFollowsResponse(profile, c().iso, c().response, static_cast<int>(c().exposures.size()));
+  if (c().profile == Profile::AddTo) {
+    // The element added to is kept as it was.
+    const VKRLib_BrivantPatchIdentifier key = before.GetElement(0)->Identifier();
+    VKRLib_Vector2 was[5], is[5];
+    double a = 0, b = 0;
+    ASSERT_EQ(before.GetExpMeterValue(key, T::BRIVANT_MEASUREMENT_IL, &was[0], &was[1], &was[2],
+                                      &was[3], &was[4], &a),
+              0);
+    ASSERT_EQ(profile.GetExpMeterValue(key, T::BRIVANT_MEASUREMENT_IL, &is[0], &is[1], &is[2],
+                                       &is[3], &is[4], &b),
+              0);
+    for (int k = 0; k < 5; ++k) {
+      EXPECT_NEAR(is[k].x, was[k].x, 1e-6) << k;
+      EXPECT_EQ(is[k].y, was[k].y) << k;
+    }
+  }
+}
+
+const std::vector<double> kThree = {-2, 0, 2};
+const std::vector<double> kEleven = {-5, -4, -3, -2, -1, 0, 1, 2, 3, 4, 5};
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, WizardRuns,
+    ::testing::Values(
+        RunCase{"StepTarget7", 1, 0, kEleven}, RunCase{"StepTarget25", 2, 0, kThree},
+        RunCase{"PassportChart", 3, 1, kThree}, RunCase{"ClassicChart", 3, 2, kThree},
+        RunCase{"MiniChart", 3, 3, kThree}, RunCase{"Chart7", 6, 0, kThree},
+        RunCase{"Cine", 2, 0, kThree, true},
+        RunCase{"ExpansionRange",
+                2,
+                0,
+                {-2, -1, 0, 1, 2},
+                false,
+                Profile::New,
+                Edge::None,
+                100,
+                Response{},
+                true},
+        RunCase{"AddTo", 2, 0, kThree, false, Profile::AddTo, Edge::None, 200},
+        RunCase{"Modify", 2, 0, kThree, false, Profile::Modify, Edge::None, 100, Response{36}},
+        RunCase{"FolderNamedLikeAPhoto", 2, 0, kThree, false, Profile::New,
+                Edge::FolderNamedLikeAPhoto},
+        RunCase{"UnreadablePhoto", 2, 0, kThree, false, Profile::New, Edge::UnreadablePhoto},
+        RunCase{"DeletedBetweenSteps", 6, 0, kThree, false, Profile::New,
+                Edge::DeletedBetweenSteps},
+        RunCase{"OtherIso", 2, 0, kThree, false, Profile::New, Edge::OtherIso}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
