@@ -3,6 +3,7 @@
 #include "ShotTesting.h"
 
 #include "TestPhotos.h"
+#include "platform/qt/QtStrings.h"
 
 #include <QLineEdit>
 
@@ -92,6 +93,14 @@ TEST_F(LightOutputField, EachShotShowsItsOwnStoredValueWhenSelected) {
   EXPECT_EQ(field()->text(), "-3.5");
   EXPECT_FLOAT_EQ(stored("b.jpg"), 1.2f);
   EXPECT_TRUE(_alert.requests().empty());
+}
+
+TEST(LightOutputFieldText, TheRefusalHasATextOfItsOwn) {
+  platform::QtStrings strings;
+  ASSERT_TRUE(strings.load(VELMORA_STRINGS_DIR "/Velmora.qm"));
+  const std::string text = strings.text("10008");
+  EXPECT_NE(text, "10008");
+  EXPECT_NE(text.find("9.9"), std::string::npos);
 }
 
 }  // namespace
