@@ -466,8 +466,11 @@ void SimpleProfileWizard::handleThumbnailMax() {
 }
 
 void SimpleProfileWizard::lightOutCorrectEditting() {
+  QLineEdit* field = ui()._exifInfoLightOutCorrectValueText;
+  // Outside step 4 the field only shows; losing the focus there ends no edit.
+  if (field->isReadOnly()) return;
   ThumbnailView* strip = ui()._targetThumbnailView;
-  float ev = control_additions::localizedFloatValue(ui()._exifInfoLightOutCorrectValueText);
+  float ev = control_additions::localizedFloatValue(field);
   const bool refused = ev < -kMaxLightOutput || ev > kMaxLightOutput;
   if (refused) {
     const auto& selected = strip->selectThumbnailPath();

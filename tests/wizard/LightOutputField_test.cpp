@@ -16,10 +16,10 @@ namespace fs = std::filesystem;
 class LightOutputField : public ::testing::Test,
                          public wizardtest::ShotFixture<SimpleProfileWizard> {
 protected:
-  // A new wizard on step 4 with two shots, the first one selected.
-  void openOnTwoShots() {
+  // A new wizard on step 4 with three shots, the first one selected.
+  void openOnShots() {
     _wizard.reset();
-    for (const char* name : {"a.jpg", "b.jpg"}) {
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
       if (fs::exists(_dir.path() / name)) continue;
       vkr_test::ExifSpec exif;
       exif.iso(100).exposureTime(1, 125).fNumber(56, 10);
@@ -61,7 +61,7 @@ TEST_F(LightOutputField, AValueWithinRangeIsShownAndStoredAndOneBeyondIsRefused)
   for (bool decimalComma : {false, true}) {
     // The field takes its decimal sign from the user's locale when the window is made.
     wizardtest::UserLocale locale(decimalComma);
-    openOnTwoShots();
+    openOnShots();
     for (const Case& c : cases) {
       if (c.decimalComma != decimalComma) continue;
       SCOPED_TRACE(std::string(c.typed) + (c.decimalComma ? " (decimal comma)" : ""));
@@ -84,7 +84,7 @@ TEST_F(LightOutputField, AValueWithinRangeIsShownAndStoredAndOneBeyondIsRefused)
 }
 
 TEST_F(LightOutputField, EachShotShowsItsOwnStoredValueWhenSelected) {
-  openOnTwoShots();
+  openOnShots();
   type("-3.5");
   click("b.jpg", false);
   EXPECT_EQ(field()->text(), "0.0");
@@ -93,6 +93,22 @@ TEST_F(LightOutputField, EachShotShowsItsOwnStoredValueWhenSelected) {
   EXPECT_EQ(field()->text(), "-3.5");
   EXPECT_FLOAT_EQ(stored("b.jpg"), 1.2f);
   EXPECT_TRUE(_alert.requests().empty());
+}
+
+TEST_F(LightOutputField, OnTheCornerStepTheFieldOnlyShowsTheShotsValue) {
+  openOnShots();
+  type("2.5");
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) click(name, true);
+  _wizard->nextOperationAction();
+  ASSERT_EQ(_wizard->operatioMode(), wizard::kCornersStep);
+  click("a.jpg", false);
+  EXPECT_TRUE(field()->isReadOnly());
+  EXPECT_EQ(field()->text(), "2.5");
+  wizardtest::endEditing(field(), "12");
+  EXPECT_FLOAT_EQ(_wizard->record("a.jpg")->lightOutput(), 2.5f);
+  EXPECT_FLOAT_EQ(stored("a.jpg"), 2.5f);
+  // The gradient pictures carry no target: the search's own note is the only alert.
+  for (const std::string& id : alertIds()) EXPECT_NE(id, "10008");
 }
 
 TEST(LightOutputFieldText, TheRefusalHasATextOfItsOwn) {
