@@ -13,6 +13,8 @@
 #include "VKRLib_WideString.h"
 #include "TestPhotos.h"
 
+#include "BenchPictures.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -30,26 +32,6 @@ constexpr int kHeight = 4000;
 
 std::string g_photo;
 std::string g_tiff;
-
-// A picture with the detail of a photograph: smooth shading, edges and fine noise, so the
-// entropy-coded data is of a real photograph's size (several megabytes at quality 90).
-vkr_test::RgbImage makePicture() {
-  vkr_test::RgbImage picture(kWidth, kHeight);
-  std::uint32_t noise = 12345;
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) {
-      noise = noise * 1664525u + 1013904223u;
-      const int grain = static_cast<int>((noise >> 24) & 31) - 16;
-      const bool patch = ((x / 250) + (y / 250)) % 2 == 0;
-      std::uint8_t* p = picture.at(x, y);
-      p[0] = static_cast<std::uint8_t>(
-          std::clamp(x * 200 / kWidth + grain + (patch ? 40 : 0), 0, 255));
-      p[1] = static_cast<std::uint8_t>(std::clamp(y * 200 / kHeight + grain, 0, 255));
-      p[2] = static_cast<std::uint8_t>(
-          std::clamp((x + y) * 128 / (kWidth + kHeight) + grain + (patch ? 0 : 60), 0, 255));
-    }
-  return picture;
-}
 
 void writePhoto(const std::string& path, const vkr_test::RgbImage& picture) {
   vkr_test::ExifSpec exif;
@@ -149,7 +131,7 @@ int main(int argc, char** argv) {
     if (std::strncmp(argv[i], "--photo=", 8) == 0) g_photo = argv[i] + 8;
   g_tiff = g_photo + ".strip.tif";
   if (!std::filesystem::exists(g_photo) || !std::filesystem::exists(g_tiff)) {
-    const vkr_test::RgbImage picture = makePicture();
+    const vkr_test::RgbImage picture = vkr_bench::photographLike(kWidth, kHeight, 12345);
     writePhoto(g_photo, picture);
     vkr_test::TiffLayout oneStrip;
     oneStrip.compression = 8;

@@ -358,6 +358,54 @@ bool jpegGuarded(JpegErrorManager& err, Call call) {
   return true;
 }
 
+// The file source of a decode. libjpeg takes its fast Huffman path for an MCU only while its
+// input buffer holds 512 bytes for each block of the MCU; the stdio source's 4 KiB buffer
+// falls below that for most of every refill, so a 24-megapixel photograph was decoded mostly
+// by the slow path. A larger buffer keeps the fast path for nearly every MCU.
+constexpr std::size_t kJpegInputBufferBytes = 256 * 1024;
+
+struct JpegFileSource {
+  jpeg_source_mgr pub{};
+  std::FILE* file = nullptr;
+  std::vector<JOCTET> buffer;
+  bool startOfFile = true;
+};
+
+void jpegSourceInit(j_decompress_ptr cinfo) {
+  reinterpret_cast<JpegFileSource*>(cinfo->src)->startOfFile = true;
+}
+
+// As the stdio source does: an empty file is an error, an early end a warning (taken as
+// damage) followed by an inserted end-of-image marker.
+boolean jpegSourceFill(j_decompress_ptr cinfo) {
+  auto* src = reinterpret_cast<JpegFileSource*>(cinfo->src);
+  std::size_t got = std::fread(src->buffer.data(), 1, src->buffer.size(), src->file);
+  if (got == 0) {
+    if (src->startOfFile) ERREXIT(cinfo, JERR_INPUT_EMPTY);
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    src->buffer[0] = 0xFF;
+    src->buffer[1] = JPEG_EOI;
+    got = 2;
+  }
+  src->pub.next_input_byte = src->buffer.data();
+  src->pub.bytes_in_buffer = got;
+  src->startOfFile = false;
+  return TRUE;
+}
+
+void jpegSourceSkip(j_decompress_ptr cinfo, long count) {
+  jpeg_source_mgr* src = cinfo->src;
+  if (count <= 0) return;
+  while (count > static_cast<long>(src->bytes_in_buffer)) {
+    count -= static_cast<long>(src->bytes_in_buffer);
+    src->fill_input_buffer(cinfo);
+  }
+  src->next_input_byte += count;
+  src->bytes_in_buffer -= static_cast<std::size_t>(count);
+}
+
+void jpegSourceTerm(j_decompress_ptr) {}
+
 class JpegDecoder : public VKRLib_ImageDecoder {
 public:
   explicit JpegDecoder(File file) : m_file(std::move(file)) {
@@ -373,14 +421,25 @@ public:
 
   bool readHeader() {
     jpeg_decompress_struct* info = &m_info;
-    std::FILE* file = m_file.get();
+    JpegFileSource* source = &m_source;
+    try {
+      m_source.buffer.resize(kJpegInputBufferBytes);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    m_source.file = m_file.get();
+    m_source.pub.init_source = jpegSourceInit;
+    m_source.pub.fill_input_buffer = jpegSourceFill;
+    m_source.pub.skip_input_data = jpegSourceSkip;
+    m_source.pub.resync_to_restart = jpeg_resync_to_restart;
+    m_source.pub.term_source = jpegSourceTerm;
     bool created = false;
     int header = JPEG_SUSPENDED;
     const bool ok = jpegGuarded(m_err, [&] {
       jpeg_create_decompress(info);
       created = true;
       info->mem->max_memory_to_use = static_cast<long>(kMaxDecoderMemoryBytes);
-      jpeg_stdio_src(info, file);
+      info->src = &source->pub;
       header = jpeg_read_header(info, TRUE);
     });
     m_created = created;
@@ -477,6 +536,7 @@ private:
   }
 
   File m_file;
+  JpegFileSource m_source;
   jpeg_decompress_struct m_info{};
   JpegErrorManager m_err{};
   bool m_created = false;

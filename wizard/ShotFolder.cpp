@@ -66,19 +66,31 @@ void ThumbnailLoader::waitForDone() {
 void ThumbnailLoader::load(const std::shared_ptr<TargetThumbnailArray>& items) {
   cancel();
   _cancelled = std::make_shared<std::atomic<bool>>(false);
-  for (const auto& item : *items) {
-    std::weak_ptr<TargetThumbnailObject> weak = item;
-    const QString path = item->targetFilePath();
-    _pool.start([weak, path, cancelled = _cancelled] {
-      if (cancelled->load()) return;
-      QImage picture = views::readThumbnailPicture(path);
-      if (picture.isNull() || cancelled->load()) return;
-      platform::MainThread::shared().post([weak, cancelled, picture = std::move(picture)] {
-        if (cancelled->load()) return;
-        if (auto target = weak.lock()) target->setResizedThumbData(picture);
-      });
-    });
-  }
+  // Weak references and paths taken here: the items belong to the strip on the main thread,
+  // and a worker neither keeps one alive nor asks one for its path.
+  std::vector<Read> reads;
+  reads.reserve(items->size());
+  for (const auto& item : *items) reads.push_back({item, item->targetFilePath()});
+  if (reads.empty()) return;
+  // The first item in strip order is read alone, so that the picture the user sees first does
+  // not share the cores with the others; the rest follow with every worker.
+  _pool.start([this, reads = std::move(reads), cancelled = _cancelled] {
+    readInto(reads.front(), cancelled);
+    if (cancelled->load()) return;
+    for (std::size_t i = 1; i < reads.size(); ++i)
+      _pool.start([read = reads[i], cancelled] { readInto(read, cancelled); });
+  });
+}
+
+void ThumbnailLoader::readInto(const Read& read,
+                               const std::shared_ptr<std::atomic<bool>>& cancelled) {
+  if (cancelled->load()) return;
+  QImage picture = views::readThumbnailPicture(read.path);
+  if (picture.isNull() || cancelled->load()) return;
+  platform::MainThread::shared().post([item = read.item, cancelled, picture = std::move(picture)] {
+    if (cancelled->load()) return;
+    if (auto target = item.lock()) target->setResizedThumbData(picture);
+  });
 }
 
 }  // namespace wizard

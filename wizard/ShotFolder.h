@@ -5,6 +5,7 @@
 
 #include "views/TargetThumbnailObject.h"
 
+#include <QString>
 #include <QThreadPool>
 
 #include <atomic>
@@ -39,7 +40,8 @@ public:
   ThumbnailLoader(const ThumbnailLoader&) = delete;
   ThumbnailLoader& operator=(const ThumbnailLoader&) = delete;
 
-  // Cancels the former batch and queues a read for every item, in strip order.
+  // Cancels the former batch and queues a read for every item, in strip order; the first
+  // item's read runs alone before the others start.
   void load(const std::shared_ptr<TargetThumbnailArray>& items);
   void cancel();
   // Waits until no read is running or queued (the pictures may still be on their way to the
@@ -47,6 +49,12 @@ public:
   void waitForDone();
 
 private:
+  struct Read {
+    std::weak_ptr<TargetThumbnailObject> item;
+    QString path;
+  };
+  static void readInto(const Read& read, const std::shared_ptr<std::atomic<bool>>& cancelled);
+
   QThreadPool _pool;
   std::shared_ptr<std::atomic<bool>> _cancelled;
 };

@@ -911,4 +911,5 @@ void SimpleProfileWindowController::initIndicateImageExifInfo() {
        {u._exifInfoTargetText, u._exifInfoISOValueText, u._exifInfoShutterSpeedValueText,
         u._exifInfoApertureValueText, u._exifInfoFrameRateValueText, u._exifInfoOpenAngleValueText})
     l->clear();
+  u._exifInfoLightOutCorrectValueText->clear();
 }

@@ -139,6 +139,8 @@ void SimpleProfileWizard::loadWindow() {
     ui()._targetThumbnailView->setImageBrightnessValue(static_cast<float>(value));
   });
   ui()._imageView3->setBrightSlider(ui()._imageBrightnessSlider);
+  connect(ui()._exifInfoLightOutCorrectValueText, &QLineEdit::editingFinished, this,
+          [this] { lightOutCorrectEditting(); });
   buildExifSheet();
   buildProgressSheet();
   observeGraph();
@@ -253,6 +255,14 @@ void SimpleProfileWizard::fillPanelFromRecord(const PatchDataObject& r) {
   u._exifInfoApertureValueText->setText(apertureText(r.exifAperture()));
   u._exifInfoFrameRateValueText->setText(cineText(r.exifFrameRate()));
   u._exifInfoOpenAngleValueText->setText(cineText(r.exifOpenAngle()));
+  const auto& selected = u._targetThumbnailView->selectThumbnailPath();
+  if (selected && !selected->isEmpty())
+    showLightOutput(u._targetThumbnailView->lightOutputValue(*selected));
+}
+
+void SimpleProfileWizard::showLightOutput(float ev) {
+  ui()._exifInfoLightOutCorrectValueText->setText(
+      cppstring_additions::stringWithLocalDouble(ev, 1).value_or(QString()));
 }
 
 void SimpleProfileWizard::fillPanelFromImage() {
@@ -280,6 +290,14 @@ void SimpleProfileWizard::fillPanelFromImage() {
           : kMissing);
   u._exifInfoFrameRateValueText->setText(kMissing);
   u._exifInfoOpenAngleValueText->setText(kMissing);
+  // Step 4 edits the strip's values; from step 5 on the records hold them.
+  const auto& selected = u._targetThumbnailView->selectThumbnailPath();
+  if (!selected || selected->isEmpty()) return;
+  if (operatioMode() == wizard::kImagesStep) {
+    showLightOutput(u._targetThumbnailView->lightOutputValue(*selected));
+  } else if (operatioMode() == wizard::kCornersStep) {
+    if (const PatchDataObject* r = record(fileNameOf(*selected))) showLightOutput(r->lightOutput());
+  }
 }
 
 void SimpleProfileWizard::handleSelectThumbnail() {
@@ -486,6 +504,24 @@ void SimpleProfileWizard::handleMouseDownThumbnail() {
 
 void SimpleProfileWizard::handleThumbnailMax() {
   platform::showAlert("20000", "03036", "00010");
+}
+
+void SimpleProfileWizard::lightOutCorrectEditting() {
+  QLineEdit* field = ui()._exifInfoLightOutCorrectValueText;
+  // Outside step 4 the field only shows; losing the focus there ends no edit.
+  if (field->isReadOnly()) return;
+  ThumbnailView* strip = ui()._targetThumbnailView;
+  float ev = control_additions::localizedFloatValue(field);
+  const bool refused = ev < -kMaxLightOutput || ev > kMaxLightOutput;
+  if (refused) {
+    const auto& selected = strip->selectThumbnailPath();
+    ev = selected && !selected->isEmpty() ? strip->lightOutputValue(*selected) : 0.0f;
+  }
+  // The field shows the value before the alert takes the focus, so that the end of editing
+  // the alert causes finds a valid value.
+  showLightOutput(ev);
+  strip->setLightOutputValue(ev);
+  if (refused) platform::showAlert("20000", "10008", "OK");
 }
 
 // ----- the exposure sheet -----

@@ -67,6 +67,10 @@ public:
   void handleCheckMarkThumbnail();
   void handleMouseDownThumbnail();
   void handleThumbnailMax();
+  // End of editing in the light-output field: a value beyond kMaxLightOutput either way is
+  // refused with "10008" and the selected shot's stored value is put back; the value then
+  // shown is stored on the selected shot.
+  void lightOutCorrectEditting();
   // The view's corners are stored on the selected shot's record.
   void setPatchAction();
   // The one-time corner search on the record at index; true when the target was found.
@@ -134,6 +138,7 @@ private:
   void showShot(const QString& path);
   void fillPanelFromRecord(const PatchDataObject& record);
   void fillPanelFromImage();
+  void showLightOutput(float ev);
   void buildExifSheet();
   void openExifSheet(PatchDataObject& record);
   void removeRecord(const QString& fileName);

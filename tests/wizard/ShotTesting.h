@@ -42,6 +42,19 @@ public:
   }
   ThumbnailView& strip() { return *_wizard->ui()._targetThumbnailView; }
   void click(const std::string& name, bool box) { clickShot(strip(), name, box); }
+  // A new wizard in simple mode for the 25-patch target, on step 4 with the folder's shots.
+  void openSimpleOn(const std::filesystem::path& folder) {
+    _wizard = std::make_unique<Wizard>(&_preferences);
+    _wizard->setOpenQuickMode(true);
+    _wizard->setFolderChooser([folder](QWidget*, std::function<void(int, const QString&)> done) {
+      done(1, QString::fromStdString(folder.string()));
+    });
+    _wizard->loadWindow();
+    _wizard->showWindow();
+    _wizard->selectTargetAction(2);
+    _wizard->nextOperationAction();
+    _wizard->nextOperationAction();
+  }
 
   platform::QtMainThread _mainThread;
   platform::MainThread* _former = nullptr;

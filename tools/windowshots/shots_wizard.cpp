@@ -1,20 +1,96 @@
-// The profile-creation wizard at its steps, in simple and advanced mode, and the
-// exposure-range settings sheet.
+// The profile-creation wizard at its steps, in simple and advanced mode, the exposure-range
+// settings sheet, and the shot pages on a folder of rendered target photographs with the
+// exposure sheet for a shot without EXIF exposure and for a cine shot.
 #include "WindowShots.h"
 
 #include "platform/Preferences.h"
+#include "platform/RecordingAlert.h"
+#include "platform/qt/QtMainThread.h"
 #include "suite/ConfigurationKeys.h"
+#include "views/ThumbnailView.h"
 #include "wizard/ExposureRangeSettingWindowController.h"
 #include "wizard/SimpleProfileWindowController.h"
+#include "wizard/SimpleProfileWizard.h"
 
+#include "TargetRenderer.h"
 #include "TestProfiles.h"
 #include "ui_SimpleProfileWindow.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QMouseEvent>
 
+#include <filesystem>
 #include <memory>
+#include <string>
 
 namespace {
+
+namespace fs = std::filesystem;
+
+// A bracket of 25-patch target photographs at ISO 100, each a grey brighter than the last, the last one
+// without any exposure in its EXIF data; answers their folder.
+fs::path writeShotFolder(windowshots::Shooter& shots) {
+  const fs::path folder = shots.workFolder() / "wizard-shots";
+  fs::create_directories(folder);
+  const int shotCount = 5;
+  for (int i = 0; i < shotCount; ++i) {
+    vkr_test::TargetScene scene;
+    scene.patchType = 2;
+    scene.width = 1000;
+    scene.height = 600;
+    scene.corners =
+        vkr_test::TargetCorners(2, scene.width / 2.0, scene.height / 2.0, scene.width * 0.76, 0);
+    scene.levels.assign(vkr_test::TargetLevelCount(2), 70 + i * 30);
+    scene.markHalf = scene.width * 12 / 500;
+    vkr_test::ExifSpec exif;
+    if (i < shotCount - 1) exif.iso(100).exposureTime(1, 500 >> i).fNumber(56, 10);
+    vkr_test::WriteTargetPhoto(folder / ("IMG_03" + std::to_string(10 + i) + ".JPG"), scene, exif,
+                               vkr_test::PhotoFormat::Jpeg);
+  }
+  return folder;
+}
+
+// The wizard for the 25-patch target on step 4 with the folder's shots and their pictures.
+std::unique_ptr<SimpleProfileWizard> openOnShots(platform::Preferences& preferences,
+                                                 const fs::path& folder, bool cine) {
+  auto wizard = std::make_unique<SimpleProfileWizard>(&preferences);
+  wizard->setOpenQuickMode(!cine);
+  wizard->setFolderChooser([folder](QWidget*, std::function<void(int, const QString&)> done) {
+    done(1, QString::fromStdString(folder.string()));
+  });
+  wizard->loadWindow();
+  wizard->selectTargetAction(2);
+  wizard->nextOperationAction();
+  if (cine) {
+    wizard->nextOperationAction();
+    wizard->ui()._cineModeCINE->setChecked(true);
+    wizard->selectCINEModeAction(2);
+  }
+  wizard->nextOperationAction();
+  wizard->thumbnailLoader().waitForDone();
+  QApplication::processEvents();
+  return wizard;
+}
+
+// Clicks the shot's picture (or check box) in the strip.
+void clickShot(SimpleProfileWizard& wizard, const std::string& name, bool box) {
+  ThumbnailView* strip = wizard.ui()._targetThumbnailView;
+  for (const auto& item : *strip->targetArray())
+    if (fs::path(item->targetFilePath().toStdString()).filename() == name) {
+      const auto& d = item->thumbnailDisps();
+      const QPointF at = box ? d.checkBoxRect().center() : d.imageRect().center();
+      // The strip's geometry is unflipped (y up); the mouse event's is Qt's.
+      const QPointF local(at.x(), strip->height() - at.y());
+      QMouseEvent press(QEvent::MouseButtonPress, local, strip->mapToGlobal(local), Qt::LeftButton,
+                        Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(strip, &press);
+      QMouseEvent release(QEvent::MouseButtonRelease, local, strip->mapToGlobal(local),
+                          Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(strip, &release);
+      return;
+    }
+}
 
 std::unique_ptr<SimpleProfileWindowController> openWizard(platform::Preferences& preferences,
                                                           bool quick, const QString& addTo = {}) {
@@ -57,6 +133,40 @@ WINDOWSHOTS(wizard) {
     wizard->operationModeChange(wizard::kImagesStep);
     wizard->operationModeChange(wizard::kCornersStep);
     shots.grab(wizard->window(), "SimpleProfileWindow-advanced-5-corners", true);
+  }
+  {
+    // The shot pages, with the alerts of the shots' checks kept out of the way.
+    platform::QtMainThread mainThread;
+    platform::MainThread* formerMainThread = platform::MainThread::install(&mainThread);
+    platform::RecordingAlert alert;
+    platform::Alert* formerAlert = platform::Alert::install(&alert);
+    const fs::path folder = writeShotFolder(shots);
+    // Preferences of their own: the windows above leave cine mode in theirs.
+    platform::Preferences shotPreferences("Velmora", shots.workFolder() / "wizard-shots-prefs");
+    shotPreferences.registerDefaults(suite::registeredDefaults());
+    {
+      auto wizard = openOnShots(shotPreferences, folder, false);
+      for (const char* name : {"IMG_0310.JPG", "IMG_0311.JPG"}) clickShot(*wizard, name, true);
+      clickShot(*wizard, "IMG_0311.JPG", false);
+      shots.grab(wizard->window(), "SimpleProfileWindow-shots-4-images", true);
+      // The last shot carries no exposure: the sheet asks for shutter and aperture.
+      clickShot(*wizard, "IMG_0314.JPG", true);
+      shots.grab(wizard->exifSheet(), "ExifSettingSheet-still", true);
+      wizard->endExifSettingAction(true);
+      clickShot(*wizard, "IMG_0314.JPG", false);
+      wizard->nextOperationAction();
+      clickShot(*wizard, "IMG_0310.JPG", false);
+      shots.grab(wizard->window(), "SimpleProfileWindow-shots-5-corners", true);
+    }
+    {
+      // A cine shot always asks for its frame rate and open angle.
+      auto wizard = openOnShots(shotPreferences, folder, true);
+      clickShot(*wizard, "IMG_0312.JPG", true);
+      shots.grab(wizard->exifSheet(), "ExifSettingSheet-cine", true);
+      wizard->endExifSettingAction(false);
+    }
+    platform::Alert::install(formerAlert);
+    platform::MainThread::install(formerMainThread);
   }
   ExposureRangeSettingWindowController sheet(&preferences);
   sheet.loadWindow();
