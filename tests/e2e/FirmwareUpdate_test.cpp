@@ -87,8 +87,7 @@ struct FirmwareRig {
          {suite::keys::VkrUpdateNotificationSettings, false},
          {suite::keys::FirmwareUpdateNotificationSettings, true},
          {suite::keys::VkrFWDownloaderFullPath, (kBuilt / suite::kVelflashBundle).string()},
-         {suite::keys::DownloadDirectory, downloads.string()},
-         {"ProfileLibrarySort", 2}},
+         {suite::keys::DownloadDirectory, downloads.string()}},
         suite::kVelmoraDomain);
   }
 
