@@ -24,6 +24,7 @@
 #include "suite/BuildInfo.h"
 #include "suite/ConfigurationKeys.h"
 #include "suite/SuitePaths.h"
+#include "suite/TestHooks.h"
 #include "wizard/WizardWindows.h"
 
 #include <QApplication>
@@ -52,7 +53,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Velmora: no strings table in %s\n",
                  platform::Bundle::resourcesFolder().c_str());
   platform::Strings::install(&strings);
-  platform::QtAlert alert(strings, mainThread);
+  platform::QtAlert shownAlert(strings, mainThread);
+  suite::AlertNotedForTests alert(shownAlert);
   platform::Alert::install(&alert);
   platform::Preferences preferences(suite::kVelmoraDomain);
   platform::Preferences::install(&preferences);
@@ -67,6 +69,7 @@ int main(int argc, char** argv) {
   {
     app::MainWindowController::Options options;
     options.preferences = &preferences;
+    if (auto folder = suite::testDeviceFolder()) options.stream.deviceFolder = *folder;
     // The update check comes to be after the window it works on; polling calls it from then.
     app::UpdateCheckController* updateCheckOfRun = nullptr;
     options.startUpdateCheck = [&updateCheckOfRun] {

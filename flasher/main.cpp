@@ -25,6 +25,7 @@
 #include "platform/qt/QtStrings.h"
 #include "suite/ConfigurationKeys.h"
 #include "suite/SuitePaths.h"
+#include "suite/TestHooks.h"
 #include "usbSerialDriver.h"
 
 int main(int argc, char** argv) {
@@ -40,7 +41,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Velflash: no strings table in %s\n",
                  platform::Bundle::resourcesFolder().c_str());
   platform::Strings::install(&strings);
-  platform::QtAlert alert(strings, mainThread);
+  platform::QtAlert shownAlert(strings, mainThread);
+  suite::AlertNotedForTests alert(shownAlert);
   platform::Alert::install(&alert);
 
   platform::Preferences own(suite::kVelflashDomain);
@@ -56,6 +58,7 @@ int main(int argc, char** argv) {
   usbSerialDriver serial;
   flasher::SteadyClock clock;
   deviceDataStream::Options options;
+  if (auto folder = suite::testDeviceFolder()) options.deviceFolder = *folder;
   options.pause = [&clock](const std::string&, double seconds) { clock.sleep(seconds); };
   deviceDataStream stream(serial, hid, options);
   flasher::Q612FWDownloader meter(stream, clock, alert);

@@ -19,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdio>
 
 #include <sys/stat.h>
 
@@ -31,12 +30,9 @@ using namespace std::chrono_literals;
 const fs::path kBuilt = fs::path(VELMORA_BINARY_DIR) / "bundles";
 const std::string kNewRelease = "1.01";
 const std::string kNewReleaseDate = "20240131";
-// Window titles: Velmora's main window, its update sheet, Velupdate's window.
-const std::string kVelmoraTitle = "Velmora";
-const std::string kUpdateSheetTitle = "Updates";
+using e2e::kStartBound;
+using e2e::kVelmoraTitle;
 const std::string kVelupdateTitle = "Velupdate";
-// A start of the sanitized test build up to its first window, with a cold font cache.
-constexpr auto kStartBound = 90s;
 // Velupdate's download, unpacking and check of the release (the sanitized Velmora alone is
 // tens of megabytes), then its wait for Velmora.
 constexpr auto kRunBound = 240s;
@@ -48,9 +44,7 @@ std::string zipOf(const fs::path& bundle) {
 }
 
 std::string domainString(const char* key) {
-  // A store of its own each time: the programs write the file under it.
-  platform::Preferences velmora(suite::kVelmoraDomain);
-  return velmora.stringForKey(key).value_or("");
+  return e2e::domainString(suite::kVelmoraDomain, key);
 }
 
 // The installed release of this build, a newer signed one on the server, and Velmora's
@@ -99,18 +93,11 @@ struct UpdateRig {
   // button is the sheet's first control that takes the focus (no meter: the firmware one is
   // off), and the space bar presses it.
   void startAndAcceptTheOffer() {
-    vkr_test::ChildProcess::Options options;
-    options.output = home.home() / "velmora.log";
-    velmora = std::make_unique<vkr_test::ChildProcess>(
-        std::vector<std::string>{(install.velmora / "Velmora").string()}, options);
-    const auto started = std::chrono::steady_clock::now();
-    const auto main = e2e::waitShown(kVelmoraTitle, kStartBound);
-    ASSERT_TRUE(main) << vkr_test::readFile(options.output);
-    const auto sheet = e2e::waitShown(kUpdateSheetTitle, 60s);
-    ASSERT_TRUE(sheet) << "no offer; " << vkr_test::readFile(options.output);
-    std::fprintf(stderr, "offer shown %.1f s after the start\n",
-                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
-    ASSERT_TRUE(e2e::typeKeys(*sheet, {"space"}));
+    auto start =
+        e2e::startVelmoraUntilOffer(install.velmora / "Velmora", home.home() / "velmora.log");
+    velmora = std::move(start.process);
+    ASSERT_TRUE(start.sheet) << start.failure;
+    ASSERT_TRUE(e2e::typeKeys(*start.sheet, {"space"}));
   }
 
   vkr_test::TempXdgHome home;
@@ -171,16 +158,7 @@ TEST(AppUpdate, AVelmoraThatDoesNotQuitKeepsItsRelease) {
                                                         });
 
   // Velupdate gives up with its alert (it has no title); once it is closed, Velupdate ends.
-  std::optional<e2e::Window> alert;
-  std::vector<e2e::Window> others = {*velupdate};
-  const auto giveUp = std::chrono::steady_clock::now() + kRunBound;
-  while (!alert && std::chrono::steady_clock::now() < giveUp) {
-    alert = e2e::waitShown("", kRunBound, others);
-    if (alert && e2e::windowProcess(*alert) != velupdatePid) {
-      others.push_back(*alert);  // a window of another program without a title
-      alert.reset();
-    }
-  }
+  const auto alert = e2e::waitAlertOf(*velupdatePid, kRunBound, {*velupdate});
   ASSERT_TRUE(alert) << "no alert";
   EXPECT_TRUE(platform::ProgramLock::isHeld(platform::kVelmoraLockName));
   EXPECT_EQ(e2e::treeListing(rig.install.folder), rig.oldRelease);

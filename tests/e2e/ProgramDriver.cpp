@@ -3,8 +3,10 @@
 #include "ChildProcess.h"
 #include "FolderFiles.h"
 #include "TempDir.h"
+#include "platform/Preferences.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <thread>
 
 #include <csignal>
@@ -39,6 +41,12 @@ std::optional<Window> waitShown(const std::string& title, std::chrono::seconds b
   return std::stoul(result.output);
 }
 
+std::optional<Window> waitRetitled(const std::string& title, std::chrono::seconds bound) {
+  std::optional<Window> window;
+  waitUntil([&] { return (window = waitShown(title, 1s)).has_value(); }, bound);
+  return window;
+}
+
 bool closeWindow(Window window) {
   return runTool({VELMORA_X11_WINDOW, "close", std::to_string(window)}).status == 0;
 }
@@ -59,6 +67,20 @@ std::optional<pid_t> windowProcess(Window window) {
   return static_cast<pid_t>(std::stol(result.output));
 }
 
+std::optional<Window> waitAlertOf(pid_t pid, std::chrono::seconds bound,
+                                  std::vector<Window> known) {
+  const auto giveUp = std::chrono::steady_clock::now() + bound;
+  while (std::chrono::steady_clock::now() < giveUp) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::seconds>(giveUp - std::chrono::steady_clock::now());
+    const auto window = waitShown("", std::max(left, std::chrono::seconds(1)), known);
+    if (!window) return std::nullopt;
+    if (windowProcess(*window) == pid) return window;
+    known.push_back(*window);  // a window of another program without a title
+  }
+  return std::nullopt;
+}
+
 bool processEnded(pid_t pid) {
   if (::kill(pid, 0) != 0) return true;
   // "<pid> (<name>) <state> ...": the state follows the name's closing parenthesis.
@@ -74,6 +96,35 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::seconds boun
     std::this_thread::sleep_for(50ms);  // looks at what other processes write
   }
   return true;
+}
+
+std::string domainString(std::string_view domain, const char* key) {
+  // A store of its own each time: the programs write the file under it.
+  platform::Preferences preferences{std::string(domain)};
+  return preferences.stringForKey(key).value_or("");
+}
+
+VelmoraStart startVelmoraUntilOffer(const fs::path& executable, const fs::path& log,
+                                    std::vector<std::pair<std::string, std::string>> environment) {
+  VelmoraStart start;
+  vkr_test::ChildProcess::Options options;
+  options.output = log;
+  options.setEnv = std::move(environment);
+  start.process = std::make_unique<vkr_test::ChildProcess>(
+      std::vector<std::string>{executable.string()}, options);
+  const auto started = std::chrono::steady_clock::now();
+  if (!waitShown(kVelmoraTitle, kStartBound)) {
+    start.failure = "no main window; " + vkr_test::readFile(log);
+    return start;
+  }
+  start.sheet = waitShown(kUpdateSheetTitle, 60s);
+  if (!start.sheet) {
+    start.failure = "no offer; " + vkr_test::readFile(log);
+    return start;
+  }
+  std::fprintf(stderr, "offer shown %.1f s after the start\n",
+               std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+  return start;
 }
 
 std::string treeListing(const fs::path& folder) {
