@@ -50,9 +50,12 @@ QPixmap bundlePicture(const char* name) {
       .scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
-bool launchBundle(const std::filesystem::path& bundle) {
+std::optional<qint64> launchBundle(const std::filesystem::path& bundle) {
   const std::filesystem::path executable = bundle / bundle.stem();
-  return QProcess::startDetached(QString::fromStdString(executable.string()), {});
+  qint64 pid = 0;
+  if (!QProcess::startDetached(QString::fromStdString(executable.string()), {}, {}, &pid))
+    return std::nullopt;
+  return pid;
 }
 
 QString qt(const std::string& text) {
@@ -157,13 +160,15 @@ void UpdateConfirmSource::setMeterInformation(int meterID) {
 
 bool UpdateConfirmSource::launch(const char* pathKey) {
   const auto path = _preferences.stringForKey(pathKey);
-  if (!_options.launch(*path)) {
+  const std::optional<qint64> pid = _options.launch(*path);
+  if (!pid) {
     // Nothing would report back: say so and give the meter and Cancel back.
     platform::showAlert("20000", kLaunchFailedMessage);
     _ui->_cancelButton->setEnabled(true);
     _center.postNotificationName(kMeterTimerRestartRequest);
     return false;
   }
+  if (_options.watchUtility) _options.watchUtility(*pid);
   return true;
 }
 

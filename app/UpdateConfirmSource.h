@@ -36,9 +36,13 @@ class UpdateConfirmSource : public QObject {
 
 public:
   struct Options {
-    // Starts the program of a bundle path; false when it could not be started. By default
-    // the bundle's executable (its name without ".app") through QProcess, no shell.
-    std::function<bool(const std::filesystem::path& bundle)> launch;
+    // Starts the program of a bundle path and answers its process ID; none when it could not
+    // be started. By default the bundle's executable (its name without ".app") through
+    // QProcess, no shell.
+    std::function<std::optional<qint64>(const std::filesystem::path& bundle)> launch;
+    // Given each started utility's process ID, so the meter polling that the utility stopped
+    // comes back when the process ends, even when its report never arrives.
+    std::function<void(qint64 pid)> watchUtility;
     // The channel's folder (tests use one of their own); the runtime folder by default.
     std::optional<std::filesystem::path> channelFolder;
     std::string velflashDomain;  // the utilities' own domains; suite's names by default

@@ -106,8 +106,13 @@ int main(int argc, char** argv) {
     wizard::addWizardWindows(controller, factories, &preferences);
     controller.setProfileWindowFactories(std::move(factories));
     // The update sheet, and the channel's server that the utilities report to, for the run.
+    app::UpdateConfirmSource::Options confirmOptions;
+    confirmOptions.watchUtility = [&controller](qint64 pid) {
+      controller.meterPoller().watchUtility(pid);
+    };
     app::UpdateConfirmSource updateConfirm(controller.window(), preferences,
-                                           platform::NotificationCenter::defaultCenter());
+                                           platform::NotificationCenter::defaultCenter(),
+                                           std::move(confirmOptions));
     controller.addBlockingWindow(updateConfirm.window());
     app::UpdateCheckController::Options checkOptions;
     checkOptions.currentVkr = suite::buildVersion();

@@ -61,7 +61,7 @@ protected:
   std::unique_ptr<UpdateConfirmSource> makeSource() {
     UpdateConfirmSource::Options options;
     options.channelFolder = channel.path();
-    options.launch = [](const std::filesystem::path&) { return true; };
+    options.launch = [](const std::filesystem::path&) { return std::optional<qint64>(1); };
     return std::make_unique<UpdateConfirmSource>(nullptr, preferences, center, options);
   }
   std::unique_ptr<UpdateCheckController> makeCheck(UpdateConfirmSource& source) {

@@ -70,8 +70,10 @@ protected:
     UpdateConfirmSource::Options options;
     options.launch = [this](const std::filesystem::path& bundle) {
       launched.push_back(bundle.string());
-      return launchWorks;
+      return launchWorks ? std::optional<qint64>(kFirstPid + static_cast<qint64>(launched.size()))
+                         : std::nullopt;
     };
+    options.watchUtility = [this](qint64 pid) { watched.push_back(pid); };
     options.channelFolder = channel.path();
     options.velflashDomain = "velflash";
     options.velupdateDomain = "velupdate";
@@ -88,7 +90,9 @@ protected:
   platform::NotificationCenter center;
   std::vector<platform::ObserverToken> observers;
   std::vector<std::string> posted;
+  static constexpr qint64 kFirstPid = 4241;
   std::vector<std::string> launched;
+  std::vector<qint64> watched;  // the process IDs handed on to the polling's watch
   bool launchWorks = true;
 };
 
@@ -119,6 +123,7 @@ TEST_F(UpdateConfirmSourceTest, AFirmwareHandOverWritesVelflashsTaskAndLaunchesI
   QTest::mouseClick(source->ui()._firmUpdateButton, Qt::LeftButton);
 
   EXPECT_EQ(launched, std::vector<std::string>{"/opt/suite/Velflash.app"});
+  EXPECT_EQ(watched, std::vector<qint64>{kFirstPid + 1});
   EXPECT_EQ(posted, std::vector<std::string>{"MeterTimerStopRequest"});
   EXPECT_FALSE(source->ui()._firmUpdateButton->isEnabled());
   EXPECT_FALSE(source->ui()._vkrUpdateButton->isEnabled());
@@ -171,6 +176,7 @@ TEST_F(UpdateConfirmSourceTest, AFailedLaunchIsToldAndGivesPollingAndCancelBack)
                              vkr_test::sampleRadioMeter(12));
   source->ui()._cancelButton->setEnabled(false);
   source->firmUpdateAction();
+  EXPECT_TRUE(watched.empty());
   ASSERT_EQ(alert.requests().size(), 1u);
   EXPECT_EQ(alert.requests()[0].messageId, "53179");
   EXPECT_EQ(posted,
