@@ -27,11 +27,16 @@ set(VELMORA_TEST_SUPPORT_DIR ${CMAKE_CURRENT_LIST_DIR}/../tests/support)
 # Test's own sharding, so one long program keeps several cores busy instead of one. Every
 # shard is a process of its own, as every folder's program already is beside the others: no
 # test may hold a fixed port, folder or display that another test of the program also uses.
-# The shards start first (they are the long ones), and the caller gets their names in
-# VELMORA_GTEST_NAMES to set the rest of their properties.
+# COST s, about the seconds one shard takes, lets a run without timings of its own yet (a
+# fresh clone) start the longest first; without it a shard counts as 100 s, ahead of the
+# programs that are not split. The caller gets the tests' names in VELMORA_GTEST_NAMES to set
+# the rest of their properties.
 #   velmora_add_gtest(NAME app_tests SHARDS 8 COMMAND app_tests)
 function(velmora_add_gtest)
-  cmake_parse_arguments(G "" "NAME;SHARDS" "COMMAND" ${ARGN})
+  cmake_parse_arguments(G "" "NAME;SHARDS;COST" "COMMAND" ${ARGN})
+  if(NOT G_COST)
+    set(G_COST 100)
+  endif()
   if(NOT G_SHARDS OR G_SHARDS LESS 2)
     add_test(NAME ${G_NAME} COMMAND ${G_COMMAND})
     set(VELMORA_GTEST_NAMES ${G_NAME} PARENT_SCOPE)
@@ -43,7 +48,7 @@ function(velmora_add_gtest)
     math(EXPR number "${index} + 1")
     set(name ${G_NAME}_${number}of${G_SHARDS})
     add_test(NAME ${name} COMMAND ${G_COMMAND})
-    set_tests_properties(${name} PROPERTIES COST 1000
+    set_tests_properties(${name} PROPERTIES COST ${G_COST}
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${G_SHARDS};GTEST_SHARD_INDEX=${index}")
     list(APPEND names ${name})
   endforeach()
