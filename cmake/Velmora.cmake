@@ -22,13 +22,48 @@ endfunction()
 
 set(VELMORA_TEST_SUPPORT_DIR ${CMAKE_CURRENT_LIST_DIR}/../tests/support)
 
+# A Google Test program as CTest tests: one test named NAME, or with SHARDS n, n tests
+# NAME_1of<n> ... NAME_<n>of<n>, each running its share of the program's tests through Google
+# Test's own sharding, so one long program keeps several cores busy instead of one. Every
+# shard is a process of its own, as every folder's program already is beside the others: no
+# test may hold a fixed port, folder or display that another test of the program also uses.
+# COST s, about the seconds one shard takes, lets a run without timings of its own yet (a
+# fresh clone) start the longest first; without it a shard counts as 100 s, ahead of the
+# programs that are not split. The caller gets the tests' names in VELMORA_GTEST_NAMES to set
+# the rest of their properties.
+#   velmora_add_gtest(NAME app_tests SHARDS 8 COMMAND app_tests)
+function(velmora_add_gtest)
+  cmake_parse_arguments(G "" "NAME;SHARDS;COST" "COMMAND" ${ARGN})
+  if(NOT G_COST)
+    set(G_COST 100)
+  endif()
+  if(NOT G_SHARDS OR G_SHARDS LESS 2)
+    add_test(NAME ${G_NAME} COMMAND ${G_COMMAND})
+    set(VELMORA_GTEST_NAMES ${G_NAME} PARENT_SCOPE)
+    return()
+  endif()
+  set(names)
+  math(EXPR last "${G_SHARDS} - 1")
+  foreach(index RANGE ${last})
+    math(EXPR number "${index} + 1")
+    set(name ${G_NAME}_${number}of${G_SHARDS})
+    add_test(NAME ${name} COMMAND ${G_COMMAND})
+    set_tests_properties(${name} PROPERTIES COST ${G_COST}
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${G_SHARDS};GTEST_SHARD_INDEX=${index}")
+    list(APPEND names ${name})
+  endforeach()
+  set(VELMORA_GTEST_NAMES ${names} PARENT_SCOPE)
+endfunction()
+
 # One test executable per tests/ folder, every *_test.cpp in it, under one CTest label.
 #   velmora_add_test_folder(NAME engine LABEL engine LIBS vkr_engine [QT] [TSAN])
 # QT: a window test; its main creates the Qt application on the offscreen platform. Window
 # tests also carry the label "window".
 # TSAN: the folder's threads are also checked in the ThreadSanitizer build.
+# SHARDS n: the folder's tests run as n CTest tests side by side (see velmora_add_gtest).
 function(velmora_add_test_folder)
-  cmake_parse_arguments(T "QT;TSAN" "NAME;LABEL" "LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(T "QT;TSAN" "NAME;LABEL;SHARDS" "LIBS;SOURCES" ${ARGN})
+  set(VELMORA_GTEST_NAMES "" PARENT_SCOPE)
   if(VELMORA_SANITIZE MATCHES "thread" AND NOT T_TSAN)
     return()
   endif()
@@ -50,12 +85,14 @@ function(velmora_add_test_folder)
   if(VELMORA_SANITIZE MATCHES "thread")
     list(APPEND labels tsan)
   endif()
-  add_test(NAME ${exe} COMMAND ${exe})
-  set_tests_properties(${exe} PROPERTIES LABELS "${labels}" TIMEOUT 900
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
+  velmora_add_gtest(NAME ${exe} SHARDS ${T_SHARDS} COMMAND ${exe})
+  set_tests_properties(${VELMORA_GTEST_NAMES} PROPERTIES LABELS "${labels}" TIMEOUT 900)
+  set_property(TEST ${VELMORA_GTEST_NAMES} APPEND PROPERTY ENVIRONMENT
+    "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
   if(TARGET velmora_all_tests)
     add_dependencies(velmora_all_tests ${exe})
   endif()
+  set(VELMORA_GTEST_NAMES ${VELMORA_GTEST_NAMES} PARENT_SCOPE)
 endfunction()
 
 # A fuzz target: a source defining LLVMFuzzerTestOneInput. In the ordinary build it is

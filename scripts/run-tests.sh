@@ -17,6 +17,25 @@ ctest --test-dir build/asan --output-on-failure -j"$jobs"
 # root may touch, so a run as root alone would hide such faults. (Run as an ordinary user,
 # the run above already was one.)
 if [ "$(id -u)" -eq 0 ]; then
+  # A tree cloned into root's own home lies behind a folder closed to everyone else: for the
+  # run, the folders above the tree that others cannot pass let them pass (search alone, no
+  # listing), and are closed again afterwards, whatever the run's outcome.
+  opened=()
+  close_again() {
+    local folder
+    for folder in "${opened[@]}"; do chmod o-x "$folder"; done
+    opened=()
+  }
+  trap close_again EXIT
+  folder=$top
+  while :; do
+    if (( (8#$(stat -c %a "$folder") & 1) == 0 )); then
+      chmod o+x "$folder"
+      opened+=("$folder")
+    fi
+    [ "$folder" = / ] && break
+    folder=$(dirname "$folder")
+  done
   plain_home=$(mktemp -d)
   mkdir -p build/asan/Testing
   chown -R nobody:nogroup "$plain_home" build/asan/Testing
@@ -25,6 +44,8 @@ if [ "$(id -u)" -eq 0 ]; then
     -u DBUS_SESSION_BUS_ADDRESS HOME="$plain_home" \
     ctest --test-dir build/asan --output-on-failure -j"$jobs" -L '^(usb|meter|window)$'
   rm -rf "$plain_home"
+  close_again
+  trap - EXIT
 fi
 
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=thread -DVELMORA_BUILD_BENCH=OFF
