@@ -342,14 +342,18 @@ void MeterPoller::jobEnded(Job* job) {
 // ----- sleep and wake
 
 void MeterPoller::goToSleep(unsigned reason, bool& flag) {
-  // A worker's operation is never cut short; otherwise the meter is released for the sleep.
-  if (!(_pausedFor & kWorker)) {
+  setPaused(reason, true);
+  flag = true;
+  // A worker's operation is never cut short; otherwise the meter is released for the sleep,
+  // once a tick's look at the meter that is still out has come back (closing under it would
+  // race with it, and it could open the meter again after the close).
+  if (_pausedFor & kWorker) return;
+  whenWorkerIdle([this, reason] {
+    if (!(_pausedFor & reason) || (_pausedFor & kWorker)) return;
     _m.live.driverClose();
     _m.backUp.setOpenState(false);
     _m.update.setOpenState(false);
-  }
-  setPaused(reason, true);
-  flag = true;
+  });
 }
 
 void MeterPoller::wake(unsigned reason, bool& flag) {

@@ -20,10 +20,10 @@ bool ManualMainThread::isMainThread() const {
 }
 
 void ManualMainThread::enqueue(Block block) {
-  {
-    std::lock_guard lock(_mutex);
-    _queue.push_back(std::move(block));
-  }
+  // Notified under the lock: the destructor takes the lock before it drops the queue, so the
+  // condition variable is never destroyed while a poster is still inside notify_all().
+  std::lock_guard lock(_mutex);
+  _queue.push_back(std::move(block));
   _queued.notify_all();
 }
 

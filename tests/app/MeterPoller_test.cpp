@@ -410,7 +410,9 @@ TEST(MeterPoller, SleepReleasesTheMeterAndTheSplashIsStillLookedAt) {
   ASSERT_TRUE(rig.live.checkConnection());  // the meter open again
   ASSERT_TRUE(rig.live.getOpenState());
   rig.poller->macOSXSleepNotification();
-  EXPECT_FALSE(rig.live.getOpenState());
+  // Released at once, or as soon as a tick's look at the meter still out has come back.
+  ASSERT_TRUE(processEventsUntil([&] { return !rig.live.getOpenState(); }));
+  QCoreApplication::processEvents();
   EXPECT_FALSE(rig.serial.getOpenStauts());
   EXPECT_FALSE(rig.backUp.getOpenState());
   EXPECT_FALSE(rig.update.getOpenState());
