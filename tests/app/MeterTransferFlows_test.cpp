@@ -422,9 +422,6 @@ TEST_P(MeterFlows, ABackupWrittenAndRestoredGivesTheMeterBack) {
   EXPECT_FALSE(rig.sheet()->isVisible());
   EXPECT_EQ(meterContents(rig.meter.state(), slots), meterContents(changed, slots));
 
-  // The whole-backup write over the serial link fails part-way ("20005") in some runs, as the
-  // factory set's does (see below); the restore is shown over HID for every family.
-  if (GetParam().link == Link::Serial) return;
   rig.panels.opens = {backup};
   rig.trigger("_kTranceferBackupMenuItem");
   rig.closeResultPage();
@@ -440,10 +437,6 @@ TEST_P(MeterFlows, ABackupWrittenAndRestoredGivesTheMeterBack) {
 }
 
 TEST_P(MeterFlows, AResetGivesTheFactorySet) {
-  // Over the serial link the whole-slot write of the factory set fails part-way ("20005") in
-  // most runs, the last exchange a word read-back; left for the meter operations to find. The
-  // Q-612 family's reset is shown over HID.
-  if (GetParam().link == Link::Serial) GTEST_SKIP() << "factory set over the serial link";
   FlowRig rig(GetParam());
   ASSERT_TRUE(rig.read);
   // Cancel leaves the meter alone, OK puts the factory set in.
