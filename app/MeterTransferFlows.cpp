@@ -636,10 +636,16 @@ void MeterTransferFlows::resetMeter() {
 void MeterTransferFlows::checkBackUp() {
   fileData& files = _main.backupFileData();
   _main.setMenuActive(false);
+  // Polling goes on while the viewer runs; its mirror of the attached meter (or of none)
+  // must not retype the file shown, or the viewer and its printed page would read the
+  // file's slots in another model's layout, or in none.
+  MeterPoller& poller = _main.meterPoller();
+  poller.holdBackUpCopy(true);
   files.saveConnectionModelType();
   const auto path = files.loadFile(false);
   if (path) _backUpDataSource->runModal();
   files.loadConnectionModelType();
+  poller.holdBackUpCopy(false);
   _main.setMenuActive(true);
   Q_EMIT flowEnded();
 }

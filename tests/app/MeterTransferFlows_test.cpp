@@ -20,13 +20,17 @@
 #include "platform/RecordingAlert.h"
 #include "platform/qt/QtMainThread.h"
 #include "suite/SuitePaths.h"
+#include "views/PrintPreviewWindowController.h"
 
 #include <QAction>
 #include <QDialog>
 #include <QMainWindow>
+#include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -523,6 +527,99 @@ TEST_P(MeterFlows, AFaultMidFlowEndsWithTheMeterAlertAndLeavesTheWindowUsable) {
     poller.macOSXWakeNotification();
     EXPECT_TRUE(processEventsUntil([&] { return rig.windowUsable(); }));
   }
+}
+
+namespace {
+
+// Prints into a PDF of the test's without asking.
+struct PdfDialogs : views::PrintDialogs {
+  fs::path pdf;
+  bool runPrintDialog(QPrinter& printer, QWidget*) override {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf.string()));
+    return true;
+  }
+  bool runPageSetupDialog(QPrinter&, QWidget*) override { return true; }
+};
+
+// The words of each line of a printed PDF, as poppler lays the text out.
+std::vector<QStringList> printedLines(const fs::path& pdf) {
+  QProcess text;
+  text.start("pdftotext", {"-layout", QString::fromStdString(pdf.string()), "-"});
+  EXPECT_TRUE(text.waitForFinished(60000));
+  std::vector<QStringList> lines;
+  for (const QString& line : QString::fromUtf8(text.readAllStandardOutput()).split('\n'))
+    lines.push_back(line.split(' ', Qt::SkipEmptyParts));
+  return lines;
+}
+
+QString tenthsText(int tenths) {
+  const QString digits = QString::number(std::abs(tenths) / 10.0, 'f', 1);
+  return tenths > 0 ? "+" + digits : tenths < 0 ? "-" + digits : digits;
+}
+
+}  // namespace
+
+// The viewer runs while polling goes on; its printed table is the file's, whatever the
+// polling finds attached (here: nothing, the meter having gone).
+TEST(BackUpViewerRoad, ThePrintedTableHoldsTheFilesValuesWhilePollingGoesOn) {
+  FlowRig rig({Link::Hid, 20});
+  ASSERT_TRUE(rig.read);
+  const metersim::MeterState meter = rig.meter.state();
+  const std::string backup = (rig.documents / "q905.csv").string();
+  rig.panels.saves = {backup};
+  rig.trigger("_kReadBackupMenuItem");
+  rig.closeResultPage();
+  ASSERT_TRUE(fs::exists(backup));
+
+  app::MeterPoller& poller = rig.controller->meterPoller();
+  int probes = 0;
+  QObject::connect(&poller, &app::MeterPoller::probed, [&] { ++probes; });
+  rig.endpoint.reset();
+  ASSERT_TRUE(processEventsUntil([&] { return !poller.meterAttached(); }));
+
+  // The print settings are kept in the preferences.
+  struct SharedPrefs {
+    platform::Preferences* former;
+    ~SharedPrefs() { platform::Preferences::install(former); }
+  } shared{platform::Preferences::install(&rig.prefs)};
+  app::BackUpDataSource& viewer = *rig.controller->transferFlows().backUpDataSource();
+  PdfDialogs dialogs;
+  dialogs.pdf = rig.documents / "table.pdf";
+  viewer.setPrintDialogs(&dialogs);
+  rig.panels.opens = {backup};
+  bool polled = false;
+  QTimer::singleShot(0, [&] {
+    const int before = probes;
+    polled = processEventsUntil([&] { return probes >= before + 3; });
+    QTest::mouseClick(viewer.window()->findChild<QPushButton*>("_printButton"), Qt::LeftButton);
+    QTest::mouseClick(viewer.window()->findChild<QPushButton*>("_returnMainButton"),
+                      Qt::LeftButton);
+  });
+  rig.trigger("_kCheckBackupMenuItem");
+  EXPECT_TRUE(polled);
+  ASSERT_TRUE(fs::exists(dialogs.pdf));
+
+  mediaData q905;
+  q905.setConnectionMeterID(20);
+  const std::vector<std::string> isos = *q905.getISODataArray();
+  const auto values = decodeSection(meter.slotData[0], 20, mediaData::IncidenceRegular);
+  ASSERT_EQ(values.size(), isos.size());
+  const std::vector<QStringList> lines = printedLines(dialogs.pdf);
+  for (std::size_t i = 0; i < isos.size(); ++i) {
+    const MeterValues& v = values[i];
+    const QStringList row{QString::fromStdString(isos[i]),
+                          tenthsText(v.centre),
+                          tenthsText(v.below + v.drm),
+                          tenthsText(v.drm),
+                          tenthsText(v.drp),
+                          tenthsText(v.drp + v.above)};
+    EXPECT_NE(std::find(lines.begin(), lines.end(), row), lines.end())
+        << row.join(' ').toStdString();
+  }
+  // Closed, the viewer gives the copy back to the polling.
+  EXPECT_TRUE(processEventsUntil(
+      [&] { return rig.controller->backUpMediaData().getConnectionMeterID() == -1; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, MeterFlows,

@@ -83,6 +83,8 @@ WINDOWSHOTS(transfer) {
 
     app::BackUpDataSource& viewer = *flows.backUpDataSource();
     mediaData& backUp = controller.backUpMediaData();
+    // As while the main window runs the viewer: polling must not retype the shown backup.
+    controller.meterPoller().holdBackUpCopy(true);
     for (int meterID : {2, 20}) {
       fillFromMeter(backUp, meterID);
       const std::string file = "METER SET " + std::to_string(meterID) + ".csv";
@@ -99,6 +101,7 @@ WINDOWSHOTS(transfer) {
     if (viewer.printBackUp()) shots.wrote(pdf.pdf);
     platform::Preferences::install(formerPrefs);
     viewer.window()->hide();
+    controller.meterPoller().holdBackUpCopy(false);
     controller.window()->hide();
   }
   platform::MainThread::install(former);
