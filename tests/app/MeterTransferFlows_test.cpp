@@ -234,7 +234,7 @@ struct FlowRig {
   }
 
   int slots() const { return c.meterID == 2 || c.meterID == 3 ? 3 : 10; }
-  QDialog* sheet() const { return controller->transferFlows().progressSheet(); }
+  app::ReadToExpmeterSheet* sheet() const { return controller->transferFlows().progressSheet(); }
   QDialog* confirm() const { return controller->transferFlows().confirmSheet(); }
   QStackedWidget* pages() const { return sheet()->findChild<QStackedWidget*>("_changeView"); }
   void trigger(const char* item) {
@@ -248,8 +248,8 @@ struct FlowRig {
     ASSERT_NE(b, nullptr) << button;
     QTest::mouseClick(b, Qt::LeftButton);
   }
-  // Waits for the result page, closes it and waits for the flow's end.
-  void closeResultPage() {
+  // Waits for the result page, closes it (by its button or Esc) and waits for the flow's end.
+  void closeResultPage(bool byEscape = false) {
     const int ended = flowsEnded;
     ASSERT_TRUE(processEventsUntil([&] {
       return sheet()->isVisible() && pages()->currentIndex() == 1;
@@ -266,7 +266,10 @@ struct FlowRig {
                tail += t[i].substr(0, 12) + " ";
              return tail;
            }();
-    press(sheet(), "_closeExpmeterButton");
+    if (byEscape)
+      QTest::keyClick(sheet(), Qt::Key_Escape);
+    else
+      QTest::mouseClick(sheet()->closeButton(), Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([&] { return flowsEnded > ended; }));
   }
   bool windowUsable() {
@@ -450,7 +453,11 @@ TEST_P(MeterFlows, AResetGivesTheFactorySet) {
   EXPECT_EQ(rig.meter.state().resetCount, 0);
   rig.trigger("_kResetMenuItem");
   rig.press(rig.confirm(), "_confirmOKButton");
-  rig.closeResultPage();
+  // Esc does not end the sheet while the meter works; on the result page it ends the flow as
+  // the close button does.
+  QTest::keyClick(rig.sheet(), Qt::Key_Escape);
+  EXPECT_TRUE(rig.sheet()->isVisible());
+  rig.closeResultPage(true);
   const metersim::MeterState reset = rig.meter.state();
   if (GetParam().meterID == 2) {
     // The reset file's values: centre 0, DRM -2.5 with -1.0 below, DRP +2.5 with +1.0 above.
