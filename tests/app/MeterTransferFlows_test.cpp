@@ -8,6 +8,7 @@
 #include "app/MeterTransferFlows.h"
 
 #include "MeterSimulator.h"
+#include "fileData.h"
 #include "PrivateBus.h"
 #include "ResetFiles.h"
 #include "TempDir.h"
@@ -568,22 +569,29 @@ QString tenthsText(int tenths) {
 }  // namespace
 
 // The viewer runs while polling goes on; its printed table is the file's, whatever the
-// polling finds attached (here: nothing, the meter having gone).
+// polling finds attached (here a meter of another family).
 TEST(BackUpViewerRoad, ThePrintedTableHoldsTheFilesValuesWhilePollingGoesOn) {
-  FlowRig rig({Link::Hid, 20});
+  FlowRig rig({Link::Hid, 2});
   ASSERT_TRUE(rig.read);
-  const metersim::MeterState meter = rig.meter.state();
+  // A Q-905 backup, written by the backup files' own writer.
+  const metersim::MeterState meter = metersim::makeMeterState(20);
   const std::string backup = (rig.documents / "q905.csv").string();
-  rig.panels.saves = {backup};
-  rig.trigger("_kReadBackupMenuItem");
-  rig.closeResultPage();
-  ASSERT_TRUE(fs::exists(backup));
-
+  {
+    mediaData image;
+    image.setConnectionMeterID(20);
+    for (int slot = 1; slot <= mediaData::kSlotCount; ++slot) {
+      image.setStructC_cameraInfo(slot, meter.slotNameText(slot));
+      auto bytes = meter.slotData[static_cast<std::size_t>(slot - 1)];
+      bytes.resize(mediaData::kHIDSlotSize, 0);
+      image.setSlotData(slot, bytes);
+    }
+    fileData writer;
+    writer.setMediaData(&image);
+    ASSERT_TRUE(writer.saveCVSFile(backup));
+  }
   app::MeterPoller& poller = rig.controller->meterPoller();
   int probes = 0;
   QObject::connect(&poller, &app::MeterPoller::probed, [&] { ++probes; });
-  rig.endpoint.reset();
-  ASSERT_TRUE(processEventsUntil([&] { return !poller.meterAttached(); }));
 
   // The print settings are kept in the preferences.
   struct SharedPrefs {
@@ -625,8 +633,7 @@ TEST(BackUpViewerRoad, ThePrintedTableHoldsTheFilesValuesWhilePollingGoesOn) {
         << row.join(' ').toStdString();
   }
   // Closed, the viewer gives the copy back to the polling.
-  EXPECT_TRUE(processEventsUntil(
-      [&] { return rig.controller->backUpMediaData().getConnectionMeterID() == -1; }));
+  EXPECT_EQ(rig.controller->backUpMediaData().getConnectionMeterID(), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, MeterFlows,
