@@ -62,8 +62,14 @@ bool usbSerialDriver::driverUsbSerialCheck(const std::optional<std::string>& pat
 bool usbSerialDriver::openUsbSerial(const std::string& path) {
   std::lock_guard oc(_openCloseLock);
   {
+    // The meter images share one link and each keeps its own idea of whether it is open:
+    // an image that counts it closed opens it while another holds it. That open is the link
+    // already there, as on the HID transport; another device is refused.
     std::lock_guard fdLock(_fdLock);
-    if (fFileDescriptor) return false;  // open only on a closed transport
+    if (fFileDescriptor) {
+      std::lock_guard buf(lockReciveData);
+      return _linkOpen && targetDriverName == path;
+    }
   }
   if (_reader.joinable()) _reader.join();  // a reader that ended when its meter went away
   platform::OwnedFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));

@@ -231,7 +231,7 @@ void MeterPoller::mirrorInto(mediaData& copy, bool open) {
 }
 
 void MeterPoller::mirror(bool open) {
-  mirrorInto(_m.backUp, open);
+  if (!_backUpHeld) mirrorInto(_m.backUp, open);
   mirrorInto(_m.update, open);
 }
 

@@ -141,6 +141,10 @@ public:
   // done runs on the GUI thread once no worker runs or waits; at once when none does.
   void whenWorkerIdle(std::function<void()> done) override;
 
+  // While the backup viewer shows a file, the backup copy stands for that file's meter
+  // model, not for the meter attached: the mirror leaves it alone until released.
+  void holdBackUpCopy(bool held) { _backUpHeld = held; }
+
   const QImage& getMeterImage() const;
 
   // State, for the window and the tests.
@@ -204,6 +208,7 @@ private:
   // is unplugged.
   std::optional<std::string> _failedDevice;
   std::uint64_t _ticks = 0;
+  bool _backUpHeld = false;
 
   // One worker at a time; later ones wait in order.
   std::unique_ptr<Job> _job;

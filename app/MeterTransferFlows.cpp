@@ -4,9 +4,9 @@
 
 #include "app/BackUpDataSource.h"
 #include "app/MainWindowController.h"
+#include "app/ReadToExpmeterSheet.h"
 
 #include "ui_ConfirmSheet.h"
-#include "ui_MeterTransferProgressSheet.h"
 
 #include "VKRLib_Brivant.h"
 #include "VKRLib_BrivantPatchIdentifier.h"
@@ -22,10 +22,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMainWindow>
-#include <QPixmap>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -235,10 +232,7 @@ bool backupFileNameIsAcceptable(const std::string& name) {
 // ----- the flows -----
 
 MeterTransferFlows::MeterTransferFlows(MainWindowController& main, Options options)
-    : _main(main),
-      _options(std::move(options)),
-      _confirmUi(std::make_unique<Ui::ConfirmSheet>()),
-      _sheetUi(std::make_unique<Ui::MeterTransferProgressSheet>()) {
+    : _main(main), _options(std::move(options)), _confirmUi(std::make_unique<Ui::ConfirmSheet>()) {
   if (_options.panels == nullptr) {
     _desktopPanels = std::make_unique<DesktopBackUpFilePanels>([this] { return mainWindow(); });
     _options.panels = _desktopPanels.get();
@@ -255,12 +249,11 @@ MeterTransferFlows::MeterTransferFlows(MainWindowController& main, Options optio
   connect(_confirmUi->_confirmCancelButton, &QPushButton::clicked, _confirmSheet.data(),
           [this] { _confirmSheet->done(0); });
 
-  _readToExpmeterSheet = new QDialog(mainWindow());
-  _sheetUi->setupUi(_readToExpmeterSheet);
-  platform::localize(_readToExpmeterSheet);
-  // The sheet closes by its result page only, never by Esc while the meter works.
+  _readToExpmeterSheet = new ReadToExpmeterSheet(mainWindow());
+  // The sheet closes by its result page only (its button or Esc there), never while the meter
+  // works; however it closed, the flow goes on from there.
   _readToExpmeterSheet->setWindowFlag(Qt::WindowCloseButtonHint, false);
-  connect(_sheetUi->_closeExpmeterButton, &QPushButton::clicked, this,
+  connect(_readToExpmeterSheet.data(), &QDialog::finished, this,
           &MeterTransferFlows::closeExpmeterSheet);
   _main.addBlockingWindow(_confirmSheet.data());
   _main.addBlockingWindow(_readToExpmeterSheet.data());
@@ -344,12 +337,8 @@ void MeterTransferFlows::wirePoller() {
 
 void MeterTransferFlows::showProgressSheet(const QImage& from, const QImage& to,
                                            const char* textID) {
-  _sheetUi->_transferImage1->setPixmap(QPixmap::fromImage(from));
-  _sheetUi->_transferImage2->setPixmap(QPixmap::fromImage(to));
-  _sheetUi->_progressText1->setText(localized(textID));
-  _sheetUi->_readIndicator->setValue(0);
-  _sheetUi->_changeView->setCurrentIndex(0);
-  _main.deviceProgressIndicator().setProgressBar(_sheetUi->_readIndicator);
+  _readToExpmeterSheet->showProgress(from, to, textID);
+  _main.deviceProgressIndicator().setProgressBar(_readToExpmeterSheet->indicator());
 }
 
 void MeterTransferFlows::beginConfirm(const char* textID, std::function<void(int)> didEnd) {
@@ -440,16 +429,13 @@ void MeterTransferFlows::writeEnded() {
     endFlow();
     return;
   }
-  _sheetUi->_changeView->setCurrentIndex(1);
-  _sheetUi->_progressText1->setText(localized(kWrittenTextID));
+  _readToExpmeterSheet->showResult(kWrittenTextID);
 }
 
 void MeterTransferFlows::closeExpmeterSheet() {
-  const int code = _sendComplete ? 1 : 0;
-  _readToExpmeterSheet->done(code);
   auto next = std::move(_afterClose);
   _afterClose = nullptr;
-  if (next) next(code);
+  if (next) next(_sendComplete ? 1 : 0);
 }
 
 // ----- profile transfer -----
@@ -552,8 +538,7 @@ void MeterTransferFlows::readBackUp() {
           return;
         }
         applyNames(*names);
-        _sheetUi->_changeView->setCurrentIndex(1);
-        _sheetUi->_progressText1->setText(localized(kBackupReadTextID));
+        _readToExpmeterSheet->showResult(kBackupReadTextID);
         _afterClose = [this](int) {
           saveBackUp();
           endFlow();
@@ -636,10 +621,16 @@ void MeterTransferFlows::resetMeter() {
 void MeterTransferFlows::checkBackUp() {
   fileData& files = _main.backupFileData();
   _main.setMenuActive(false);
+  // Polling goes on while the viewer runs; its mirror of the attached meter (or of none)
+  // must not retype the file shown, or the viewer and its printed page would read the
+  // file's slots in another model's layout, or in none.
+  MeterPoller& poller = _main.meterPoller();
+  poller.holdBackUpCopy(true);
   files.saveConnectionModelType();
   const auto path = files.loadFile(false);
   if (path) _backUpDataSource->runModal();
   files.loadConnectionModelType();
+  poller.holdBackUpCopy(false);
   _main.setMenuActive(true);
   Q_EMIT flowEnded();
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "meter/BackUpViewer.h"
+#include "app/ReadToExpmeterSheet.h"
 #include "meter/mediaData.h"
 
 #include <QObject>
@@ -31,7 +32,6 @@ class VKRLib_BrivantPatchParameter;
 
 namespace Ui {
 class ConfirmSheet;
-class MeterTransferProgressSheet;
 }  // namespace Ui
 
 namespace platform {
@@ -112,7 +112,8 @@ public:
   void transferBackUp();
   void checkBackUp();
   void resetMeter();
-  // The result page's close button, for every flow.
+  // The progress sheet has ended (its result page closed, or the sheet ended by the flow):
+  // the flow's next step, if one waits, with 1 after a successful write.
   void closeExpmeterSheet();
 
   bool transferButtonEnableCheck() const;
@@ -125,7 +126,7 @@ public:
   bool sendComplete() const { return _sendComplete; }
   bool loadComplete() const { return _loadComplete; }
   QDialog* confirmSheet() const { return _confirmSheet; }
-  QDialog* progressSheet() const { return _readToExpmeterSheet; }
+  ReadToExpmeterSheet* progressSheet() const { return _readToExpmeterSheet; }
   BackUpDataSource* backUpDataSource() const { return _backUpDataSource.get(); }
   void showProgressSheet(const QImage& from, const QImage& to, const char* textID);
 
@@ -157,8 +158,7 @@ private:
   // The sheets belong to the main window, which may go first.
   QPointer<QDialog> _confirmSheet;
   std::unique_ptr<Ui::ConfirmSheet> _confirmUi;
-  QPointer<QDialog> _readToExpmeterSheet;
-  std::unique_ptr<Ui::MeterTransferProgressSheet> _sheetUi;
+  QPointer<ReadToExpmeterSheet> _readToExpmeterSheet;
   std::unique_ptr<BackUpDataSource> _backUpDataSource;
   // What the result page's close does next (re-read names, save the backup, nothing).
   std::function<void(int)> _afterClose;

@@ -35,10 +35,9 @@ ReadToExpmeterSheet::ReadToExpmeterSheet(QWidget* parent)
 
 ReadToExpmeterSheet::~ReadToExpmeterSheet() = default;
 
-void ReadToExpmeterSheet::showProgress(const QImage& meterPicture, const QImage& pcPicture,
-                                       const char* textID) {
-  _ui->_transferImage1->setPixmap(picture(pcPicture));
-  _ui->_transferImage2->setPixmap(picture(meterPicture));
+void ReadToExpmeterSheet::showProgress(const QImage& from, const QImage& to, const char* textID) {
+  _ui->_transferImage1->setPixmap(picture(from));
+  _ui->_transferImage2->setPixmap(picture(to));
   _ui->_progressText1->setText(QString::fromStdString(platform::localizedString(textID)));
   _ui->_readIndicator->setRange(0, 0);
   _ui->_readIndicator->setValue(0);

@@ -1,7 +1,7 @@
-// The progress sheet of the meter flows ("ReadToExpmeterSheet"): the meter's and the
-// computer's pictures, one text line, and two pages: 0 the progress bar while the meter
-// works, 1 the result with a close button. Begun as a sheet on the main window; closing the
-// result page ends it with 1.
+// The progress sheet of the meter flows ("ReadToExpmeterSheet"), of the main window's and of
+// the settings editor's alike: the pictures of where the data comes from and where it goes,
+// one text line, and two pages: 0 the progress bar while the meter works, 1 the result with a
+// close button. Begun as a sheet on its window; closing the result page ends it with 1.
 #pragma once
 
 #include <QDialog>
@@ -30,8 +30,9 @@ public:
   explicit ReadToExpmeterSheet(QWidget* parent = nullptr);
   ~ReadToExpmeterSheet() override;
 
-  // The progress page: both pictures, the text of the message ID, the bar at 0.
-  void showProgress(const QImage& meterPicture, const QImage& pcPicture, const char* textID);
+  // The progress page: the data goes from the first picture's side to the second's; the text
+  // of the message ID, the bar at 0.
+  void showProgress(const QImage& from, const QImage& to, const char* textID);
   // The result page: the bar stopped, the text line replaced by the message ID's text.
   void showResult(const char* textID);
 

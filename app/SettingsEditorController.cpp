@@ -174,7 +174,7 @@ void SettingsEditorController::saveAction(Tab& tab) {
   _writing = true;
 
   if (!_sheet) _sheet = new ReadToExpmeterSheet(_options.sheetParent);
-  _sheet->showProgress(meterPicture(), _options.pcImage,
+  _sheet->showProgress(_options.pcImage, meterPicture(),
                        custom ? kCustomWritingID : kUserWritingID);
   if (_options.progress) _options.progress->setProgressBar(_sheet->indicator());
   _sheet->setWindowModality(_options.sheetParent ? Qt::WindowModal : Qt::ApplicationModal);

@@ -80,8 +80,8 @@
         <translation>ISO</translation>
     </message>
     <message id="07081">
-        <source>Center</source>
-        <translation>Center</translation>
+        <source>Centre</source>
+        <translation>Centre</translation>
     </message>
     <message id="07082">
         <source>CPM</source>

@@ -199,6 +199,30 @@ TEST_P(LinkFaults, TheCommitPollEnds) {
   EXPECT_TRUE(rig->stream.saveUpdate());
 }
 
+// The meter images share the link, each with its own idea of whether it is open: an open
+// while it is open is that link, on either transport, and one close ends it for all.
+TEST_P(LinkFaults, AnOpenOfTheLinkAlreadyOpenIsThatLink) {
+  auto rig = makeRig();
+  ASSERT_TRUE(rig->open());
+  ASSERT_TRUE(rig->stream.deviseOpen());
+  std::string code;
+  ASSERT_TRUE(rig->stream.getMeterID(code));
+  EXPECT_EQ(code, "0011");
+  EXPECT_EQ(rig->readers(), 1u);
+  if (GetParam() == Link::Serial) {
+    // Another device is not this link.
+    std::filesystem::create_symlink(rig->port->terminalPath(), rig->dev.path() / "other");
+    EXPECT_FALSE(rig->serial.openUsbSerial((rig->dev.path() / "other").string()));
+    EXPECT_TRUE(rig->stream.getMeterID(code));
+  }
+  rig->stream.deviseClose();
+  EXPECT_TRUE(noReaders(*rig));
+  EXPECT_FALSE(rig->hid.getOpenStauts());
+  EXPECT_FALSE(rig->serial.getOpenStauts());
+  ASSERT_TRUE(rig->stream.deviseOpen());
+  EXPECT_TRUE(rig->stream.getMeterID(code));
+}
+
 TEST_P(LinkFaults, ADeviceThatEndsItsSideClosesTheLink) {
   auto rig = makeRig(Seconds{5.0});
   ASSERT_TRUE(rig->open());

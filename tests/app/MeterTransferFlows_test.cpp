@@ -8,6 +8,7 @@
 #include "app/MeterTransferFlows.h"
 
 #include "MeterSimulator.h"
+#include "fileData.h"
 #include "PrivateBus.h"
 #include "ResetFiles.h"
 #include "TempDir.h"
@@ -20,13 +21,17 @@
 #include "platform/RecordingAlert.h"
 #include "platform/qt/QtMainThread.h"
 #include "suite/SuitePaths.h"
+#include "views/PrintPreviewWindowController.h"
 
 #include <QAction>
 #include <QDialog>
 #include <QMainWindow>
+#include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -230,7 +235,7 @@ struct FlowRig {
   }
 
   int slots() const { return c.meterID == 2 || c.meterID == 3 ? 3 : 10; }
-  QDialog* sheet() const { return controller->transferFlows().progressSheet(); }
+  app::ReadToExpmeterSheet* sheet() const { return controller->transferFlows().progressSheet(); }
   QDialog* confirm() const { return controller->transferFlows().confirmSheet(); }
   QStackedWidget* pages() const { return sheet()->findChild<QStackedWidget*>("_changeView"); }
   void trigger(const char* item) {
@@ -244,8 +249,8 @@ struct FlowRig {
     ASSERT_NE(b, nullptr) << button;
     QTest::mouseClick(b, Qt::LeftButton);
   }
-  // Waits for the result page, closes it and waits for the flow's end.
-  void closeResultPage() {
+  // Waits for the result page, closes it (by its button or Esc) and waits for the flow's end.
+  void closeResultPage(bool byEscape = false) {
     const int ended = flowsEnded;
     ASSERT_TRUE(processEventsUntil([&] {
       return sheet()->isVisible() && pages()->currentIndex() == 1;
@@ -262,7 +267,10 @@ struct FlowRig {
                tail += t[i].substr(0, 12) + " ";
              return tail;
            }();
-    press(sheet(), "_closeExpmeterButton");
+    if (byEscape)
+      QTest::keyClick(sheet(), Qt::Key_Escape);
+    else
+      QTest::mouseClick(sheet()->closeButton(), Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([&] { return flowsEnded > ended; }));
   }
   bool windowUsable() {
@@ -422,9 +430,6 @@ TEST_P(MeterFlows, ABackupWrittenAndRestoredGivesTheMeterBack) {
   EXPECT_FALSE(rig.sheet()->isVisible());
   EXPECT_EQ(meterContents(rig.meter.state(), slots), meterContents(changed, slots));
 
-  // The whole-backup write over the serial link fails part-way ("20005") in some runs, as the
-  // factory set's does (see below); the restore is shown over HID for every family.
-  if (GetParam().link == Link::Serial) return;
   rig.panels.opens = {backup};
   rig.trigger("_kTranceferBackupMenuItem");
   rig.closeResultPage();
@@ -440,10 +445,6 @@ TEST_P(MeterFlows, ABackupWrittenAndRestoredGivesTheMeterBack) {
 }
 
 TEST_P(MeterFlows, AResetGivesTheFactorySet) {
-  // Over the serial link the whole-slot write of the factory set fails part-way ("20005") in
-  // most runs, the last exchange a word read-back; left for the meter operations to find. The
-  // Q-612 family's reset is shown over HID.
-  if (GetParam().link == Link::Serial) GTEST_SKIP() << "factory set over the serial link";
   FlowRig rig(GetParam());
   ASSERT_TRUE(rig.read);
   // Cancel leaves the meter alone, OK puts the factory set in.
@@ -453,7 +454,11 @@ TEST_P(MeterFlows, AResetGivesTheFactorySet) {
   EXPECT_EQ(rig.meter.state().resetCount, 0);
   rig.trigger("_kResetMenuItem");
   rig.press(rig.confirm(), "_confirmOKButton");
-  rig.closeResultPage();
+  // Esc does not end the sheet while the meter works; on the result page it ends the flow as
+  // the close button does.
+  QTest::keyClick(rig.sheet(), Qt::Key_Escape);
+  EXPECT_TRUE(rig.sheet()->isVisible());
+  rig.closeResultPage(true);
   const metersim::MeterState reset = rig.meter.state();
   if (GetParam().meterID == 2) {
     // The reset file's values: centre 0, DRM -2.5 with -1.0 below, DRP +2.5 with +1.0 above.
@@ -530,6 +535,105 @@ TEST_P(MeterFlows, AFaultMidFlowEndsWithTheMeterAlertAndLeavesTheWindowUsable) {
     poller.macOSXWakeNotification();
     EXPECT_TRUE(processEventsUntil([&] { return rig.windowUsable(); }));
   }
+}
+
+namespace {
+
+// Prints into a PDF of the test's without asking.
+struct PdfDialogs : views::PrintDialogs {
+  fs::path pdf;
+  bool runPrintDialog(QPrinter& printer, QWidget*) override {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf.string()));
+    return true;
+  }
+  bool runPageSetupDialog(QPrinter&, QWidget*) override { return true; }
+};
+
+// The words of each line of a printed PDF, as poppler lays the text out.
+std::vector<QStringList> printedLines(const fs::path& pdf) {
+  QProcess text;
+  text.start("pdftotext", {"-layout", QString::fromStdString(pdf.string()), "-"});
+  EXPECT_TRUE(text.waitForFinished(60000));
+  std::vector<QStringList> lines;
+  for (const QString& line : QString::fromUtf8(text.readAllStandardOutput()).split('\n'))
+    lines.push_back(line.split(' ', Qt::SkipEmptyParts));
+  return lines;
+}
+
+QString tenthsText(int tenths) {
+  const QString digits = QString::number(std::abs(tenths) / 10.0, 'f', 1);
+  return tenths > 0 ? "+" + digits : tenths < 0 ? "-" + digits : digits;
+}
+
+}  // namespace
+
+// The viewer runs while polling goes on; its printed table is the file's, whatever the
+// polling finds attached (here a meter of another family).
+TEST(BackUpViewerRoad, ThePrintedTableHoldsTheFilesValuesWhilePollingGoesOn) {
+  FlowRig rig({Link::Hid, 2});
+  ASSERT_TRUE(rig.read);
+  // A Q-905 backup, written by the backup files' own writer.
+  const metersim::MeterState meter = metersim::makeMeterState(20);
+  const std::string backup = (rig.documents / "q905.csv").string();
+  {
+    mediaData image;
+    image.setConnectionMeterID(20);
+    for (int slot = 1; slot <= mediaData::kSlotCount; ++slot) {
+      image.setStructC_cameraInfo(slot, meter.slotNameText(slot));
+      auto bytes = meter.slotData[static_cast<std::size_t>(slot - 1)];
+      bytes.resize(mediaData::kHIDSlotSize, 0);
+      image.setSlotData(slot, bytes);
+    }
+    fileData writer;
+    writer.setMediaData(&image);
+    ASSERT_TRUE(writer.saveCVSFile(backup));
+  }
+  app::MeterPoller& poller = rig.controller->meterPoller();
+  int probes = 0;
+  QObject::connect(&poller, &app::MeterPoller::probed, [&] { ++probes; });
+
+  // The print settings are kept in the preferences.
+  struct SharedPrefs {
+    platform::Preferences* former;
+    ~SharedPrefs() { platform::Preferences::install(former); }
+  } shared{platform::Preferences::install(&rig.prefs)};
+  app::BackUpDataSource& viewer = *rig.controller->transferFlows().backUpDataSource();
+  PdfDialogs dialogs;
+  dialogs.pdf = rig.documents / "table.pdf";
+  viewer.setPrintDialogs(&dialogs);
+  rig.panels.opens = {backup};
+  bool polled = false;
+  QTimer::singleShot(0, [&] {
+    const int before = probes;
+    polled = processEventsUntil([&] { return probes >= before + 3; });
+    QTest::mouseClick(viewer.window()->findChild<QPushButton*>("_printButton"), Qt::LeftButton);
+    QTest::mouseClick(viewer.window()->findChild<QPushButton*>("_returnMainButton"),
+                      Qt::LeftButton);
+  });
+  rig.trigger("_kCheckBackupMenuItem");
+  EXPECT_TRUE(polled);
+  ASSERT_TRUE(fs::exists(dialogs.pdf));
+
+  mediaData q905;
+  q905.setConnectionMeterID(20);
+  const std::vector<std::string> isos = *q905.getISODataArray();
+  const auto values = decodeSection(meter.slotData[0], 20, mediaData::IncidenceRegular);
+  ASSERT_EQ(values.size(), isos.size());
+  const std::vector<QStringList> lines = printedLines(dialogs.pdf);
+  for (std::size_t i = 0; i < isos.size(); ++i) {
+    const MeterValues& v = values[i];
+    const QStringList row{QString::fromStdString(isos[i]),
+                          tenthsText(v.centre),
+                          tenthsText(v.below + v.drm),
+                          tenthsText(v.drm),
+                          tenthsText(v.drp),
+                          tenthsText(v.drp + v.above)};
+    EXPECT_NE(std::find(lines.begin(), lines.end(), row), lines.end())
+        << row.join(' ').toStdString();
+  }
+  // Closed, the viewer gives the copy back to the polling.
+  EXPECT_EQ(rig.controller->backUpMediaData().getConnectionMeterID(), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, MeterFlows,

@@ -116,12 +116,12 @@ WINDOWSHOTS(settings) {
 
     // The progress sheet: writing, written, failed.
     app::ReadToExpmeterSheet sheet(window);
-    sheet.showProgress(picture("TransferExpQ905.tif"), picture("TransferPC.tif"),
+    sheet.showProgress(picture("TransferPC.tif"), picture("TransferExpQ905.tif"),
                        app::SettingsEditorController::kUserWritingID);
     shots.grab(&sheet, "ReadToExpmeterSheet-writingUserSettings", true);
     sheet.showResult(app::SettingsEditorController::kUserWrittenID);
     shots.grab(&sheet, "ReadToExpmeterSheet-userSettingsWritten", true);
-    sheet.showProgress(picture("TransferExpQ314.tif"), picture("TransferPC.tif"),
+    sheet.showProgress(picture("TransferPC.tif"), picture("TransferExpQ314.tif"),
                        app::SettingsEditorController::kCustomWritingID);
     sheet.showResult(app::SettingsEditorController::kCustomWriteFailedID);
     shots.grab(&sheet, "ReadToExpmeterSheet-customSettingsFailed", true);

@@ -20,7 +20,6 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPrinter>
-#include <QStackedWidget>
 
 namespace {
 
@@ -70,19 +69,21 @@ WINDOWSHOTS(transfer) {
       message->setText(QString::fromStdString(platform::localizedString(id)));
       shots.grab(flows.confirmSheet(), QString("ConfirmSheet-%1").arg(id), true);
     }
-    flows.showProgressSheet(controller.pcImage(), controller.meterPoller().getMeterImage(),
+    // The pictures as the built bundle carries them (this main window has no bundle).
+    const auto picture = [](const char* name) {
+      return QImage(QString::fromUtf8(VELMORA_GENERATED_RESOURCES_DIR "/") + name);
+    };
+    flows.showProgressSheet(picture("TransferPC.tif"), picture("TransferExp.tif"),
                             app::MeterTransferFlows::kWritingTextID);
-    shots.grab(flows.progressSheet(), "MeterTransferProgressSheet-progress", true);
-    flows.progressSheet()->findChild<QStackedWidget*>("_changeView")->setCurrentIndex(1);
-    flows.progressSheet()
-        ->findChild<QLabel*>("_progressText1")
-        ->setText(QString::fromStdString(
-            platform::localizedString(app::MeterTransferFlows::kWrittenTextID)));
-    shots.grab(flows.progressSheet(), "MeterTransferProgressSheet-result", true);
+    shots.grab(flows.progressSheet(), "ReadToExpmeterSheet-writingProfiles", true);
+    flows.progressSheet()->showResult(app::MeterTransferFlows::kWrittenTextID);
+    shots.grab(flows.progressSheet(), "ReadToExpmeterSheet-profilesWritten", true);
     flows.progressSheet()->hide();
 
     app::BackUpDataSource& viewer = *flows.backUpDataSource();
     mediaData& backUp = controller.backUpMediaData();
+    // As while the main window runs the viewer: polling must not retype the shown backup.
+    controller.meterPoller().holdBackUpCopy(true);
     for (int meterID : {2, 20}) {
       fillFromMeter(backUp, meterID);
       const std::string file = "METER SET " + std::to_string(meterID) + ".csv";
@@ -99,6 +100,7 @@ WINDOWSHOTS(transfer) {
     if (viewer.printBackUp()) shots.wrote(pdf.pdf);
     platform::Preferences::install(formerPrefs);
     viewer.window()->hide();
+    controller.meterPoller().holdBackUpCopy(false);
     controller.window()->hide();
   }
   platform::MainThread::install(former);
