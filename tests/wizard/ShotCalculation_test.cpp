@@ -52,17 +52,7 @@ protected:
     writeShot(_dir.path() / "a.jpg", 500);
     writeShot(_dir.path() / "b.tif", 125);
     writeShot(_dir.path() / "c.jpg", 30);
-    _wizard = std::make_unique<CalcWizard>(&_preferences);
-    _wizard->setOpenQuickMode(true);
-    const fs::path folder = _dir.path();
-    _wizard->setFolderChooser([folder](QWidget*, std::function<void(int, const QString&)> done) {
-      done(1, QString::fromStdString(folder.string()));
-    });
-    _wizard->loadWindow();
-    _wizard->showWindow();
-    _wizard->selectTargetAction(2);
-    _wizard->nextOperationAction();
-    _wizard->nextOperationAction();
+    openSimpleOn(_dir.path());
     for (const char* name : {"a.jpg", "b.tif", "c.jpg"}) click(name, true);
     _wizard->nextOperationAction();
     for (const char* name : {"a.jpg", "b.tif", "c.jpg"}) click(name, false);

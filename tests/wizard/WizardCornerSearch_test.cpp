@@ -58,15 +58,7 @@ TEST_P(WizardCornerSearch, FindsTheMarksOfTheFirstShotShown) {
         shots / name, scene, exif,
         name.ends_with(".tif") ? vkr_test::PhotoFormat::Tiff : vkr_test::PhotoFormat::Jpeg));
   }
-  _wizard = std::make_unique<SimpleProfileWizard>(&_preferences);
-  _wizard->setFolderChooser([shots](QWidget*, std::function<void(int, const QString&)> done) {
-    done(1, QString::fromStdString(shots.string()));
-  });
-  _wizard->loadWindow();
-  _wizard->showWindow();
-  _wizard->selectTargetAction(2);
-  _wizard->nextOperationAction();
-  _wizard->nextOperationAction();
+  openSimpleOn(shots);
   ASSERT_EQ(_wizard->operatioMode(), wizard::kImagesStep);
   for (const std::string& name : {first, std::string("b.jpg"), std::string("c.jpg")})
     click(name, true);
