@@ -106,14 +106,6 @@ void BM_FullSizeReadOfOneStripTiff(benchmark::State& state) {
   run(state, kFull, g_tiff);
 }
 
-long peakResidentKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-  return -1;
-}
-
 // One thumbnail read of the file in a child process; its peak resident memory in kB, or -1.
 long childThumbnailPeakKb(const std::string& file) {
   const std::string command = "'" + g_self + "' --read-once=fit '" + file + "'";
@@ -178,7 +170,8 @@ int main(int argc, char** argv) {
     const ReadKind& read = kind == "fit" ? kThumbnail : kind == "corner" ? kCorner : kFull;
     std::uint32_t width = 0;
     const int result = readOnce(widePath(g_photo), read, &width);
-    std::printf("result %d, width %u, peak resident %ld kB\n", result, width, peakResidentKb());
+    std::printf("result %d, width %u, peak resident %ld kB\n", result, width,
+                vkr_bench::peakResidentKb());
     return result == 0 ? 0 : 1;
   }
   const char* tmp = std::getenv("TMPDIR");
