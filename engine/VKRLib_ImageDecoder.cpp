@@ -1,17 +1,24 @@
 #include "VKRLib_ImageDecoder.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <new>
 #include <vector>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -608,19 +615,89 @@ struct TiffCloser {
   void operator()(TIFF* tiff) const { TIFFClose(tiff); }
 };
 
+// The file under a TIFF handle, opened once for both the format check and the decode.
+// libtiff decodes a strip straight from a mapping of the file; every page of it the
+// decoder passes stays resident, so a photograph stored as one strip would bring in the
+// whole file. dropResidentPages() gives those pages back to the page cache: the mapping
+// is read-only and shared, so a page still needed is read in again, unchanged.
+class TiffFile {
+public:
+  explicit TiffFile(File file) : m_file(std::move(file)), m_fd(fileno(m_file.get())) {}
+
+  thandle_t handle() { return static_cast<thandle_t>(this); }
+
+  void dropResidentPages() const {
+    if (m_base) madvise(m_base, m_size, MADV_DONTNEED);
+  }
+
+  static tmsize_t read(thandle_t h, void* buffer, tmsize_t size) {
+    auto* bytes = static_cast<char*>(buffer);
+    tmsize_t done = 0;
+    while (done < size) {
+      const ssize_t got =
+          ::read(self(h)->m_fd, bytes + done, static_cast<std::size_t>(size - done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      done += got;
+    }
+    return done;
+  }
+  static tmsize_t write(thandle_t, void*, tmsize_t) { return -1; }
+  static toff_t seek(thandle_t h, toff_t offset, int whence) {
+    return static_cast<toff_t>(lseek(self(h)->m_fd, static_cast<off_t>(offset), whence));
+  }
+  static int close(thandle_t) { return 0; }  // the File closes it
+  static toff_t size(thandle_t h) {
+    struct stat info {};
+    return fstat(self(h)->m_fd, &info) == 0 ? static_cast<toff_t>(info.st_size) : 0;
+  }
+  static int map(thandle_t h, void** base, toff_t* size) {
+    TiffFile* file = self(h);
+    const toff_t bytes = TiffFile::size(h);
+    if (bytes == 0 || bytes > std::numeric_limits<std::size_t>::max()) return 0;
+    void* mapped = mmap(nullptr, bytes, PROT_READ, MAP_SHARED, file->m_fd, 0);
+    if (mapped == MAP_FAILED) return 0;
+    file->m_base = mapped;
+    file->m_size = bytes;
+    *base = mapped;
+    *size = bytes;
+    return 1;
+  }
+  static void unmap(thandle_t h, void* base, toff_t size) {
+    munmap(base, size);
+    self(h)->m_base = nullptr;
+  }
+
+private:
+  static TiffFile* self(thandle_t h) { return static_cast<TiffFile*>(h); }
+
+  File m_file;
+  int m_fd;
+  void* m_base = nullptr;
+  std::size_t m_size = 0;
+};
+
+// Decoded bytes of a row-by-row read between two drops of the file's resident pages;
+// compressed data of a photograph is rarely larger than its decoded rows.
+constexpr std::size_t kTiffResidentBytes = 4 * 1024 * 1024;
+
 class TiffDecoder : public VKRLib_ImageDecoder {
 public:
   ~TiffDecoder() override {
     if (m_begun) TIFFRGBAImageEnd(&m_image);
   }
 
-  bool open(const std::string& path) {
+  bool open(const std::string& path, File file) {
+    if (lseek(fileno(file.get()), 0, SEEK_SET) != 0) return false;
+    m_file = std::make_unique<TiffFile>(std::move(file));
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     if (!options) return false;
     TIFFOpenOptionsSetErrorHandlerExtR(options, tiffError, &m_failed);
     TIFFOpenOptionsSetWarningHandlerExtR(options, tiffWarning, nullptr);
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(kMaxDecoderMemoryBytes));
-    m_tiff.reset(TIFFOpenExt(path.c_str(), "r", options));
+    m_tiff.reset(TIFFClientOpenExt(path.c_str(), "r", m_file->handle(), TiffFile::read,
+                                   TiffFile::write, TiffFile::seek, TiffFile::close, TiffFile::size,
+                                   TiffFile::map, TiffFile::unmap, options));
     TIFFOpenOptionsFree(options);
     if (!m_tiff || m_failed) return false;
     std::uint32_t width = 0;
@@ -673,6 +750,7 @@ public:
       m_image.row_offset = static_cast<int>(first);
       m_image.col_offset = 0;
       if (!TIFFRGBAImageGet(&m_image, band.data(), m_width, rows) || m_failed) return nullptr;
+      m_file->dropResidentPages();
       for (std::uint32_t i = 0; i < rows; ++i) {
         const std::uint32_t* abgr = band.data() + static_cast<std::size_t>(i) * m_width;
         std::uint8_t* rgb = rgbRow.data();
@@ -751,6 +829,7 @@ private:
     }
     if (!collector.start()) return nullptr;
     const bool grey = m_image.photometric != PHOTOMETRIC_RGB;
+    std::size_t sinceDrop = 0;
     for (std::uint32_t y = 0; y < m_height; ++y) {
       if (TIFFReadScanline(tiff, line.data(), y, 0) < 0 || m_failed) return nullptr;
       std::uint8_t* rgb = rgbRow.data();
@@ -776,10 +855,16 @@ private:
           for (std::size_t c = 0; c < 3; ++c) rgb[x * 3 + c] = bytes[x * samples + c];
       }
       if (!collector.row(y, rgb)) return nullptr;
+      sinceDrop += static_cast<std::size_t>(lineBytes);
+      if (sinceDrop >= kTiffResidentBytes) {
+        m_file->dropResidentPages();
+        sinceDrop = 0;
+      }
     }
     return collector.finish();
   }
 
+  std::unique_ptr<TiffFile> m_file;  // outlives the handle reading it
   std::unique_ptr<TIFF, TiffCloser> m_tiff;
   TIFFRGBAImage m_image{};
   bool m_begun = false;
@@ -805,9 +890,8 @@ std::unique_ptr<VKRLib_ImageDecoder> VKRLib_ImageDecoder::Open(const std::string
   const bool motorola = head[0] == 'M' && head[1] == 'M' && head[2] == 0 && head[3] == 42;
   const bool intel = head[0] == 'I' && head[1] == 'I' && head[2] == 42 && head[3] == 0;
   if (motorola || intel) {
-    file.reset();
     auto decoder = std::make_unique<TiffDecoder>();
-    if (!decoder->open(utf8Path)) return nullptr;
+    if (!decoder->open(utf8Path, std::move(file))) return nullptr;
     return decoder;
   }
   return nullptr;
