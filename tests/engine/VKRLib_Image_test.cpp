@@ -915,5 +915,21 @@ TEST_F(ImageTest, TiffStripSamplesReadAsTheRgbaReaderGivesThem) {
       EXPECT_EQ(fitted.height, reference.height) << box;
       EXPECT_EQ(fitted.rgb, reference.rgb) << box;
     }
+
+    // Compressed data that does not decode (the directory follows the data, untouched)
+    // gives the load error, fitted or not.
+    if (c.compression != COMPRESSION_LZW) continue;
+    std::vector<std::uint8_t> bytes = vkr_test::readFile(path);
+    std::fill(bytes.begin() + bytes.size() / 4, bytes.begin() + bytes.size() / 2, 0xFF);
+    const auto damaged = writeBytes(bytes, "damaged.tif");
+    for (int flags : {VKRLIB_IMAGE_READ_PLANES, VKRLIB_IMAGE_READ_FIT_PLANES}) {
+      VKRLib_Image image;
+      image.Init();
+      VKRLib_Rect rect;
+      double scale = 0;
+      EXPECT_EQ(image.Read(wide(damaged), flags, 10, 10, &rect, &scale), VKRLIB_IMAGE_LOAD_ERROR)
+          << flags;
+      expectDisposed(image);
+    }
   }
 }
