@@ -777,12 +777,13 @@ namespace {
 
 struct SampleLayout {
   const char* what;
-  int bits;             // 8 or 16
-  int samples;          // 3: RGB, 1: grey
-  int photometric;      // PHOTOMETRIC_RGB, _MINISBLACK or _MINISWHITE
-  int compression;      // COMPRESSION_NONE or _LZW
-  int predictor;        // 1 none, 2 horizontal differencing
-  std::uint32_t strip;  // rows per strip; 0: the whole picture in one strip
+  int bits;               // 8 or 16
+  int samples;            // 3: RGB, 1: grey
+  int photometric;        // PHOTOMETRIC_RGB, _MINISBLACK or _MINISWHITE
+  int compression;        // COMPRESSION_NONE or _LZW
+  int predictor;          // 1 none, 2 horizontal differencing
+  std::uint32_t strip;    // rows per strip; 0: the whole picture in one strip
+  bool motorola = false;  // big-endian samples, swapped on reading
 };
 
 // Samples that run through both bytes of a 16-bit value and every 8-bit value.
@@ -793,7 +794,7 @@ std::uint16_t sampleAt(int x, int y, int c, int bits) {
 
 bool writeSamples(const std::filesystem::path& path, int width, int height,
                   const SampleLayout& layout) {
-  TIFF* tiff = TIFFOpen(path.c_str(), "w");
+  TIFF* tiff = TIFFOpen(path.c_str(), layout.motorola ? "wb" : "wl");
   if (!tiff) return false;
   TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
   TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
@@ -879,6 +880,9 @@ TEST_F(ImageTest, TiffStripSamplesReadAsTheRgbaReaderGivesThem) {
       {"8-bit RGB, LZW with differencing", 8, 3, PHOTOMETRIC_RGB, COMPRESSION_LZW, 2, 0},
       {"16-bit RGB, one uncompressed strip", 16, 3, PHOTOMETRIC_RGB, COMPRESSION_NONE, 1, 0},
       {"16-bit RGB, LZW strips of 5 rows", 16, 3, PHOTOMETRIC_RGB, COMPRESSION_LZW, 2, 5},
+      {"16-bit big-endian RGB, one strip", 16, 3, PHOTOMETRIC_RGB, COMPRESSION_NONE, 1, 0, true},
+      {"16-bit big-endian grey, LZW strips", 16, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_LZW, 2, 6,
+       true},
       {"8-bit grey, one LZW strip", 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_LZW, 1, 0},
       {"8-bit grey, uncompressed strips of 3", 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE, 1,
        3},
