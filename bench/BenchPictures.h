@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 
 namespace vkr_bench {
 
@@ -26,6 +29,15 @@ inline vkr_test::RgbImage photographLike(int width, int height, std::uint32_t se
           std::clamp((x + y) * 128 / (width + height) + grain + (patch ? 0 : 60), 0, 255));
     }
   return picture;
+}
+
+// The peak resident memory (VmHWM) of this process so far, in kB; -1 when unknown.
+inline long peakResidentKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  return -1;
 }
 
 }  // namespace vkr_bench

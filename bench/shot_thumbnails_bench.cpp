@@ -149,14 +149,6 @@ double seconds(Clock::duration d) {
   return std::chrono::duration<double>(d).count();
 }
 
-long peakResidentKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-  return -1;
-}
-
 // The child: one load of the folder's thumbnails through the wizard's loader.
 int loadOnce(int argc, char** argv, const fs::path& folder, int threads) {
   QCoreApplication app(argc, argv);
@@ -184,7 +176,8 @@ int loadOnce(int argc, char** argv, const fs::path& folder, int threads) {
     }
   }
   std::printf("%lld %lld %ld %zu %zu\n", static_cast<long long>(firstNs / 1000),
-              static_cast<long long>(lastNs / 1000), peakResidentKb(), pictures, items->size());
+              static_cast<long long>(lastNs / 1000), vkr_bench::peakResidentKb(), pictures,
+              items->size());
   platform::MainThread::install(nullptr);
   return pictures == items->size() && !items->empty() ? 0 : 1;
 }

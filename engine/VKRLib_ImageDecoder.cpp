@@ -1,16 +1,24 @@
 #include "VKRLib_ImageDecoder.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <limits>
 #include <new>
 #include <vector>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -159,46 +167,65 @@ private:
 
 // Separable resampling of interleaved RGB with a triangle filter whose support widens
 // with the reduction, so a reduction averages every source pixel it covers (no
-// aliasing) and an enlargement interpolates linearly. Each target row is made from the
-// source rows it covers and handed on at once, so besides source and target only one
-// row is ever held, whatever the scale.
-class Resampler {
+// aliasing) and an enlargement interpolates linearly. Source rows are taken one at a
+// time as the decoder gives them: each is added into the few target rows whose support
+// covers it, and a target row is made and handed on as soon as its last source row is
+// in. So a fitted read never holds the source picture, only one float row per target
+// row under way (two or three for a reduction).
+class StreamingResampler {
 public:
-  template <typename Out>
-  static bool resample(const std::uint8_t* src, std::uint32_t sw, std::uint32_t sh,
-                       std::uint32_t dw, std::uint32_t dh, Out out) {
+  StreamingResampler(std::uint32_t sw, std::uint32_t sh, std::uint32_t dw, std::uint32_t dh)
+      : m_sw(sw), m_sh(sh), m_dw(dw), m_dh(dh) {}
+
+  bool start() {
     try {
-      const std::vector<Taps> across = taps(sw, dw);
-      const std::vector<Taps> down = taps(sh, dh);
-      const std::size_t sourceRow = static_cast<std::size_t>(sw) * 3;
-      std::vector<float> column(sourceRow);
-      std::vector<std::uint8_t> row(static_cast<std::size_t>(dw) * 3);
-      for (std::uint32_t y = 0; y < dh; ++y) {
-        const Taps& t = down[y];
-        std::fill(column.begin(), column.end(), 0.0f);
-        for (std::size_t k = 0; k < t.weights.size(); ++k) {
-          const std::uint8_t* in = src + (t.first + k) * sourceRow;
-          const float weight = t.weights[k];
-          for (std::size_t i = 0; i < sourceRow; ++i) column[i] += weight * in[i];
-        }
-        for (std::uint32_t x = 0; x < dw; ++x) {
-          const Taps& h = across[x];
-          float sum[3] = {0, 0, 0};
-          for (std::size_t k = 0; k < h.weights.size(); ++k) {
-            const float* p = column.data() + (h.first + k) * 3;
-            sum[0] += h.weights[k] * p[0];
-            sum[1] += h.weights[k] * p[1];
-            sum[2] += h.weights[k] * p[2];
-          }
-          for (int c = 0; c < 3; ++c)
-            row[x * 3 + c] = static_cast<std::uint8_t>(std::clamp(std::lround(sum[c]), 0L, 255L));
-        }
-        out(y, row.data());
-      }
+      m_across = taps(m_sw, m_dw);
+      m_down = taps(m_sh, m_dh);
+      m_row.resize(static_cast<std::size_t>(m_dw) * 3);
     } catch (const std::bad_alloc&) {
       return false;
     }
     return true;
+  }
+
+  // Source row y (rows come in order, top to bottom); every target row it completes
+  // goes to out(targetY, rgb).
+  template <typename Out>
+  bool push(std::uint32_t y, const std::uint8_t* in, Out&& out) {
+    const std::size_t sourceRow = static_cast<std::size_t>(m_sw) * 3;
+    try {
+      while (m_next < m_dh && m_down[m_next].first <= y) {
+        std::vector<float> column;
+        if (!m_spare.empty()) {
+          column = std::move(m_spare.back());
+          m_spare.pop_back();
+        }
+        column.assign(sourceRow, 0.0f);
+        m_active.push_back({m_next++, std::move(column)});
+      }
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    for (Active& a : m_active) {
+      const Taps& t = m_down[a.target];
+      if (y < t.first || y - t.first >= t.weights.size()) continue;
+      const float weight = t.weights[y - t.first];
+      float* column = a.column.data();
+      for (std::size_t i = 0; i < sourceRow; ++i) column[i] += weight * in[i];
+    }
+    while (!m_active.empty()) {
+      const Taps& t = m_down[m_active.front().target];
+      if (y + 1 < t.first + t.weights.size()) break;
+      emitFront(out);
+    }
+    return true;
+  }
+
+  // Hands on what is left once every source row is in (nothing, for a whole picture).
+  template <typename Out>
+  bool finish(Out&& out) {
+    while (!m_active.empty()) emitFront(out);
+    return m_next == m_dh;
   }
 
 private:
@@ -206,6 +233,31 @@ private:
     std::size_t first = 0;
     std::vector<float> weights;
   };
+  struct Active {
+    std::uint32_t target = 0;
+    std::vector<float> column;
+  };
+
+  template <typename Out>
+  void emitFront(Out& out) {
+    Active& a = m_active.front();
+    const float* column = a.column.data();
+    for (std::uint32_t x = 0; x < m_dw; ++x) {
+      const Taps& h = m_across[x];
+      float sum[3] = {0, 0, 0};
+      for (std::size_t k = 0; k < h.weights.size(); ++k) {
+        const float* p = column + (h.first + k) * 3;
+        sum[0] += h.weights[k] * p[0];
+        sum[1] += h.weights[k] * p[1];
+        sum[2] += h.weights[k] * p[2];
+      }
+      for (int c = 0; c < 3; ++c)
+        m_row[x * 3 + c] = static_cast<std::uint8_t>(std::clamp(std::lround(sum[c]), 0L, 255L));
+    }
+    out(a.target, m_row.data());
+    m_spare.push_back(std::move(a.column));
+    m_active.pop_front();
+  }
 
   static std::vector<Taps> taps(std::uint32_t source, std::uint32_t target) {
     const double scale = static_cast<double>(target) / source;
@@ -235,11 +287,22 @@ private:
     }
     return result;
   }
+
+  std::uint32_t m_sw;
+  std::uint32_t m_sh;
+  std::uint32_t m_dw;
+  std::uint32_t m_dh;
+  std::vector<Taps> m_across;
+  std::vector<Taps> m_down;
+  std::deque<Active> m_active;
+  std::vector<std::vector<float>> m_spare;
+  std::vector<std::uint8_t> m_row;
+  std::uint32_t m_next = 0;
 };
 
 // Takes a decoder's stored rows (interleaved RGB, top to bottom as stored). When the
 // decoded size is the asked one, each row goes straight into the display planes;
-// otherwise the rows are kept and the whole picture is resampled at the end.
+// otherwise each row goes through the resampler, whose finished rows go into the planes.
 class RowCollector {
 public:
   RowCollector(int orientation, std::uint32_t width, std::uint32_t height,
@@ -259,39 +322,33 @@ public:
     // A fitted size beyond the largest picture (a box far larger than the photograph)
     // is refused like a stated size beyond it.
     if (static_cast<std::uint64_t>(m_width) * m_height > kMaxImagePixels) return false;
+    m_bitmap = newBitmap(m_width, m_height);
+    if (!m_bitmap) return false;
     if (m_direct) {
-      m_bitmap = newBitmap(m_width, m_height);
-      if (!m_bitmap) return false;
       m_writer = std::make_unique<OrientedPlaneWriter>(*m_bitmap, m_orientation, m_sw, m_sh);
       return true;
     }
-    try {
-      m_stored.resize(static_cast<std::size_t>(m_sw) * m_sh * 3);
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
-    return true;
+    m_writer = std::make_unique<OrientedPlaneWriter>(*m_bitmap, m_orientation, m_tw, m_th);
+    m_resampler = std::make_unique<StreamingResampler>(m_sw, m_sh, m_tw, m_th);
+    return m_resampler->start();
   }
 
-  void row(std::uint32_t y, const std::uint8_t* rgb) {
-    if (m_direct)
+  // False when the resampler runs out of memory; the read then fails.
+  bool row(std::uint32_t y, const std::uint8_t* rgb) {
+    if (m_direct) {
       m_writer->row(y, rgb);
-    else
-      std::memcpy(m_stored.data() + static_cast<std::size_t>(y) * m_sw * 3, rgb,
-                  static_cast<std::size_t>(m_sw) * 3);
+      return true;
+    }
+    return m_resampler->push(
+        y, rgb, [this](std::uint32_t ty, const std::uint8_t* out) { m_writer->row(ty, out); });
   }
 
   std::unique_ptr<VKRLib_Bitmap> finish() {
-    if (m_direct) return std::move(m_bitmap);
-    auto bitmap = newBitmap(m_width, m_height);
-    if (!bitmap) return nullptr;
-    const OrientedPlaneWriter writer(*bitmap, m_orientation, m_tw, m_th);
-    if (!Resampler::resample(
-            m_stored.data(), m_sw, m_sh, m_tw, m_th,
-            [&writer](std::uint32_t y, const std::uint8_t* rgb) { writer.row(y, rgb); }))
+    if (!m_direct && !m_resampler->finish([this](std::uint32_t ty, const std::uint8_t* out) {
+          m_writer->row(ty, out);
+        }))
       return nullptr;
-    m_stored = {};
-    return bitmap;
+    return std::move(m_bitmap);
   }
 
 private:
@@ -305,7 +362,7 @@ private:
   bool m_direct = false;
   std::unique_ptr<VKRLib_Bitmap> m_bitmap;
   std::unique_ptr<OrientedPlaneWriter> m_writer;
-  std::vector<std::uint8_t> m_stored;
+  std::unique_ptr<StreamingResampler> m_resampler;
 };
 
 bool withinCap(std::uint64_t width, std::uint64_t height) {
@@ -515,7 +572,7 @@ public:
           cmykToRgb(rows[i], rgbRow.data(), ow);
           rgb = rgbRow.data();
         }
-        collector.row(first + i, rgb);
+        if (!collector.row(first + i, rgb)) return nullptr;
       }
     }
     // The rest of the file after the last row (its end-of-image marker) is not read:
@@ -558,19 +615,89 @@ struct TiffCloser {
   void operator()(TIFF* tiff) const { TIFFClose(tiff); }
 };
 
+// The file under a TIFF handle, opened once for both the format check and the decode.
+// libtiff decodes a strip straight from a mapping of the file; every page of it the
+// decoder passes stays resident, so a photograph stored as one strip would bring in the
+// whole file. dropResidentPages() gives those pages back to the page cache: the mapping
+// is read-only and shared, so a page still needed is read in again, unchanged.
+class TiffFile {
+public:
+  explicit TiffFile(File file) : m_file(std::move(file)), m_fd(fileno(m_file.get())) {}
+
+  thandle_t handle() { return static_cast<thandle_t>(this); }
+
+  void dropResidentPages() const {
+    if (m_base) madvise(m_base, m_size, MADV_DONTNEED);
+  }
+
+  static tmsize_t read(thandle_t h, void* buffer, tmsize_t size) {
+    auto* bytes = static_cast<char*>(buffer);
+    tmsize_t done = 0;
+    while (done < size) {
+      const ssize_t got =
+          ::read(self(h)->m_fd, bytes + done, static_cast<std::size_t>(size - done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      done += got;
+    }
+    return done;
+  }
+  static tmsize_t write(thandle_t, void*, tmsize_t) { return -1; }
+  static toff_t seek(thandle_t h, toff_t offset, int whence) {
+    return static_cast<toff_t>(lseek(self(h)->m_fd, static_cast<off_t>(offset), whence));
+  }
+  static int close(thandle_t) { return 0; }  // the File closes it
+  static toff_t size(thandle_t h) {
+    struct stat info {};
+    return fstat(self(h)->m_fd, &info) == 0 ? static_cast<toff_t>(info.st_size) : 0;
+  }
+  static int map(thandle_t h, void** base, toff_t* size) {
+    TiffFile* file = self(h);
+    const toff_t bytes = TiffFile::size(h);
+    if (bytes == 0 || bytes > std::numeric_limits<std::size_t>::max()) return 0;
+    void* mapped = mmap(nullptr, bytes, PROT_READ, MAP_SHARED, file->m_fd, 0);
+    if (mapped == MAP_FAILED) return 0;
+    file->m_base = mapped;
+    file->m_size = bytes;
+    *base = mapped;
+    *size = bytes;
+    return 1;
+  }
+  static void unmap(thandle_t h, void* base, toff_t size) {
+    munmap(base, size);
+    self(h)->m_base = nullptr;
+  }
+
+private:
+  static TiffFile* self(thandle_t h) { return static_cast<TiffFile*>(h); }
+
+  File m_file;
+  int m_fd;
+  void* m_base = nullptr;
+  std::size_t m_size = 0;
+};
+
+// Decoded bytes of a row-by-row read between two drops of the file's resident pages;
+// compressed data of a photograph is rarely larger than its decoded rows.
+constexpr std::size_t kTiffResidentBytes = 4 * 1024 * 1024;
+
 class TiffDecoder : public VKRLib_ImageDecoder {
 public:
   ~TiffDecoder() override {
     if (m_begun) TIFFRGBAImageEnd(&m_image);
   }
 
-  bool open(const std::string& path) {
+  bool open(const std::string& path, File file) {
+    if (lseek(fileno(file.get()), 0, SEEK_SET) != 0) return false;
+    m_file = std::make_unique<TiffFile>(std::move(file));
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     if (!options) return false;
     TIFFOpenOptionsSetErrorHandlerExtR(options, tiffError, &m_failed);
     TIFFOpenOptionsSetWarningHandlerExtR(options, tiffWarning, nullptr);
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(kMaxDecoderMemoryBytes));
-    m_tiff.reset(TIFFOpenExt(path.c_str(), "r", options));
+    m_tiff.reset(TIFFClientOpenExt(path.c_str(), "r", m_file->handle(), TiffFile::read,
+                                   TiffFile::write, TiffFile::seek, TiffFile::close, TiffFile::size,
+                                   TiffFile::map, TiffFile::unmap, options));
     TIFFOpenOptionsFree(options);
     if (!m_tiff || m_failed) return false;
     std::uint32_t width = 0;
@@ -587,6 +714,7 @@ public:
     m_image.req_orientation = m_image.orientation;
     m_width = width;
     m_height = height;
+    m_byRows = readsByRows();
     return !m_failed;
   }
 
@@ -594,6 +722,7 @@ public:
                                         std::uint32_t height) override {
     if (!m_begun || m_used || width == 0 || height == 0) return nullptr;
     m_used = true;
+    if (m_byRows) return decodeByRows(orientation, width, height);
     // Each band ends on a strip or tile boundary: a band that ends inside a compressed
     // strip makes the next one decode that strip again from its start, so a photograph
     // stored as one strip would be decoded once per band.
@@ -621,6 +750,7 @@ public:
       m_image.row_offset = static_cast<int>(first);
       m_image.col_offset = 0;
       if (!TIFFRGBAImageGet(&m_image, band.data(), m_width, rows) || m_failed) return nullptr;
+      m_file->dropResidentPages();
       for (std::uint32_t i = 0; i < rows; ++i) {
         const std::uint32_t* abgr = band.data() + static_cast<std::size_t>(i) * m_width;
         std::uint8_t* rgb = rgbRow.data();
@@ -629,18 +759,118 @@ public:
           rgb[x * 3 + 1] = static_cast<std::uint8_t>(TIFFGetG(abgr[x]));
           rgb[x * 3 + 2] = static_cast<std::uint8_t>(TIFFGetB(abgr[x]));
         }
-        collector.row(first + i, rgb);
+        if (!collector.row(first + i, rgb)) return nullptr;
       }
     }
     return collector.finish();
   }
 
 private:
+  // Layouts read scanline by scanline instead of through the RGBA reader, which holds a
+  // whole strip as 32-bit pixels (and the strip's decoded bytes besides): for a
+  // photograph written as one strip that is the whole picture twice over. These are the
+  // strip layouts with one plane of 8- or 16-bit unsigned RGB or grey samples and no
+  // alpha, in a compression that decodes sequentially. The RGBA reader's own tables turn
+  // the samples into display values, so both ways give the same pixels. Palette, YCbCr
+  // (JPEG in TIFF among them), CIE Lab, separate planes and tiles stay with the RGBA
+  // reader, whose band is then bounded by a tile or by strips of the writer's choosing.
+  bool readsByRows() const {
+    TIFF* tiff = m_tiff.get();
+    if (TIFFIsTiled(tiff) || !m_image.isContig || m_image.alpha != 0) return false;
+    std::uint16_t photometric = 0;
+    std::uint16_t format = SAMPLEFORMAT_UINT;
+    std::uint16_t compression = COMPRESSION_NONE;
+    if (!TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric) ||
+        photometric != m_image.photometric)
+      return false;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &format);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    if (format != SAMPLEFORMAT_UINT) return false;
+    switch (compression) {
+      case COMPRESSION_NONE:
+      case COMPRESSION_LZW:
+      case COMPRESSION_ADOBE_DEFLATE:
+      case COMPRESSION_DEFLATE:
+      case COMPRESSION_PACKBITS:
+        break;
+      default:
+        return false;
+    }
+    const unsigned bits = m_image.bitspersample;
+    if (bits != 8 && bits != 16) return false;
+    switch (photometric) {
+      case PHOTOMETRIC_RGB:
+        return m_image.samplesperpixel >= 3 && (bits == 8 || m_image.Bitdepth16To8);
+      case PHOTOMETRIC_MINISBLACK:
+      case PHOTOMETRIC_MINISWHITE:
+        return m_image.samplesperpixel >= 1 && m_image.BWmap;
+      default:
+        return false;
+    }
+  }
+
+  std::unique_ptr<VKRLib_Bitmap> decodeByRows(int orientation, std::uint32_t width,
+                                              std::uint32_t height) {
+    TIFF* tiff = m_tiff.get();
+    const tmsize_t lineBytes = TIFFScanlineSize(tiff);
+    const std::size_t samples = m_image.samplesperpixel;
+    const bool wide = m_image.bitspersample == 16;
+    if (lineBytes <= 0 ||
+        static_cast<std::uint64_t>(lineBytes) < std::uint64_t(m_width) * samples * (wide ? 2 : 1))
+      return nullptr;
+    RowCollector collector(orientation, width, height, m_width, m_height);
+    std::vector<std::uint8_t> line;
+    std::vector<std::uint8_t> rgbRow;
+    try {
+      line.resize(static_cast<std::size_t>(lineBytes));
+      rgbRow.resize(static_cast<std::size_t>(m_width) * 3);
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+    if (!collector.start()) return nullptr;
+    const bool grey = m_image.photometric != PHOTOMETRIC_RGB;
+    std::size_t sinceDrop = 0;
+    for (std::uint32_t y = 0; y < m_height; ++y) {
+      if (TIFFReadScanline(tiff, line.data(), y, 0) < 0 || m_failed) return nullptr;
+      std::uint8_t* rgb = rgbRow.data();
+      const std::uint8_t* bytes = line.data();
+      const auto* words = reinterpret_cast<const std::uint16_t*>(line.data());
+      if (grey) {
+        // 16-bit grey goes through the 8-bit map by its high byte, as the RGBA reader does.
+        for (std::uint32_t x = 0; x < m_width; ++x) {
+          const std::size_t at = x * samples;
+          const std::uint32_t pixel = m_image.BWmap[wide ? words[at] >> 8 : bytes[at]][0];
+          rgb[x * 3] = static_cast<std::uint8_t>(TIFFGetR(pixel));
+          rgb[x * 3 + 1] = static_cast<std::uint8_t>(TIFFGetG(pixel));
+          rgb[x * 3 + 2] = static_cast<std::uint8_t>(TIFFGetB(pixel));
+        }
+      } else if (wide) {
+        const std::uint8_t* to8 = m_image.Bitdepth16To8;
+        for (std::uint32_t x = 0; x < m_width; ++x)
+          for (std::size_t c = 0; c < 3; ++c) rgb[x * 3 + c] = to8[words[x * samples + c]];
+      } else if (samples == 3) {
+        rgb = line.data();
+      } else {
+        for (std::uint32_t x = 0; x < m_width; ++x)
+          for (std::size_t c = 0; c < 3; ++c) rgb[x * 3 + c] = bytes[x * samples + c];
+      }
+      if (!collector.row(y, rgb)) return nullptr;
+      sinceDrop += static_cast<std::size_t>(lineBytes);
+      if (sinceDrop >= kTiffResidentBytes) {
+        m_file->dropResidentPages();
+        sinceDrop = 0;
+      }
+    }
+    return collector.finish();
+  }
+
+  std::unique_ptr<TiffFile> m_file;  // outlives the handle reading it
   std::unique_ptr<TIFF, TiffCloser> m_tiff;
   TIFFRGBAImage m_image{};
   bool m_begun = false;
   bool m_failed = false;
   bool m_used = false;
+  bool m_byRows = false;
 };
 
 }  // namespace
@@ -660,9 +890,8 @@ std::unique_ptr<VKRLib_ImageDecoder> VKRLib_ImageDecoder::Open(const std::string
   const bool motorola = head[0] == 'M' && head[1] == 'M' && head[2] == 0 && head[3] == 42;
   const bool intel = head[0] == 'I' && head[1] == 'I' && head[2] == 42 && head[3] == 0;
   if (motorola || intel) {
-    file.reset();
     auto decoder = std::make_unique<TiffDecoder>();
-    if (!decoder->open(utf8Path)) return nullptr;
+    if (!decoder->open(utf8Path, std::move(file))) return nullptr;
     return decoder;
   }
   return nullptr;

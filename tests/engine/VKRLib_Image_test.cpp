@@ -7,8 +7,10 @@
 #include "TestPhotos.h"
 
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -769,4 +771,169 @@ TEST(WideString, ConvertsBetweenWideAndUtf8AndRefusesInvalidText) {
     EXPECT_EQ(back, L"");
   }
   EXPECT_FALSE(VKRLib_WideString::getstring(text, nullptr));
+}
+
+namespace {
+
+struct SampleLayout {
+  const char* what;
+  int bits;               // 8 or 16
+  int samples;            // 3: RGB, 1: grey
+  int photometric;        // PHOTOMETRIC_RGB, _MINISBLACK or _MINISWHITE
+  int compression;        // COMPRESSION_NONE or _LZW
+  int predictor;          // 1 none, 2 horizontal differencing
+  std::uint32_t strip;    // rows per strip; 0: the whole picture in one strip
+  bool motorola = false;  // big-endian samples, swapped on reading
+};
+
+// Samples that run through both bytes of a 16-bit value and every 8-bit value.
+std::uint16_t sampleAt(int x, int y, int c, int bits) {
+  const std::uint32_t v = static_cast<std::uint32_t>(x) * 7919u + y * 104729u + c * 31337u;
+  return static_cast<std::uint16_t>(bits == 16 ? v & 0xFFFF : v & 0xFF);
+}
+
+bool writeSamples(const std::filesystem::path& path, int width, int height,
+                  const SampleLayout& layout) {
+  TIFF* tiff = TIFFOpen(path.c_str(), layout.motorola ? "wb" : "wl");
+  if (!tiff) return false;
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, layout.bits);
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, layout.samples);
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, layout.photometric);
+  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tiff, TIFFTAG_COMPRESSION, layout.compression);
+  if (layout.compression == COMPRESSION_LZW)
+    TIFFSetField(tiff, TIFFTAG_PREDICTOR, layout.predictor);
+  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, layout.strip ? layout.strip : height);
+  std::vector<std::uint8_t> line(static_cast<std::size_t>(width) * layout.samples * layout.bits /
+                                 8);
+  bool ok = true;
+  for (int y = 0; y < height && ok; ++y) {
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < layout.samples; ++c) {
+        const std::uint16_t v = sampleAt(x, y, c, layout.bits);
+        const std::size_t i = static_cast<std::size_t>(x) * layout.samples + c;
+        if (layout.bits == 16)
+          std::memcpy(line.data() + 2 * i, &v, 2);
+        else
+          line[i] = static_cast<std::uint8_t>(v);
+      }
+    ok = TIFFWriteScanline(tiff, line.data(), y, 0) >= 0;
+  }
+  TIFFClose(tiff);
+  return ok;
+}
+
+// The pixels as libtiff's RGBA reader gives them, top row first.
+bool rgbaReference(const std::filesystem::path& path, vkr_test::RgbImage& picture) {
+  TIFF* tiff = TIFFOpen(path.c_str(), "r");
+  if (!tiff) return false;
+  std::vector<std::uint32_t> raster(static_cast<std::size_t>(picture.width) * picture.height);
+  const int ok = TIFFReadRGBAImageOriented(tiff, picture.width, picture.height, raster.data(),
+                                           ORIENTATION_TOPLEFT, 1);
+  TIFFClose(tiff);
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x) {
+      const std::uint32_t p = raster[static_cast<std::size_t>(y) * picture.width + x];
+      std::uint8_t* out = picture.at(x, y);
+      out[0] = static_cast<std::uint8_t>(TIFFGetR(p));
+      out[1] = static_cast<std::uint8_t>(TIFFGetG(p));
+      out[2] = static_cast<std::uint8_t>(TIFFGetB(p));
+    }
+  return ok == 1;
+}
+
+// The planes of one read, as (width, height, RGB rows).
+struct ReadPlanes {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> rgb;
+};
+
+ReadPlanes readPlanes(const std::filesystem::path& path, int flags, int box) {
+  ReadPlanes result;
+  VKRLib_Image image;
+  image.Init();
+  VKRLib_Rect rect;
+  double scale = 0;
+  if (image.Read(wide(path), flags, box, box, &rect, &scale) != 0) return result;
+  unsigned char** planes = nullptr;
+  if (image.GetPixels(planes) != 0) return result;
+  image.GetWidth(&result.width);
+  image.GetHeight(&result.height);
+  const std::size_t count = static_cast<std::size_t>(result.width) * result.height;
+  for (std::size_t i = 0; i < count; ++i)
+    for (int c = 0; c < 3; ++c) result.rgb.push_back(planes[c][i]);
+  return result;
+}
+
+}  // namespace
+
+TEST_F(ImageTest, TiffStripSamplesReadAsTheRgbaReaderGivesThem) {
+  constexpr int kWidth = 37;
+  constexpr int kHeight = 29;
+  const std::vector<SampleLayout> cases = {
+      {"8-bit RGB, one uncompressed strip", 8, 3, PHOTOMETRIC_RGB, COMPRESSION_NONE, 1, 0},
+      {"8-bit RGB, one LZW strip", 8, 3, PHOTOMETRIC_RGB, COMPRESSION_LZW, 1, 0},
+      {"8-bit RGB, LZW strips of 4 rows", 8, 3, PHOTOMETRIC_RGB, COMPRESSION_LZW, 1, 4},
+      {"8-bit RGB, LZW with differencing", 8, 3, PHOTOMETRIC_RGB, COMPRESSION_LZW, 2, 0},
+      {"16-bit RGB, one uncompressed strip", 16, 3, PHOTOMETRIC_RGB, COMPRESSION_NONE, 1, 0},
+      {"16-bit RGB, LZW strips of 5 rows", 16, 3, PHOTOMETRIC_RGB, COMPRESSION_LZW, 2, 5},
+      {"16-bit big-endian RGB, one strip", 16, 3, PHOTOMETRIC_RGB, COMPRESSION_NONE, 1, 0, true},
+      {"16-bit big-endian grey, LZW strips", 16, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_LZW, 2, 6,
+       true},
+      {"8-bit grey, one LZW strip", 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_LZW, 1, 0},
+      {"8-bit grey, uncompressed strips of 3", 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE, 1,
+       3},
+      {"8-bit white-is-zero grey", 8, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_NONE, 1, 0},
+      {"16-bit grey, one uncompressed strip", 16, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE, 1,
+       0},
+      {"16-bit grey, LZW strips of 7 rows", 16, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_LZW, 1, 7},
+  };
+  for (const SampleLayout& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto path = dir / "samples.tif";
+    ASSERT_TRUE(writeSamples(path, kWidth, kHeight, c));
+    vkr_test::RgbImage want(kWidth, kHeight);
+    ASSERT_TRUE(rgbaReference(path, want));
+
+    const ReadPlanes full = readPlanes(path, VKRLIB_IMAGE_READ_PLANES, 0);
+    ASSERT_EQ(full.width, static_cast<std::uint32_t>(kWidth));
+    ASSERT_EQ(full.height, static_cast<std::uint32_t>(kHeight));
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        for (int ch = 0; ch < 3; ++ch)
+          ASSERT_EQ(full.rgb[(static_cast<std::size_t>(y) * kWidth + x) * 3 + ch],
+                    want.at(x, y)[ch])
+              << x << "," << y;
+
+    // A fitted read gives what the same pixels give through the RGBA reader (tiles).
+    const auto tiled = dir / "tiled.tif";
+    ASSERT_TRUE(vkr_test::writeTiffLayout(tiled, want.view(), {1, 0, 16}));
+    for (int box : {10, 23, 80}) {
+      const ReadPlanes fitted = readPlanes(path, VKRLIB_IMAGE_READ_FIT_PLANES, box);
+      const ReadPlanes reference = readPlanes(tiled, VKRLIB_IMAGE_READ_FIT_PLANES, box);
+      ASSERT_GT(reference.width, 0u) << box;
+      EXPECT_EQ(fitted.width, reference.width) << box;
+      EXPECT_EQ(fitted.height, reference.height) << box;
+      EXPECT_EQ(fitted.rgb, reference.rgb) << box;
+    }
+
+    // Compressed data that does not decode (the directory follows the data, untouched)
+    // gives the load error, fitted or not.
+    if (c.compression != COMPRESSION_LZW) continue;
+    std::vector<std::uint8_t> bytes = vkr_test::readFile(path);
+    std::fill(bytes.begin() + bytes.size() / 4, bytes.begin() + bytes.size() / 2, 0xFF);
+    const auto damaged = writeBytes(bytes, "damaged.tif");
+    for (int flags : {VKRLIB_IMAGE_READ_PLANES, VKRLIB_IMAGE_READ_FIT_PLANES}) {
+      VKRLib_Image image;
+      image.Init();
+      VKRLib_Rect rect;
+      double scale = 0;
+      EXPECT_EQ(image.Read(wide(damaged), flags, 10, 10, &rect, &scale), VKRLIB_IMAGE_LOAD_ERROR)
+          << flags;
+      expectDisposed(image);
+    }
+  }
 }
