@@ -26,6 +26,9 @@ function(velmora_add_bundle)
 
   add_executable(${B_NAME} ${B_SOURCES})
   target_link_libraries(${B_NAME} PRIVATE ${B_LIBS})
+  # A library the program never calls is not loaded at its start; what it uses only now and
+  # then (print support, the network, the keyring) it opens itself on first use.
+  target_link_options(${B_NAME} PRIVATE LINKER:--as-needed)
   set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${bundle}
     OUTPUT_NAME ${B_NAME})
 
