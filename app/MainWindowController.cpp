@@ -36,6 +36,9 @@
 #include <QTreeWidget>
 #include <QHeaderView>
 
+#include <future>
+#include <tuple>
+
 namespace app {
 
 namespace {
@@ -91,6 +94,11 @@ MainWindowController::MainWindowController(platform::HidManager& hidManager, Opt
       _viewUi(std::make_unique<Ui::SelectViewProfileModeSheet>()),
       _editUi(std::make_unique<Ui::SelectProfileEditModeSheet>()),
       _splashWindow(std::make_unique<SplashWindow>()) {
+  // The progress sheets' pictures are read on a worker while the window is being built.
+  auto pictures = std::async(std::launch::async, [] {
+    return std::tuple{bundleImage("TransferPC.tif"), bundleImage("TransferExp.tif"),
+                      bundleImage("TransferExpQ314.tif"), bundleImage("TransferExpQ905.tif")};
+  });
   // The three meter images share the one command layer and so the one connection; the
   // command layer reads the model and firmware of the live one.
   for (mediaData* image : {&_mediaData, &_mediaDataBackUp, &_mediaDataUpdate})
@@ -135,10 +143,7 @@ MainWindowController::MainWindowController(platform::HidManager& hidManager, Opt
   // validation) passes the application's filter.
   qApp->installEventFilter(this);
 
-  _pcImage = bundleImage("TransferPC.tif");
-  _meterImageQ612 = bundleImage("TransferExp.tif");
-  _meterImageQ314 = bundleImage("TransferExpQ314.tif");
-  _meterImageQ905 = bundleImage("TransferExpQ905.tif");
+  std::tie(_pcImage, _meterImageQ612, _meterImageQ314, _meterImageQ905) = pictures.get();
 
   createMeterPoller();
 

@@ -28,13 +28,61 @@
 #include "wizard/WizardWindows.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QThreadPool>
+
+#include <fontconfig/fontconfig.h>
 
 #include <cstdio>
+#include <thread>
+
+namespace {
+
+// Qt's painter spreads a large fill (the splash's ground, the tab frame) over its global
+// thread pool, which at start has no threads yet: making a thread for each part of the first
+// drawings costs more than the fills. Until the main window has drawn once, the pool keeps to
+// one thread; then it has its usual size again.
+class FirstDrawingThreadLimit : public QObject {
+public:
+  explicit FirstDrawingThreadLimit(QWidget& window)
+      : _window(window), _usual(QThreadPool::globalInstance()->maxThreadCount()) {
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
+    _window.installEventFilter(this);
+  }
+  ~FirstDrawingThreadLimit() override { lift(); }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == &_window && event->type() == QEvent::Paint) {
+      _window.removeEventFilter(this);
+      // Queued: once this drawing, its children's included, is done.
+      QMetaObject::invokeMethod(
+          this, [this] { lift(); }, Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+private:
+  void lift() {
+    if (_lifted) return;
+    _lifted = true;
+    QThreadPool::globalInstance()->setMaxThreadCount(_usual);
+  }
+
+  QWidget& _window;
+  const int _usual;
+  bool _lifted = false;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  // The first text drawn reads the font configuration (dozens of files), which takes longer
+  // than all the rest of the window's first drawing; read while the application object is
+  // made, it is ready when the window needs it. Qt uses the same process-wide configuration.
+  const std::jthread fontConfiguration([] { FcInit(); });
   QApplication application(argc, argv);
   QApplication::setApplicationName("Velmora");
   // The quit is the main window's to decide (its close button quits; it closes itself
@@ -81,6 +129,7 @@ int main(int argc, char** argv) {
         updateCheckOfRun->refreshUpdateConfirmWindow();
     };
     app::MainWindowController controller(hidManager, options);
+    FirstDrawingThreadLimit firstDrawing(*controller.window());
     app::ProfileWindowFactories factories = controller.profileWindowFactories();
     factories.referenceSingleWindow = [] { return new ReferenceSingleWindowController(); };
     factories.referencePluralityWindow = [] { return new ReferencePluralityWindowController(); };

@@ -19,11 +19,23 @@ bound_s=60
 if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
   exec dbus-run-session -- bash "$0" "$@"
 fi
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash "$0" "$@"
-fi
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/velmora-bench.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
+# An X server of its own, on a display number it takes itself (-displayfd): with numbers
+# chosen beforehand, two servers started at the same moment can end up sharing one, and the
+# first to end takes the other's display with it.
+if [ -z "${DISPLAY:-}" ]; then
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.err" &
+  xvfb=$!
+  trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$tmp"' EXIT
+  for ((i = 0; i < 100; i++)); do
+    [ -s "$tmp/display" ] && break
+    kill -0 "$xvfb" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -s "$tmp/display" ] || { echo "startup_bench.sh: Xvfb did not start" >&2; cat "$tmp/xvfb.err" >&2; exit 1; }
+  export DISPLAY=:$(head -n 1 "$tmp/display")
+fi
 mkdir -p "$tmp/home" "$tmp/runtime"
 chmod 700 "$tmp/runtime"
 export HOME=$tmp/home XDG_RUNTIME_DIR=$tmp/runtime

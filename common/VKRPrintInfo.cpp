@@ -6,7 +6,8 @@
 #include <QLocale>
 #include <QMarginsF>
 #include <QPageSize>
-#include <QPrinter>
+#include <QRectF>
+#include <QSizeF>
 
 #include <array>
 #include <cmath>
@@ -204,23 +205,4 @@ std::optional<VKRPrintInfo> VKRPrintInfo::deserialize(const QByteArray& data) {
   info.firstPage = *first;
   info.lastPage = *last;
   return info;
-}
-
-bool VKRPrintInfo::applyTo(QPrinter& printer) const {
-  if (!printerName.isEmpty()) printer.setPrinterName(printerName);
-  const bool range = !allPages && firstPage >= 1 && firstPage <= lastPage;
-  printer.setPrintRange(range ? QPrinter::PageRange : QPrinter::AllPages);
-  printer.setFromTo(range ? firstPage : 0, range ? lastPage : 0);
-  return printer.setPageLayout(pageLayout);
-}
-
-void VKRPrintInfo::updateFromPrinter(const QPrinter& printer) {
-  pageLayout = printer.pageLayout();
-  printerName =
-      printer.outputFormat() == QPrinter::NativeFormat ? printer.printerName() : QString();
-  allPages = printer.printRange() != QPrinter::PageRange;
-  if (!allPages) {
-    firstPage = printer.fromPage();
-    lastPage = printer.toPage();
-  }
 }

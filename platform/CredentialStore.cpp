@@ -1,5 +1,7 @@
 #include "platform/CredentialStore.h"
 
+#include "platform/SharedLibrary.h"
+
 #include <libsecret/secret.h>
 
 #include <cstdio>
@@ -24,14 +26,55 @@ const SecretSchema* proxySchema() {
 constexpr const char* kPurpose = "proxy";
 constexpr const char* kLabel = "BRIVANT proxy password";
 
+// libsecret and the GIO stack under it are loaded with the first use of the store, not with
+// every start of the programs.
+constexpr const char* kSecretLibrary = "libsecret-1.so.0";
+
+struct Secret {
+  decltype(&secret_password_store_sync) storeSync = nullptr;
+  decltype(&secret_password_lookup_sync) lookupSync = nullptr;
+  decltype(&secret_password_clear_sync) clearSync = nullptr;
+  decltype(&secret_password_free) passwordFree = nullptr;
+  // GLib's and GIO's, reached through libsecret's own dependencies.
+  decltype(&g_error_free) errorFree = nullptr;
+  decltype(&g_dbus_error_quark) dbusErrorQuark = nullptr;
+  decltype(&g_io_error_quark) ioErrorQuark = nullptr;
+  std::string error;  // empty once every function is there
+};
+
+Secret loadSecret() {
+  Secret secret;
+  SharedLibrary library = SharedLibrary::open(kSecretLibrary);
+  const bool complete = library.resolve("secret_password_store_sync", secret.storeSync) &&
+                        library.resolve("secret_password_lookup_sync", secret.lookupSync) &&
+                        library.resolve("secret_password_clear_sync", secret.clearSync) &&
+                        library.resolve("secret_password_free", secret.passwordFree) &&
+                        library.resolve("g_error_free", secret.errorFree) &&
+                        library.resolve("g_dbus_error_quark", secret.dbusErrorQuark) &&
+                        library.resolve("g_io_error_quark", secret.ioErrorQuark);
+  if (!complete) {
+    secret.error = library.error();
+    std::fprintf(stderr, "CredentialStore: %s\n", secret.error.c_str());
+  }
+  return secret;
+}
+
+// Loaded once for the process, on the first use of any thread; null when the library is not
+// there, which counts as a store that is not there.
+const Secret* secretLibrary() {
+  static const Secret secret = loadSecret();
+  return secret.error.empty() ? &secret : nullptr;
+}
+
 struct ErrorDeleter {
-  void operator()(GError* error) const { g_error_free(error); }
+  void operator()(GError* error) const { secretLibrary()->errorFree(error); }
 };
 using ErrorPtr = std::unique_ptr<GError, ErrorDeleter>;
 
 // No bus, no service on it, or no service that can be started: the store is not there.
 bool isNoService(const GError* error) {
-  if (error->domain == G_DBUS_ERROR) {
+  const Secret& api = *secretLibrary();
+  if (error->domain == api.dbusErrorQuark()) {
     return error->code == G_DBUS_ERROR_SERVICE_UNKNOWN ||
            error->code == G_DBUS_ERROR_NAME_HAS_NO_OWNER ||
            error->code == G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND ||
@@ -40,7 +83,7 @@ bool isNoService(const GError* error) {
            error->code == G_DBUS_ERROR_NOT_SUPPORTED || error->code == G_DBUS_ERROR_SPAWN_FAILED;
   }
   // No session bus address at all (and no display to autolaunch one).
-  return error->domain == G_IO_ERROR;
+  return error->domain == api.ioErrorQuark();
 }
 
 CredentialStore::Result resultOf(GError* raw) {
@@ -55,16 +98,19 @@ CredentialStore::Result resultOf(GError* raw) {
 }  // namespace
 
 CredentialStore::Result CredentialStore::storeProxyPassword(const std::string& password) {
+  const Secret* api = secretLibrary();
+  if (!api) return Result::NoService;
   GError* error = nullptr;
-  secret_password_store_sync(proxySchema(), SECRET_COLLECTION_DEFAULT, kLabel, password.c_str(),
-                             nullptr, &error, "purpose", kPurpose, nullptr);
+  api->storeSync(proxySchema(), SECRET_COLLECTION_DEFAULT, kLabel, password.c_str(), nullptr,
+                 &error, "purpose", kPurpose, nullptr);
   return resultOf(error);
 }
 
 CredentialStore::Lookup CredentialStore::lookupProxyPassword() {
+  const Secret* api = secretLibrary();
+  if (!api) return {Result::NoService, std::nullopt};
   GError* error = nullptr;
-  gchar* secret =
-      secret_password_lookup_sync(proxySchema(), nullptr, &error, "purpose", kPurpose, nullptr);
+  gchar* secret = api->lookupSync(proxySchema(), nullptr, &error, "purpose", kPurpose, nullptr);
   Lookup lookup;
   lookup.result = resultOf(error);
   if (lookup.result != Result::Ok) return lookup;
@@ -73,13 +119,15 @@ CredentialStore::Lookup CredentialStore::lookupProxyPassword() {
     return lookup;
   }
   lookup.password = std::string(secret);
-  secret_password_free(secret);  // wipes the service's copy
+  api->passwordFree(secret);  // wipes the service's copy
   return lookup;
 }
 
 CredentialStore::Result CredentialStore::removeProxyPassword() {
+  const Secret* api = secretLibrary();
+  if (!api) return Result::NoService;
   GError* error = nullptr;
-  secret_password_clear_sync(proxySchema(), nullptr, &error, "purpose", kPurpose, nullptr);
+  api->clearSync(proxySchema(), nullptr, &error, "purpose", kPurpose, nullptr);
   return resultOf(error);
 }
 

@@ -1,28 +1,67 @@
 #include "platform/HttpClient.h"
 
+#include "platform/SharedLibrary.h"
+
 #include <curl/curl.h>
 
 #include <cctype>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <string_view>
 
 namespace platform {
 
 namespace {
 
-// libcurl's global set-up is not thread-safe; it runs once, before the first request.
-void initialiseCurl() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl and the TLS, name and authentication libraries under it are loaded with the first
+// request, not with every start of the programs.
+constexpr const char* kCurlLibrary = "libcurl.so.4";
+
+struct Curl {
+  decltype(&curl_global_init) globalInit = nullptr;
+  decltype(&curl_easy_init) easyInit = nullptr;
+  decltype(&curl_easy_setopt) setopt = nullptr;
+  decltype(&curl_easy_perform) perform = nullptr;
+  decltype(&curl_easy_getinfo) getinfo = nullptr;
+  decltype(&curl_easy_cleanup) cleanup = nullptr;
+  decltype(&curl_easy_strerror) strerror = nullptr;
+  decltype(&curl_slist_append) slistAppend = nullptr;
+  decltype(&curl_slist_free_all) slistFreeAll = nullptr;
+  std::string error;  // empty once every function is there
+};
+
+Curl loadCurl() {
+  Curl curl;
+  SharedLibrary library = SharedLibrary::open(kCurlLibrary);
+  const bool complete = library.resolve("curl_global_init", curl.globalInit) &&
+                        library.resolve("curl_easy_init", curl.easyInit) &&
+                        library.resolve("curl_easy_setopt", curl.setopt) &&
+                        library.resolve("curl_easy_perform", curl.perform) &&
+                        library.resolve("curl_easy_getinfo", curl.getinfo) &&
+                        library.resolve("curl_easy_cleanup", curl.cleanup) &&
+                        library.resolve("curl_easy_strerror", curl.strerror) &&
+                        library.resolve("curl_slist_append", curl.slistAppend) &&
+                        library.resolve("curl_slist_free_all", curl.slistFreeAll);
+  if (!complete) {
+    curl.error = library.error();
+    return curl;
+  }
+  // libcurl's global set-up is not thread-safe; it runs once, before the first request.
+  if (curl.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) curl.error = "libcurl's set-up failed";
+  return curl;
+}
+
+// Loaded once for the process, on the first request of any thread.
+const Curl& curlLibrary() {
+  static const Curl curl = loadCurl();
+  return curl;
 }
 
 struct EasyDeleter {
-  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+  void operator()(CURL* handle) const { curlLibrary().cleanup(handle); }
 };
 struct ListDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+  void operator()(curl_slist* list) const { curlLibrary().slistFreeAll(list); }
 };
 
 // A copy of a secret that is overwritten before its memory goes back.
@@ -116,8 +155,10 @@ HttpResponse httpGet(const HttpRequest& request) {
   if (proxy.enabled && (proxy.host.empty() || proxy.port < 1 || proxy.port > 65535))
     return failure(Error::BadProxy, "proxy without a host or with a port outside 1 to 65535");
 
-  initialiseCurl();
-  std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
+  const Curl& api = curlLibrary();
+  if (!api.error.empty())
+    return failure(Error::Transfer, "the HTTP client could not be set up: " + api.error);
+  std::unique_ptr<CURL, EasyDeleter> curl(api.easyInit());
   if (!curl) return failure(Error::Transfer, "the HTTP client could not be set up");
   CURL* c = curl.get();
 
@@ -126,48 +167,48 @@ HttpResponse httpGet(const HttpRequest& request) {
   char errorText[CURL_ERROR_SIZE] = {};
   // Both ends are told not to answer from a cache: every request reads the server anew.
   std::unique_ptr<curl_slist, ListDeleter> headers(
-      curl_slist_append(nullptr, "Cache-Control: no-cache"));
-  headers.reset(curl_slist_append(headers.release(), "Pragma: no-cache"));
+      api.slistAppend(nullptr, "Cache-Control: no-cache"));
+  headers.reset(api.slistAppend(headers.release(), "Pragma: no-cache"));
 
-  curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);  // time-outs without SIGALRM on worker threads
-  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.timeout.count()));
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, HttpRequest::kMaxRedirects);
-  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
-  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, 1L);
-  curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, writeBody);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, progress);
-  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
+  api.setopt(c, CURLOPT_URL, request.url.c_str());
+  api.setopt(c, CURLOPT_HTTPGET, 1L);
+  api.setopt(c, CURLOPT_NOSIGNAL, 1L);  // time-outs without SIGALRM on worker threads
+  api.setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
+  api.setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.timeout.count()));
+  api.setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  api.setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  api.setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  api.setopt(c, CURLOPT_MAXREDIRS, HttpRequest::kMaxRedirects);
+  api.setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
+  api.setopt(c, CURLOPT_HTTPHEADER, headers.get());
+  api.setopt(c, CURLOPT_FRESH_CONNECT, 1L);
+  api.setopt(c, CURLOPT_FORBID_REUSE, 1L);
+  api.setopt(c, CURLOPT_WRITEFUNCTION, writeBody);
+  api.setopt(c, CURLOPT_WRITEDATA, &transfer);
+  api.setopt(c, CURLOPT_NOPROGRESS, 0L);
+  api.setopt(c, CURLOPT_XFERINFOFUNCTION, progress);
+  api.setopt(c, CURLOPT_XFERINFODATA, &transfer);
+  api.setopt(c, CURLOPT_ERRORBUFFER, errorText);
 
   Secret user(proxy.user);
   Secret password(proxy.password);
   if (proxy.enabled) {
-    curl_easy_setopt(c, CURLOPT_PROXY, proxy.host.c_str());
-    curl_easy_setopt(c, CURLOPT_PROXYPORT, proxy.port);
-    curl_easy_setopt(c, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
+    api.setopt(c, CURLOPT_PROXY, proxy.host.c_str());
+    api.setopt(c, CURLOPT_PROXYPORT, proxy.port);
+    api.setopt(c, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
     if (!proxy.user.empty() || !proxy.password.empty()) {
-      curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, user.c_str());
-      curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, password.c_str());
-      curl_easy_setopt(c, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_ANY));
+      api.setopt(c, CURLOPT_PROXYUSERNAME, user.c_str());
+      api.setopt(c, CURLOPT_PROXYPASSWORD, password.c_str());
+      api.setopt(c, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_ANY));
     }
   } else {
     // Not even a proxy from the environment: the settings alone decide.
-    curl_easy_setopt(c, CURLOPT_PROXY, "");
+    api.setopt(c, CURLOPT_PROXY, "");
   }
 
-  const CURLcode code = curl_easy_perform(c);
+  const CURLcode code = api.perform(c);
   long status = 0;
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+  api.getinfo(c, CURLINFO_RESPONSE_CODE, &status);
   // The handle's copies of the credentials go with it; ours are wiped as well.
   curl.reset();
   user.wipe();
@@ -175,7 +216,7 @@ HttpResponse httpGet(const HttpRequest& request) {
 
   if (code != CURLE_OK) {
     const Error error = transfer.tooLarge ? Error::TooLarge : errorFor(code);
-    std::string message = errorText[0] ? errorText : curl_easy_strerror(code);
+    std::string message = errorText[0] ? errorText : api.strerror(code);
     return failure(error, std::move(message), status);
   }
   response.status = status;

@@ -3,6 +3,7 @@
 #include "ui_PrintPreviewWindow.h"
 
 #include "views/PrintGraphView.h"
+#include "views/PrintModule.h"
 #include "views/PrintMultiGraphView.h"
 #include "views/PrintTableView.h"
 #include "views/ViewSupport.h"
@@ -10,11 +11,7 @@
 #include "VKRUtilities.h"
 #include "platform/qt/Localize.h"
 
-#include <QPageSetupDialog>
 #include <QPainter>
-#include <QPicture>
-#include <QPrintDialog>
-#include <QPrinter>
 
 #include <algorithm>
 
@@ -30,18 +27,12 @@ PrintMargins calcMarginsByPrintInfo(const VKRPrintInfo& printInfo) {
 
 namespace {
 
-class DesktopPrintDialogs final : public PrintDialogs {
+// Without the print module no dialog can be shown: every print and page set-up is
+// cancelled (the reason is on the console).
+class NoPrintDialogs final : public PrintDialogs {
 public:
-  bool runPrintDialog(QPrinter& printer, QWidget* parent) override {
-    QPrintDialog dialog(&printer, parent);
-    dialog.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-    return dialog.exec() == QDialog::Accepted;
-  }
-  bool runPageSetupDialog(QPrinter& printer, QWidget* parent) override {
-    QPageSetupDialog dialog(&printer, parent);
-    dialog.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-    return dialog.exec() == QDialog::Accepted;
-  }
+  bool runPrintDialog(QPrinter&, QWidget*) override { return false; }
+  bool runPageSetupDialog(QPrinter&, QWidget*) override { return false; }
 };
 
 QSizeF paperSize(const VKRPrintInfo& printInfo) {
@@ -51,8 +42,9 @@ QSizeF paperSize(const VKRPrintInfo& printInfo) {
 }  // namespace
 
 PrintDialogs& desktopPrintDialogs() {
-  static DesktopPrintDialogs dialogs;
-  return dialogs;
+  if (PrintModule* module = printModule()) return module->desktopDialogs();
+  static NoPrintDialogs none;
+  return none;
 }
 
 float printScale(const VKRPrintInfo& printInfo, PrintMargins margins, QSizeF page) {
@@ -83,43 +75,15 @@ VKRPrintInfo printSettingsFor(const VKRPrintInfo& stored, PrintMargins margins, 
   return info;
 }
 
-bool printPageTo(QWidget* page, QPrinter& printer, const VKRPrintInfo& printInfo) {
-  if (!page || page->width() <= 0 || page->height() <= 0 || printInfo.scalingFactor <= 0)
-    return false;
-  // Qt paints widgets onto a printer through a bitmap; recorded as a picture first, the page
-  // reaches the paper as lines and text. The picture keeps the screen's resolution, and the
-  // printer takes the same one, so that the texts keep their sizes when it is played.
-  QPicture picture;
-  page->ensurePolished();
-  page->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
-  printer.setResolution(picture.logicalDpiY());
-  printer.setFullPage(true);
-  // A printer that keeps a resolution of its own gets the page as a bitmap: still in place.
-  const bool asPicture = printer.resolution() == picture.logicalDpiY();
-  const QRectF paper = printer.paperRect(QPrinter::Point);
-  if (paper.width() <= 0 || paper.height() <= 0) return false;
-  QPainter painter;
-  if (!painter.begin(&printer)) return false;
-  const double f = printInfo.scalingFactor;
-  const double pointsToDevice = printer.resolution() / 72.0;
-  painter.scale(pointsToDevice, pointsToDevice);
-  painter.translate((paper.width() - f * page->width()) / 2,
-                    (paper.height() - f * page->height()) / 2);
-  painter.scale(f, f);
-  if (asPicture)
-    painter.drawPicture(0, 0, picture);
-  else
-    page->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
-  return painter.end();
-}
-
 bool runPageSetup(QWidget* parent, PrintDialogs& dialogs) {
+  PrintModule* print = printModule();
+  if (!print) return false;
   VKRPrintInfo info = *VKRUtilities::vkrPrintInfo();
   info.scalingFactor = VKRPrintInfo::kDefaultScalingFactor;
-  QPrinter printer(QPrinter::HighResolution);
-  info.applyTo(printer);
-  if (!dialogs.runPageSetupDialog(printer, parent)) return false;
-  info.updateFromPrinter(printer);
+  const std::shared_ptr<QPrinter> printer = print->newPrinter();
+  print->applyTo(info, *printer);
+  if (!dialogs.runPageSetupDialog(*printer, parent)) return false;
+  print->updateFromPrinter(info, *printer);
   info.scalingFactor = VKRPrintInfo::kDefaultScalingFactor;
   return VKRUtilities::saveVKRPrintInfo(info);
 }
@@ -311,20 +275,22 @@ void PrintPreviewWindowController::preview(int mode) {
 
 bool PrintPreviewWindowController::printPage(int mode, QWidget* parent,
                                              views::PrintDialogs& dialogs) {
+  views::PrintModule* print = views::printModule();
+  if (!print) return false;
   QWidget* page = paperView()->pageForMode(mode);
   const VKRPrintInfo stored = *VKRUtilities::vkrPrintInfo();
   VKRPrintInfo info =
       views::printSettingsFor(stored, views::calcMarginsByPrintInfo(stored), page->size());
-  QPrinter printer(QPrinter::HighResolution);
-  info.applyTo(printer);
-  if (!dialogs.runPrintDialog(printer, parent)) return false;
+  const std::shared_ptr<QPrinter> printer = print->newPrinter();
+  print->applyTo(info, *printer);
+  if (!dialogs.runPrintDialog(*printer, parent)) return false;
   // The dialog may have changed the paper: margins and scale follow the paper printed on.
-  info.updateFromPrinter(printer);
+  print->updateFromPrinter(info, *printer);
   info = views::printSettingsFor(info, views::calcMarginsByPrintInfo(info), page->size());
   setPreviewMode(mode);
   const views::PrintMargins margins = views::calcMarginsByPrintInfo(info);
   setMarginHorizontal(margins.horizontal, margins.vertical);
   setPrintInfo(std::make_shared<VKRPrintInfo>(info));
-  if (!views::printPageTo(page, printer, info)) return false;
+  if (!print->printPageTo(page, *printer, info)) return false;
   return VKRUtilities::saveVKRPrintInfo(info);
 }

@@ -2,11 +2,14 @@
 // profile read back by our engine, the guide a real PDF, every bundle complete.
 #include "VKRLib_Brivant.h"
 #include "VKRLib_BrivantPatchParameter.h"
+#include "platform/SharedLibrary.h"
+#include "views/PrintModule.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -115,6 +118,43 @@ TEST(Bundles, PicturesAreDrawn) {
     // Not an empty canvas: the middle of each picture is painted.
     EXPECT_GT(qAlpha(picture.pixel(picture.width() / 2, picture.height() / 2)), 0);
   }
+}
+
+std::string commandOutput(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+    pclose(pipe);
+  }
+  return output;
+}
+
+// Print support, the network and the keyring are opened on first use; none of them, nor any
+// library only they bring, is loaded when Velmora starts.
+TEST(Bundles, VelmoraStartsWithoutThePrintNetworkAndKeyringLibraries) {
+  const fs::path velmora = kBundlesDir / "Velmora.app" / "Velmora";
+  if (!fs::exists(velmora)) GTEST_SKIP() << "no Velmora bundle";
+  const std::string loaded = commandOutput("ldd '" + velmora.string() + "' 2>&1");
+  ASSERT_NE(loaded.find("libQt6Widgets.so"), std::string::npos) << loaded;
+  for (const char* library : {"libQt6PrintSupport.so", "libvkr_print.so", "libcurl.so",
+                              "libsecret-1.so", "libgio-2.0.so", "libssl.so", "libgnutls.so"}) {
+    EXPECT_EQ(loaded.find(library), std::string::npos) << library;
+  }
+}
+
+// The print module lies in Velmora's bundle beside the executable, where the program looks
+// for it, and makes printers.
+TEST(Bundles, VelmoraCarriesItsPrintModule) {
+  const fs::path bundle = kBundlesDir / "Velmora.app";
+  if (!fs::exists(bundle / "Velmora")) GTEST_SKIP() << "no Velmora bundle";
+  auto library = platform::SharedLibrary::open((bundle / views::kPrintModuleFile).string());
+  ASSERT_TRUE(library.isOpen()) << library.error();
+  views::PrintModule* (*entry)() = nullptr;
+  ASSERT_TRUE(library.resolve(views::kPrintModuleEntry, entry)) << library.error();
+  views::PrintModule* module = entry();
+  ASSERT_NE(module, nullptr);
+  EXPECT_NE(module->newPrinter(), nullptr);
 }
 
 }  // namespace
