@@ -98,11 +98,19 @@ endfunction()
 # A fuzz target: a source defining LLVMFuzzerTestOneInput. In the ordinary build it is
 # linked with a driver that replays its seed corpus, and the replay is a test; with
 # VELMORA_FUZZ it becomes a libFuzzer program for real fuzzing.
-#   velmora_add_fuzz(NAME exif_reader LABEL engine SOURCES f.cpp LIBS vkr_engine CORPUS dir)
+#   velmora_add_fuzz(NAME exif_reader LABEL engine LIBS vkr_engine [SOURCES f.cpp] [CORPUS dir])
+# SOURCES defaults to NAME_fuzz.cpp and CORPUS to the folder's corpus/NAME.
 function(velmora_add_fuzz)
   cmake_parse_arguments(F "" "NAME;LABEL;CORPUS" "LIBS;SOURCES" ${ARGN})
   if(VELMORA_SANITIZE MATCHES "thread")
     return()
+  endif()
+  # A target fed from its own name's source and corpus need name neither.
+  if(NOT F_SOURCES)
+    set(F_SOURCES ${F_NAME}_fuzz.cpp)
+  endif()
+  if(NOT F_CORPUS)
+    set(F_CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${F_NAME})
   endif()
   set(exe fuzz_${F_NAME})
   if(VELMORA_FUZZ)
