@@ -111,10 +111,6 @@ QColor DeltaEvIndicationView::blue() {
   return QColor::fromRgbF(149 / 255.0f, 175 / 255.0f, 1);
 }
 
-bool DeltaEvIndicationView::kerned() const {
-  return _kerned;
-}
-
 QFont DeltaEvIndicationView::legendFont(qreal kerning) const {
   QFont font = QApplication::font();
   font.setPixelSize(static_cast<int>(std::trunc(height())) / 8 + 1);

@@ -63,7 +63,6 @@ protected:
 private:
   QFont legendFont(qreal kerning) const;
   QFont fontFor(Text text) const;
-  bool kerned() const;
   const std::optional<QString>& valueOf(Text text) const;
 
   QString _cpmTitle, _drmTitle, _drpTitle, _cppTitle, _drTitle, _crTitle;

@@ -49,10 +49,6 @@ public:
   // and light source for the method.
   void createGraphData();
 
-  static QString getMinusValueString(const QString& text) {
-    return views::getMinusValueString(text);
-  }
-
   // The parts, for the windows that print the page and for tests.
   ProfileGraph* graphView() const;
   DeltaEvIndicationView* deltaEvIndicationView() const;

@@ -286,9 +286,9 @@ bool PrintPreviewWindowController::printPage(int mode, QWidget* parent,
   if (!dialogs.runPrintDialog(*printer, parent)) return false;
   // The dialog may have changed the paper: margins and scale follow the paper printed on.
   print->updateFromPrinter(info, *printer);
-  info = views::printSettingsFor(info, views::calcMarginsByPrintInfo(info), page->size());
-  setPreviewMode(mode);
   const views::PrintMargins margins = views::calcMarginsByPrintInfo(info);
+  info = views::printSettingsFor(info, margins, page->size());
+  setPreviewMode(mode);
   setMarginHorizontal(margins.horizontal, margins.vertical);
   setPrintInfo(std::make_shared<VKRPrintInfo>(info));
   if (!print->printPageTo(page, *printer, info)) return false;

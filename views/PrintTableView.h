@@ -99,10 +99,6 @@ public:
   // Fills the table for page 1 to 4 (any other number counts as 1).
   void createTableData(int page);
 
-  static QString getMinusValueString(const QString& text) {
-    return views::getMinusValueString(text);
-  }
-
   ProfilePrintTable* profileTable() const;
   int measurementMethod() const { return _measurementMethod; }
   QString profileText() const;

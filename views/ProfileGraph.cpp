@@ -26,6 +26,15 @@ constexpr float kMarkerLineWidth = 0.5f;
 // The curves' vertical scale: 1/256 of the plot height per level.
 constexpr float kCurveLevelScale = 0.00390625f;
 
+// A curve point's place in the plot of the geometry; a delta EV beyond the scale lies on its
+// nearer end.
+QPointF plotPoint(const views::GraphGeometry& g, float level, float deltaEV) {
+  constexpr float min = views::DragLimits::kMinDeltaEV, max = views::DragLimits::kMaxDeltaEV;
+  const float xs = g.plotWidth / (max - min);
+  const float ys = g.plotHeight * kCurveLevelScale;
+  return QPointF(20 + std::clamp(deltaEV - min, 0.0f, max - min) * xs, 34 + level * ys);
+}
+
 QColor markerColor(Marker marker) {
   return marker == Marker::CPP || marker == Marker::CPM
              ? QColor::fromRgbF(1, 0, 0)
@@ -117,11 +126,7 @@ views::DragLimits ProfileGraph::dragLimits() const {
 }
 
 QPointF ProfileGraph::curvePoint(float level, float deltaEV) const {
-  const views::GraphGeometry g(width(), height());
-  const float min = getMinRangeFloatValue(), max = getMaxRangeFloatValue();
-  const float xs = g.plotWidth / (max - min);
-  const float ys = g.plotHeight * kCurveLevelScale;
-  return QPointF(20 + std::clamp(deltaEV - min, 0.0f, max - min) * xs, 34 + level * ys);
+  return plotPoint(views::GraphGeometry(width(), height()), level, deltaEV);
 }
 
 float ProfileGraph::levelGridY(int level) const {
@@ -189,9 +194,6 @@ void ProfileGraph::drawMarkers(QPainter& painter) {
 
 void ProfileGraph::drawCurves(QPainter& painter) {
   const views::GraphGeometry& g = _geometry;
-  const float min = getMinRangeFloatValue(), max = getMaxRangeFloatValue();
-  const float xs = g.plotWidth / (max - min);
-  const float ys = g.plotHeight * kCurveLevelScale;
   QPolygonF polyline;
   for (int k = 0; k < views::kGraphCurveCount; ++k) {
     if (!_writeGraph[k]) continue;
@@ -211,8 +213,7 @@ void ProfileGraph::drawCurves(QPainter& painter) {
         stroke();
         component = point.getComponent();
       }
-      polyline.append(QPointF(20 + std::clamp(point.getDeltaEv() - min, 0.0f, max - min) * xs,
-                              34 + point.getLevel() * ys));
+      polyline.append(plotPoint(g, point.getLevel(), point.getDeltaEv()));
     }
     stroke();
   }

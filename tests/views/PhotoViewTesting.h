@@ -7,6 +7,7 @@
 
 #include "TempDir.h"
 #include "TestPhotos.h"
+#include "ViewProbe.h"
 
 #include <QColor>
 #include <QImage>
@@ -52,12 +53,9 @@ inline void clickAt(QWidget& view, const QPointF& unflipped) {
   QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, qtPoint(view, unflipped));
 }
 
+// Only what the view draws itself, not the window background behind it.
 inline QImage rendered(QWidget& view) {
-  QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  // Only what the view draws itself, not the window background behind it.
-  view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-  return image;
+  return viewprobe::render(view, Qt::transparent);
 }
 
 // The pixel whose area holds the unflipped point.
