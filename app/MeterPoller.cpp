@@ -341,9 +341,8 @@ void MeterPoller::jobEnded(Job* job) {
 
 // ----- sleep and wake
 
-void MeterPoller::goToSleep(unsigned reason, bool& flag) {
+void MeterPoller::goToSleep(unsigned reason) {
   setPaused(reason, true);
-  flag = true;
   // A worker's operation is never cut short; otherwise the meter is released for the sleep,
   // once a tick's look at the meter that is still out has come back (closing under it would
   // race with it, and it could open the meter again after the close).
@@ -356,8 +355,7 @@ void MeterPoller::goToSleep(unsigned reason, bool& flag) {
   });
 }
 
-void MeterPoller::wake(unsigned reason, bool& flag) {
-  flag = false;
+void MeterPoller::wake(unsigned reason) {
   setPaused(reason, false);
 }
 
@@ -370,16 +368,16 @@ void MeterPoller::followSleep(platform::QtSleepWatcher& watcher) {
 }
 
 void MeterPoller::macOSXSleepNotification() {
-  goToSleep(kSystemSleep, _bSleepStatusSystem);
+  goToSleep(kSystemSleep);
 }
 void MeterPoller::macOSXWakeNotification() {
-  wake(kSystemSleep, _bSleepStatusSystem);
+  wake(kSystemSleep);
 }
 void MeterPoller::macOSXDisplaySleepNotification() {
-  goToSleep(kDisplaySleep, _bSleepStatusDisplay);
+  goToSleep(kDisplaySleep);
 }
 void MeterPoller::macOSXDisplayWakeNotification() {
-  wake(kDisplaySleep, _bSleepStatusDisplay);
+  wake(kDisplaySleep);
 }
 
 }  // namespace app

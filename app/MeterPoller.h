@@ -153,8 +153,8 @@ public:
   bool loadToLightMeter() const { return _loadToLightMeter; }
   bool loadComplete() const { return _loadComplete.load(); }
   bool autoUpdateCheckExec() const { return _autoUpdateCheckExec; }
-  bool sleepStatusSystem() const { return _bSleepStatusSystem; }
-  bool sleepStatusDisplay() const { return _bSleepStatusDisplay; }
+  bool sleepStatusSystem() const { return (_pausedFor & kSystemSleep) != 0; }
+  bool sleepStatusDisplay() const { return (_pausedFor & kDisplaySleep) != 0; }
   bool timerRunning() const;
   // The meter attached at the last probe (for menu validation without a meter exchange).
   bool meterAttached() const { return _attached; }
@@ -178,8 +178,8 @@ private:
   void mirror(bool open);
   void mirrorInto(mediaData& copy, bool open);
   void afterUnplug();
-  void goToSleep(unsigned reason, bool& flag);
-  void wake(unsigned reason, bool& flag);
+  void goToSleep(unsigned reason);
+  void wake(unsigned reason);
   void stopTimer();
   void makeTimer();
 
@@ -198,8 +198,6 @@ private:
   bool _started = false;
   bool _loadToLightMeter = false;
   bool _autoUpdateCheckExec = false;
-  bool _bSleepStatusSystem = false;
-  bool _bSleepStatusDisplay = false;
   bool _attached = false;
   bool _inAlert = false;
   bool _closeWhenIdle = false;
