@@ -97,18 +97,24 @@ void MeterPoller::meterTimerStopRequest() {
 
 void MeterPoller::meterTimerRestartRequest() {
   stopTimer();
-  delete _utilityWatch;
-  _utilityWatch = nullptr;
-  if (_utilityFd >= 0) ::close(_utilityFd);
-  _utilityFd = -1;
+  stopWatchingUtility();
   setPaused(kUtility, false);
   makeTimer();
 }
 
-void MeterPoller::watchUtility(qint64 pid) {
-  delete _utilityWatch;
-  _utilityWatch = nullptr;
+void MeterPoller::stopWatchingUtility() {
+  if (_utilityWatch) {
+    // It may be the notifier whose signal runs now.
+    _utilityWatch->setEnabled(false);
+    _utilityWatch->deleteLater();
+    _utilityWatch = nullptr;
+  }
   if (_utilityFd >= 0) ::close(_utilityFd);
+  _utilityFd = -1;
+}
+
+void MeterPoller::watchUtility(qint64 pid) {
+  stopWatchingUtility();
   // A process descriptor becomes readable when the process ends, whoever its parent is.
   _utilityFd = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
   if (_utilityFd < 0) {
@@ -118,11 +124,7 @@ void MeterPoller::watchUtility(qint64 pid) {
   }
   _utilityWatch = new QSocketNotifier(_utilityFd, QSocketNotifier::Read, this);
   connect(_utilityWatch, &QSocketNotifier::activated, this, [this] {
-    _utilityWatch->setEnabled(false);
-    _utilityWatch->deleteLater();
-    _utilityWatch = nullptr;
-    ::close(_utilityFd);
-    _utilityFd = -1;
+    stopWatchingUtility();
     if (_pausedFor & kUtility) meterTimerRestartRequest();
   });
 }

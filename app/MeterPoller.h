@@ -181,6 +181,7 @@ private:
   void goToSleep(unsigned reason);
   void wake(unsigned reason);
   void stopTimer();
+  void stopWatchingUtility();
   void makeTimer();
 
   Meters _m;
