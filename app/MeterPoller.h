@@ -201,7 +201,6 @@ private:
   bool _autoUpdateCheckExec = false;
   bool _attached = false;
   bool _inAlert = false;
-  bool _closeWhenIdle = false;
   std::uint64_t _warnedCount = 0;
   // The device whose identification failed (an unknown model): not looked at again until it
   // is unplugged.
