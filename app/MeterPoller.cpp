@@ -250,8 +250,8 @@ const QImage& MeterPoller::getMeterImage() const {
 
 // ----- automatic read
 
+// The probe that found the meter has just mirrored it into the copies.
 void MeterPoller::startAutomaticRead() {
-  mirror(true);
   if (_w.createSelectedProfileList) _w.createSelectedProfileList();
   if (_w.createCurrentProfileList) _w.createCurrentProfileList();
   if (_w.beginReadSheet) _w.beginReadSheet(getMeterImage(), _images.pc, kReadProgressTextID);
