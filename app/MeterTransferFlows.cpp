@@ -370,11 +370,9 @@ void MeterTransferFlows::applyNames(const MeterNames& names) {
   MainWindowLibrary& library = _main.library();
   _main.backUpMediaData().setOpenState(false);
   if (names.ok) {
-    for (int i = 0; i < MainWindowLibrary::kLargeSlotCount; ++i) {
-      const auto& name = names.names[static_cast<std::size_t>(i)];
-      if (i < names.slots)
-        library.setCurrentProfileListItem(i, QString::fromStdString(name.value_or("")), {});
-    }
+    for (int i = 0; i < std::min(names.slots, MainWindowLibrary::kLargeSlotCount); ++i)
+      library.setCurrentProfileListItem(
+          i, QString::fromStdString(names.names[static_cast<std::size_t>(i)].value_or("")), {});
   }
   for (const char* name : {"_selectedProfileText", "_selectedProfileList", "_selectProfileButton",
                            "_currentProfileText", "_currentProfileList"})
