@@ -587,13 +587,18 @@ void MeterTransferFlows::transferBackUp() {
     return;
   }
   const bool all = files.isSetAllValues();
-  startWrite(_main.pcImage(), _main.meterPoller().getMeterImage(), [this, all] {
-    mediaData& image = _main.backUpMediaData();
-    if (image.getConnectionModelType() == 1) image.AllRoundValue(1);
-    const bool ok = image.allDataSave(all);
-    image.driverClose();
-    return ok;
-  });
+  writeBackUpImage([all](mediaData& image) { return image.allDataSave(all); });
+}
+
+void MeterTransferFlows::writeBackUpImage(std::function<bool(mediaData&)> write) {
+  startWrite(_main.pcImage(), _main.meterPoller().getMeterImage(),
+             [this, write = std::move(write)] {
+               mediaData& image = _main.backUpMediaData();
+               if (image.getConnectionModelType() == 1) image.AllRoundValue(1);
+               const bool ok = write(image);
+               image.driverClose();
+               return ok;
+             });
 }
 
 void MeterTransferFlows::resetMeter() {
@@ -602,14 +607,10 @@ void MeterTransferFlows::resetMeter() {
     return;
   beginConfirm(kConfirmResetTextID, [this](int code) {
     if (code != 1) return;
-    startWrite(_main.pcImage(), _main.meterPoller().getMeterImage(), [this] {
-      mediaData& image = _main.backUpMediaData();
-      if (image.getConnectionModelType() == 1) image.AllRoundValue(1);
+    writeBackUpImage([](mediaData& image) {
       const int id = image.getConnectionMeterID();
       const bool ownReset = (id >= 10 && id <= 13) || id == 20;
-      const bool ok = ownReset ? image.resetProfile() : image.allDataSave(true);
-      image.driverClose();
-      return ok;
+      return ownReset ? image.resetProfile() : image.allDataSave(true);
     });
   });
 }
