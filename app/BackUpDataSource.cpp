@@ -98,16 +98,18 @@ void BackUpDataSource::setFilePath(const std::optional<std::string>& path) {
   }
 }
 
+bool BackUpDataSource::targetIsValid() const {
+  return _targetCameraNo >= 1 && _targetCameraNo <= mediaData::kSlotCount &&
+         _targetLightType >= 0 && _targetLightType < mediaData::kSectionCount;
+}
+
 std::optional<mediaData::ISOValueList> BackUpDataSource::getViewData() const {
-  if (_targetCameraNo < 1 || _targetCameraNo > mediaData::kSlotCount) return std::nullopt;
-  if (_targetLightType < 0 || _targetLightType >= mediaData::kSectionCount) return std::nullopt;
+  if (!targetIsValid()) return std::nullopt;
   return _mediaData.getCM_Section(_targetCameraNo, _targetLightType);
 }
 
 void BackUpDataSource::setViewData(const mediaData::ISOValueList& list) {
-  if (_targetCameraNo < 1 || _targetCameraNo > mediaData::kSlotCount) return;
-  if (_targetLightType < 0 || _targetLightType >= mediaData::kSectionCount) return;
-  _mediaData.setCM_Section(_targetCameraNo, _targetLightType, list);
+  if (targetIsValid()) _mediaData.setCM_Section(_targetCameraNo, _targetLightType, list);
 }
 
 void BackUpDataSource::setUpData(const mediaData::ISOValueList& list) {

@@ -77,6 +77,8 @@ public:
   }
 
 private:
+  // A slot and a section of the image are chosen.
+  bool targetIsValid() const;
   void fillTablePage();
   void reloadTable();
 

@@ -97,18 +97,24 @@ void MeterPoller::meterTimerStopRequest() {
 
 void MeterPoller::meterTimerRestartRequest() {
   stopTimer();
-  delete _utilityWatch;
-  _utilityWatch = nullptr;
-  if (_utilityFd >= 0) ::close(_utilityFd);
-  _utilityFd = -1;
+  stopWatchingUtility();
   setPaused(kUtility, false);
   makeTimer();
 }
 
-void MeterPoller::watchUtility(qint64 pid) {
-  delete _utilityWatch;
-  _utilityWatch = nullptr;
+void MeterPoller::stopWatchingUtility() {
+  if (_utilityWatch) {
+    // It may be the notifier whose signal runs now.
+    _utilityWatch->setEnabled(false);
+    _utilityWatch->deleteLater();
+    _utilityWatch = nullptr;
+  }
   if (_utilityFd >= 0) ::close(_utilityFd);
+  _utilityFd = -1;
+}
+
+void MeterPoller::watchUtility(qint64 pid) {
+  stopWatchingUtility();
   // A process descriptor becomes readable when the process ends, whoever its parent is.
   _utilityFd = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
   if (_utilityFd < 0) {
@@ -118,11 +124,7 @@ void MeterPoller::watchUtility(qint64 pid) {
   }
   _utilityWatch = new QSocketNotifier(_utilityFd, QSocketNotifier::Read, this);
   connect(_utilityWatch, &QSocketNotifier::activated, this, [this] {
-    _utilityWatch->setEnabled(false);
-    _utilityWatch->deleteLater();
-    _utilityWatch = nullptr;
-    ::close(_utilityFd);
-    _utilityFd = -1;
+    stopWatchingUtility();
     if (_pausedFor & kUtility) meterTimerRestartRequest();
   });
 }
@@ -248,8 +250,8 @@ const QImage& MeterPoller::getMeterImage() const {
 
 // ----- automatic read
 
+// The probe that found the meter has just mirrored it into the copies.
 void MeterPoller::startAutomaticRead() {
-  mirror(true);
   if (_w.createSelectedProfileList) _w.createSelectedProfileList();
   if (_w.createCurrentProfileList) _w.createCurrentProfileList();
   if (_w.beginReadSheet) _w.beginReadSheet(getMeterImage(), _images.pc, kReadProgressTextID);
@@ -341,9 +343,8 @@ void MeterPoller::jobEnded(Job* job) {
 
 // ----- sleep and wake
 
-void MeterPoller::goToSleep(unsigned reason, bool& flag) {
+void MeterPoller::goToSleep(unsigned reason) {
   setPaused(reason, true);
-  flag = true;
   // A worker's operation is never cut short; otherwise the meter is released for the sleep,
   // once a tick's look at the meter that is still out has come back (closing under it would
   // race with it, and it could open the meter again after the close).
@@ -356,8 +357,7 @@ void MeterPoller::goToSleep(unsigned reason, bool& flag) {
   });
 }
 
-void MeterPoller::wake(unsigned reason, bool& flag) {
-  flag = false;
+void MeterPoller::wake(unsigned reason) {
   setPaused(reason, false);
 }
 
@@ -370,16 +370,16 @@ void MeterPoller::followSleep(platform::QtSleepWatcher& watcher) {
 }
 
 void MeterPoller::macOSXSleepNotification() {
-  goToSleep(kSystemSleep, _bSleepStatusSystem);
+  goToSleep(kSystemSleep);
 }
 void MeterPoller::macOSXWakeNotification() {
-  wake(kSystemSleep, _bSleepStatusSystem);
+  wake(kSystemSleep);
 }
 void MeterPoller::macOSXDisplaySleepNotification() {
-  goToSleep(kDisplaySleep, _bSleepStatusDisplay);
+  goToSleep(kDisplaySleep);
 }
 void MeterPoller::macOSXDisplayWakeNotification() {
-  wake(kDisplaySleep, _bSleepStatusDisplay);
+  wake(kDisplaySleep);
 }
 
 }  // namespace app

@@ -153,8 +153,8 @@ public:
   bool loadToLightMeter() const { return _loadToLightMeter; }
   bool loadComplete() const { return _loadComplete.load(); }
   bool autoUpdateCheckExec() const { return _autoUpdateCheckExec; }
-  bool sleepStatusSystem() const { return _bSleepStatusSystem; }
-  bool sleepStatusDisplay() const { return _bSleepStatusDisplay; }
+  bool sleepStatusSystem() const { return (_pausedFor & kSystemSleep) != 0; }
+  bool sleepStatusDisplay() const { return (_pausedFor & kDisplaySleep) != 0; }
   bool timerRunning() const;
   // The meter attached at the last probe (for menu validation without a meter exchange).
   bool meterAttached() const { return _attached; }
@@ -178,9 +178,10 @@ private:
   void mirror(bool open);
   void mirrorInto(mediaData& copy, bool open);
   void afterUnplug();
-  void goToSleep(unsigned reason, bool& flag);
-  void wake(unsigned reason, bool& flag);
+  void goToSleep(unsigned reason);
+  void wake(unsigned reason);
   void stopTimer();
+  void stopWatchingUtility();
   void makeTimer();
 
   Meters _m;
@@ -198,11 +199,8 @@ private:
   bool _started = false;
   bool _loadToLightMeter = false;
   bool _autoUpdateCheckExec = false;
-  bool _bSleepStatusSystem = false;
-  bool _bSleepStatusDisplay = false;
   bool _attached = false;
   bool _inAlert = false;
-  bool _closeWhenIdle = false;
   std::uint64_t _warnedCount = 0;
   // The device whose identification failed (an unknown model): not looked at again until it
   // is unplugged.

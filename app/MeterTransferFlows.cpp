@@ -370,11 +370,9 @@ void MeterTransferFlows::applyNames(const MeterNames& names) {
   MainWindowLibrary& library = _main.library();
   _main.backUpMediaData().setOpenState(false);
   if (names.ok) {
-    for (int i = 0; i < MainWindowLibrary::kLargeSlotCount; ++i) {
-      const auto& name = names.names[static_cast<std::size_t>(i)];
-      if (i < names.slots)
-        library.setCurrentProfileListItem(i, QString::fromStdString(name.value_or("")), {});
-    }
+    for (int i = 0; i < std::min(names.slots, MainWindowLibrary::kLargeSlotCount); ++i)
+      library.setCurrentProfileListItem(
+          i, QString::fromStdString(names.names[static_cast<std::size_t>(i)].value_or("")), {});
   }
   for (const char* name : {"_selectedProfileText", "_selectedProfileList", "_selectProfileButton",
                            "_currentProfileText", "_currentProfileList"})
@@ -589,13 +587,18 @@ void MeterTransferFlows::transferBackUp() {
     return;
   }
   const bool all = files.isSetAllValues();
-  startWrite(_main.pcImage(), _main.meterPoller().getMeterImage(), [this, all] {
-    mediaData& image = _main.backUpMediaData();
-    if (image.getConnectionModelType() == 1) image.AllRoundValue(1);
-    const bool ok = image.allDataSave(all);
-    image.driverClose();
-    return ok;
-  });
+  writeBackUpImage([all](mediaData& image) { return image.allDataSave(all); });
+}
+
+void MeterTransferFlows::writeBackUpImage(std::function<bool(mediaData&)> write) {
+  startWrite(_main.pcImage(), _main.meterPoller().getMeterImage(),
+             [this, write = std::move(write)] {
+               mediaData& image = _main.backUpMediaData();
+               if (image.getConnectionModelType() == 1) image.AllRoundValue(1);
+               const bool ok = write(image);
+               image.driverClose();
+               return ok;
+             });
 }
 
 void MeterTransferFlows::resetMeter() {
@@ -604,14 +607,10 @@ void MeterTransferFlows::resetMeter() {
     return;
   beginConfirm(kConfirmResetTextID, [this](int code) {
     if (code != 1) return;
-    startWrite(_main.pcImage(), _main.meterPoller().getMeterImage(), [this] {
-      mediaData& image = _main.backUpMediaData();
-      if (image.getConnectionModelType() == 1) image.AllRoundValue(1);
+    writeBackUpImage([](mediaData& image) {
       const int id = image.getConnectionMeterID();
       const bool ownReset = (id >= 10 && id <= 13) || id == 20;
-      const bool ok = ownReset ? image.resetProfile() : image.allDataSave(true);
-      image.driverClose();
-      return ok;
+      return ownReset ? image.resetProfile() : image.allDataSave(true);
     });
   });
 }

@@ -147,6 +147,9 @@ private:
   void wirePoller();
   void beginConfirm(const char* textID, std::function<void(int)> didEnd);
   void startWrite(const QImage& from, const QImage& to, std::function<bool()> body);
+  // startWrite on the backup image: on the worker, write runs on it (a Q-612 image rounded
+  // first), then the meter is released.
+  void writeBackUpImage(std::function<bool(mediaData&)> write);
   void writeEnded();
   void saveBackUp();
   void endFlow();

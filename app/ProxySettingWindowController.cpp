@@ -63,12 +63,8 @@ void ProxySettingWindowController::awakeFromNib() {
                                                                   : QString());
   _ui->_userNameField->setText(qt(_userName));
   _ui->_passwordField->setText(qt(_password));
-  enableFields(_isProxySettings);
-  if (_isProxySettings) {
-    InputAddressCheck();
-  } else {
-    _ui->_okButton->setEnabled(true);
-  }
+  // The fields and OK follow the box, as when it is clicked.
+  proxySettingCheckBoxAction();
 }
 
 void ProxySettingWindowController::enableFields(bool enabled) {
@@ -77,25 +73,22 @@ void ProxySettingWindowController::enableFields(bool enabled) {
     field->setEnabled(enabled);
 }
 
-void ProxySettingWindowController::proxySettingCheckBoxAction() {
-  const bool on = _ui->_proxyCheckBox->isChecked();
-  enableFields(on);
-  if (on) {
+void ProxySettingWindowController::refreshOkButton() {
+  if (_ui->_proxyCheckBox->isChecked()) {
     InputAddressCheck();
   } else {
     _ui->_okButton->setEnabled(true);
   }
 }
 
+void ProxySettingWindowController::proxySettingCheckBoxAction() {
+  enableFields(_ui->_proxyCheckBox->isChecked());
+  refreshOkButton();
+}
+
 void ProxySettingWindowController::controlTextDidChange(QObject* control) {
   const int tag = control ? control->property("tag").toInt() : 0;
-  if (tag == kAddressFieldTag || tag == kPortFieldTag) {
-    if (_ui->_proxyCheckBox->isChecked()) {
-      InputAddressCheck();
-    } else {
-      _ui->_okButton->setEnabled(true);
-    }
-  }
+  if (tag == kAddressFieldTag || tag == kPortFieldTag) refreshOkButton();
 }
 
 void ProxySettingWindowController::InputAddressCheck() {

@@ -64,6 +64,8 @@ public:
 private:
   void awakeFromNib();
   void enableFields(bool enabled);
+  // With Use proxy on, the address check; off, OK enabled.
+  void refreshOkButton();
 
   QWidget* _parentWindow;
   // Deleted with this controller unless its parent window took it along first.

@@ -4,9 +4,6 @@
 #include "mediaData.h"
 #include "platform/Strings.h"
 
-#include <cstring>
-#include <functional>
-
 namespace app {
 
 namespace {

@@ -98,11 +98,7 @@ void UpdateCheckController::showWebAccessProgressWindow() {
   bar->setValue(0);
   _options.beginSheet(_webProgbarWindow);
   bar->setValue(1);
-  suite::UpdateCheck::Inputs inputs = gatherInputs();
-  const suite::MeterFacts meter = inputs.meter;
-  _check.start(std::move(inputs), [this, meter](const suite::UpdateCheck::Outcome& outcome) {
-    checkEnded(outcome, meter, true);
-  });
+  startCheck(gatherInputs(), true);
 }
 
 void UpdateCheckController::refreshUpdateConfirmWindow() {
@@ -110,10 +106,15 @@ void UpdateCheckController::refreshUpdateConfirmWindow() {
   const bool push = std::exchange(_Push, false);
   suite::UpdateCheck::Inputs inputs = gatherInputs();
   _Push = push;
+  startCheck(std::move(inputs), false);
+}
+
+void UpdateCheckController::startCheck(suite::UpdateCheck::Inputs inputs, bool showProgress) {
   const suite::MeterFacts meter = inputs.meter;
-  _check.start(std::move(inputs), [this, meter](const suite::UpdateCheck::Outcome& outcome) {
-    checkEnded(outcome, meter, false);
-  });
+  _check.start(std::move(inputs),
+               [this, meter, showProgress](const suite::UpdateCheck::Outcome& outcome) {
+                 checkEnded(outcome, meter, showProgress);
+               });
 }
 
 void UpdateCheckController::checkEnded(const suite::UpdateCheck::Outcome& outcome,

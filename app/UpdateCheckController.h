@@ -62,6 +62,7 @@ public:
 
 private:
   suite::UpdateCheck::Inputs gatherInputs();
+  void startCheck(suite::UpdateCheck::Inputs inputs, bool showProgress);
   void checkEnded(const suite::UpdateCheck::Outcome& outcome, const suite::MeterFacts& meter,
                   bool showProgress);
 

@@ -8,6 +8,7 @@
 #include "app/SettingsEditorController.h"
 
 #include "DecimalCommaLocale.h"
+#include "ProcessUntil.h"
 #include "TempDir.h"
 #include "HIDDriver.h"
 #include "USB/deviceDataStream.h"
@@ -23,7 +24,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -45,17 +45,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int kGenerousMs = 60000;
-
-template <class F>
-bool waitFor(F done, int timeoutMs = kGenerousMs) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
+bool waitFor(const std::function<bool()>& done) {
+  return vkr_test::processUntil(done, 60s);
 }
 
 // One tab as the main window's interface holds it: an outline and its two buttons.
