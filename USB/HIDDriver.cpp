@@ -272,6 +272,10 @@ bool HIDDriver::sendInReports(const std::string& command, std::size_t characters
   if (command.empty()) return false;
   for (unsigned char c : command)
     if (c >= 0x80) return false;  // commands are ASCII
+  // One buffer for every report of the command: the report ID, then up to
+  // charactersPerReport characters.
+  std::vector<std::uint8_t> buffer(std::min(charactersPerReport, command.size()) + 1);
+  buffer[0] = meterProtocol::kOutputReportID;
   std::lock_guard lock(lockDeviceList);
   bool sent = false;
   for (auto& r : deviceList) {
@@ -280,13 +284,11 @@ bool HIDDriver::sendInReports(const std::string& command, std::size_t characters
     if (!r->_fd) return false;
     for (std::size_t at = 0; at < command.size(); at += charactersPerReport) {
       const std::size_t len = std::min(charactersPerReport, command.size() - at);
-      std::vector<std::uint8_t> buffer(len + 1);
-      buffer[0] = meterProtocol::kOutputReportID;
       std::memcpy(buffer.data() + 1, command.data() + at, len);
-      if (!descriptorIO::writeBounded(r->_fd.get(), buffer.data(), buffer.size(),
-                                      _timing.receiveTimeout, true))
+      if (!descriptorIO::writeBounded(r->_fd.get(), buffer.data(), len + 1, _timing.receiveTimeout,
+                                      true))
         return false;
-      _accsessWriteDataSize += buffer.size();
+      _accsessWriteDataSize += len + 1;
     }
     sent = true;
   }

@@ -5,7 +5,6 @@
 #include <libsecret/secret.h>
 
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 namespace platform {

@@ -2,7 +2,6 @@
 
 #include "platform/OwnedFd.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>

@@ -511,8 +511,6 @@ TEST(ProfileFile, StorageFilesAreMadeForAnyPath) {
   EXPECT_EQ(second->IsExist(), 1);
 }
 
-// The seeds of the reader's fuzz target are files of our own writer; this keeps them so.
-// With VELMORA_REFRESH_FUZZ_SEEDS set, the seeds are written anew instead.
 TEST(ProfileFile, MantissasNoWriterMakesMakeTheFileMalformed) {
   // Files whose reals carry more than 14 mantissa digits: once read and written back, two
   // distinct points became one and the next read flattened the curve.
@@ -535,6 +533,8 @@ TEST(ProfileFile, MantissasNoWriterMakesMakeTheFileMalformed) {
   EXPECT_EQ(ReadBytes(dir, withClosing, back), -1);
 }
 
+// The seeds of the reader's fuzz target are files of our own writer; this keeps them so.
+// With VELMORA_REFRESH_FUZZ_SEEDS set, the seeds are written anew instead.
 TEST(ProfileFile, FuzzSeedsAreWhatTheWriterWrites) {
   const std::filesystem::path corpus =
       std::filesystem::path(VELMORA_SOURCE_DIR) / "tests/fuzz/corpus/profile_reader";
