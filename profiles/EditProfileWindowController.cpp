@@ -61,6 +61,26 @@ const char* notificationName(Marker marker, const char* what) {
   return names[row][std::string(what) == "ValueChanged" ? 0 : 1].c_str();
 }
 
+// The graph's setters and getter of one marker, by marker (CPP, CPM, DRP, DRM).
+struct MarkerAccess {
+  void (ProfileGraph::*setLevel)(float);
+  void (MarkerStripView::*setEv)(float);
+  float (MarkerStripView::*ev)() const;
+};
+
+const MarkerAccess& markerAccess(Marker marker) {
+  static const MarkerAccess access[] = {
+      {&ProfileGraph::setClippingPointLevelP, &ProfileGraph::setClippingPointP,
+       &ProfileGraph::clippingPointP},
+      {&ProfileGraph::setClippingPointLevelM, &ProfileGraph::setClippingPointM,
+       &ProfileGraph::clippingPointM},
+      {&ProfileGraph::setDynamicRangeLevelP, &ProfileGraph::setDynamicRangeP,
+       &ProfileGraph::dynamicRangeP},
+      {&ProfileGraph::setDynamicRangeLevelM, &ProfileGraph::setDynamicRangeM,
+       &ProfileGraph::dynamicRangeM}};
+  return access[int(marker)];
+}
+
 double fieldValue(const QLineEdit* field) {
   return control_additions::localizedDoubleValue(field);
 }
@@ -490,24 +510,9 @@ void EditProfileWindowController::writePoints(const Points& p) {
 }
 
 void EditProfileWindowController::setMarker(Marker marker, const VKRLib_Vector2& point) {
-  switch (marker) {
-    case Marker::CPM:
-      _graphView->setClippingPointLevelM(float(point.y));
-      _graphView->setClippingPointM(float(point.x));
-      break;
-    case Marker::DRM:
-      _graphView->setDynamicRangeLevelM(float(point.y));
-      _graphView->setDynamicRangeM(float(point.x));
-      break;
-    case Marker::DRP:
-      _graphView->setDynamicRangeLevelP(float(point.y));
-      _graphView->setDynamicRangeP(float(point.x));
-      break;
-    case Marker::CPP:
-      _graphView->setClippingPointLevelP(float(point.y));
-      _graphView->setClippingPointP(float(point.x));
-      break;
-  }
+  const MarkerAccess& access = markerAccess(marker);
+  (_graphView->*access.setLevel)(float(point.y));
+  (_graphView->*access.setEv)(float(point.x));
 }
 
 void EditProfileWindowController::editTextChanged(QLineEdit* sender) {
@@ -633,21 +638,8 @@ void EditProfileWindowController::graphMeterValueChanged(Marker marker) {
   _dragging[int(marker)] = true;
   Points p;
   const bool read = currentPoints(p);
-  float ev = 0;
-  switch (marker) {
-    case Marker::CPP:
-      ev = _graphView->clippingPointP();
-      break;
-    case Marker::CPM:
-      ev = _graphView->clippingPointM();
-      break;
-    case Marker::DRP:
-      ev = _graphView->dynamicRangeP();
-      break;
-    case Marker::DRM:
-      ev = _graphView->dynamicRangeM();
-      break;
-  }
+  const MarkerAccess& access = markerAccess(marker);
+  const float ev = (_graphView->*access.ev)();
   VKRLib_Vector2* points[] = {&p.cpp, &p.cpm, &p.drp, &p.drm};
   QLineEdit* level = levelField(marker);
   QLineEdit* delta = deltaField(marker);
@@ -656,20 +648,7 @@ void EditProfileWindowController::graphMeterValueChanged(Marker marker) {
   if (VKRLib_BrivantPatchParameter::Cnv_EV2Level(&found, ev, _zbEVComponent) == 0) {
     level->setText(profile_windows::levelText(found));
     delta->setText(profile_windows::deltaText(ev));
-    switch (marker) {
-      case Marker::CPP:
-        _graphView->setClippingPointLevelP(float(found));
-        break;
-      case Marker::CPM:
-        _graphView->setClippingPointLevelM(float(found));
-        break;
-      case Marker::DRP:
-        _graphView->setDynamicRangeLevelP(float(found));
-        break;
-      case Marker::DRM:
-        _graphView->setDynamicRangeLevelM(float(found));
-        break;
-    }
+    (_graphView->*access.setLevel)(float(found));
     _remembered[deltaIndex - 1] = float(fieldValue(level));
     _remembered[deltaIndex] = float(fieldValue(delta));
     *points[int(marker)] = VKRLib_Vector2(ev, found);
