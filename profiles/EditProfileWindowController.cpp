@@ -430,12 +430,7 @@ void EditProfileWindowController::showCurrentMeterValues() {
 
 void EditProfileWindowController::updateDeltaEvIndication() {
   Points p;
-  double correction = 0;
-  const bool read =
-      _patchParam->GetExpMeterValue(_patchIdentifier, _measurementMethod, &p.cpm, &p.drm, &p.drp,
-                                    &p.cpp, &p.center, &correction) == 0 ||
-      _patchParam->GetCalcExpMeterValue(_patchIdentifier, _measurementMethod, &p.cpm, &p.drm,
-                                        &p.drp, &p.cpp, &p.center, &correction) == 0;
+  const bool read = currentPoints(p);
   using profile_windows::indicatorText;
   auto range = [](double v) { return profile_windows::deltaText(v) + QStringLiteral("EV"); };
   auto* legend = _deltaEvIndView;
