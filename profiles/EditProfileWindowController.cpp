@@ -192,8 +192,9 @@ void EditProfileWindowController::awakeFromNib() {
   QObject::connect(_lightingSourcePopup, &QComboBox::activated, this, [this] { sourceChanged(); });
   QObject::connect(_measuringModePopup, &QComboBox::activated, this, [this] { meteringChanged(); });
   QObject::connect(_isoPopUpButton, &QComboBox::activated, this, [this] { isoChanged(); });
-  for (QLineEdit* field : {_cpmLevelTF, _cpmDeltaEVTF, _drmLevelTF, _drmDeltaEVTF, _drpLevelTF,
-                           _drpDeltaEVTF, _cppLevelTF, _cppDeltaEVTF, _cntLevelTF}) {
+  const auto fields = allFields();
+  for (int i = 0; i < kCntDelta; ++i) {
+    QLineEdit* field = fields[i];
     QObject::connect(field, &QLineEdit::returnPressed, this,
                      [this, field] { editTextChanged(field); });
   }
@@ -346,9 +347,7 @@ void EditProfileWindowController::createGraphData() {
 
 void EditProfileWindowController::clearValues() {
   textFieldEnabler(false);
-  for (QLineEdit* field : {_cpmLevelTF, _cpmDeltaEVTF, _drmLevelTF, _drmDeltaEVTF, _drpLevelTF,
-                           _drpDeltaEVTF, _cppLevelTF, _cppDeltaEVTF, _cntLevelTF, _cntDeltaEVTF})
-    field->clear();
+  for (QLineEdit* field : allFields()) field->clear();
   _deltaEvIndView->setCPMValueString(QString());
   _deltaEvIndView->setDRMValueString(QString());
   _deltaEvIndView->setDRPValueString(QString());
@@ -359,8 +358,7 @@ void EditProfileWindowController::clearValues() {
 }
 
 void EditProfileWindowController::textFieldEnabler(bool enabled) {
-  for (QLineEdit* field : {_cpmLevelTF, _cpmDeltaEVTF, _drmLevelTF, _drmDeltaEVTF, _drpLevelTF,
-                           _drpDeltaEVTF, _cppLevelTF, _cppDeltaEVTF, _cntLevelTF, _cntDeltaEVTF}) {
+  for (QLineEdit* field : allFields()) {
     field->setEnabled(enabled);
     field->setReadOnly(!enabled);
   }
@@ -444,9 +442,7 @@ void EditProfileWindowController::updateDeltaEvIndication() {
 }
 
 void EditProfileWindowController::rememberFieldValues() {
-  QLineEdit* fields[kFieldCount] = {_cpmLevelTF, _cpmDeltaEVTF, _drmLevelTF, _drmDeltaEVTF,
-                                    _drpLevelTF, _drpDeltaEVTF, _cppLevelTF, _cppDeltaEVTF,
-                                    _cntLevelTF, _cntDeltaEVTF};
+  const auto fields = allFields();
   for (int i = 0; i < kFieldCount; ++i) _remembered[i] = float(fieldValue(fields[i]));
 }
 
@@ -473,11 +469,17 @@ QLineEdit* EditProfileWindowController::deltaField(Marker marker) const {
   return fields[int(marker)];
 }
 
+static_assert(kFieldCount == 10);
+
+std::array<QLineEdit*, 10> EditProfileWindowController::allFields() const {
+  return {_cpmLevelTF,   _cpmDeltaEVTF, _drmLevelTF,   _drmDeltaEVTF, _drpLevelTF,
+          _drpDeltaEVTF, _cppLevelTF,   _cppDeltaEVTF, _cntLevelTF,   _cntDeltaEVTF};
+}
+
 int EditProfileWindowController::fieldIndex(const QLineEdit* field) const {
-  const QLineEdit* fields[] = {_cpmLevelTF,   _cpmDeltaEVTF, _drmLevelTF,
-                               _drmDeltaEVTF, _drpLevelTF,   _drpDeltaEVTF,
-                               _cppLevelTF,   _cppDeltaEVTF, _cntLevelTF};
-  for (int i = 0; i < 9; ++i)
+  // The centre's delta field is never edited: it has no index.
+  const auto fields = allFields();
+  for (int i = 0; i < kCntDelta; ++i)
     if (fields[i] == field) return i;
   return -1;
 }

@@ -122,6 +122,8 @@ private:
   void endSaveSheet(int returnCode);
   bool windowShouldClose() override;
   bool returnsToMainWindow() const override { return !_shouldTerminate; }
+  // The fields in the order of _remembered.
+  std::array<QLineEdit*, 10> allFields() const;
   int fieldIndex(const QLineEdit* field) const;
 
   Hooks _hooks;
