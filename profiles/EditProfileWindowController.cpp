@@ -135,7 +135,6 @@ void EditProfileWindowController::buildWindow() {
   Ui::EditProfileConfirmationSheet sheet;
   sheet.setupUi(_confirmationWindow);
   _confirmationWindow->setWindowModality(Qt::WindowModal);
-  _saveMessageText = sheet._saveMessageText;
   _saveOverwriteBtOnConfWin = sheet._saveOverwriteBtOnConfWin;
   _saveAsBtOnConfWin = sheet._saveAsBtOnConfWin;
   _backToMainBtOnConfWin = sheet._backToMainBtOnConfWin;
@@ -219,10 +218,6 @@ void EditProfileWindowController::initialWindow() {
   _isProfileChanged = false;
   _profilePopUpButton->setCurrentIndex(0);
   selectProfile();
-}
-
-void EditProfileWindowController::showWindow() {
-  ProfileWindowController::showWindow();
 }
 
 void EditProfileWindowController::syncMembership() {

@@ -53,7 +53,6 @@ public:
   ~EditProfileWindowController() override;
 
   void initialWindow() override;
-  void showWindow() override;
 
   // app::UnsavedWorkHolder
   bool hasUnsavedWork() const override;
@@ -147,7 +146,6 @@ private:
   QPushButton* _returnMainButton = nullptr;
   QPushButton* _helpButton = nullptr;
   QDialog* _confirmationWindow = nullptr;
-  QLabel* _saveMessageText = nullptr;
   QPushButton* _saveOverwriteBtOnConfWin = nullptr;
   QPushButton* _saveAsBtOnConfWin = nullptr;
   QPushButton* _backToMainBtOnConfWin = nullptr;
