@@ -10,7 +10,6 @@
 #include "common/VKRUtilities.h"
 #include "common/control_additions.h"
 #include "engine/VKRLib_Brivant.h"
-#include "platform/Alert.h"
 #include "platform/Strings.h"
 #include "views/DeltaEvIndicationView.h"
 #include "views/ProfileGraph.h"
@@ -728,12 +727,7 @@ void EditProfileWindowController::abandonPendingChoice() {
 }
 
 bool EditProfileWindowController::writeProfileFile(const QString& path) {
-  VKRLib_PathSpecA spec;
-  VKRUtilities::islYPathSpec(&spec, path);
-  // The writer fills a file beside the old one and renames it over it.
-  if (VKRLib_Brivant::WritePatchParamFile(&spec, _patchParam.get()) == 0) return true;
-  platform::showAlert("20000", "20003", "OK");
-  return false;
+  return profile_windows::writeProfileFile(path, *_patchParam);
 }
 
 void EditProfileWindowController::confirmationDidEnd(int returnCode) {

@@ -658,15 +658,7 @@ QString ManualModeWindowController::savePath() const {
 bool ManualModeWindowController::writeProfile(const QString& path) {
   _patchParam->version = 3;
   _patchParam->profileClass = 1;
-  VKRLib_PathSpecA spec;
-  VKRUtilities::islYPathSpec(&spec, path);
-  // The writer fills a file beside the old one and renames it over: a failed write leaves
-  // the saved profile as it was.
-  if (VKRLib_Brivant::WritePatchParamFile(&spec, _patchParam.get()) != 0) {
-    platform::showAlert("20000", "20003", "OK");
-    return false;
-  }
-  return true;
+  return profile_windows::writeProfileFile(path, *_patchParam);
 }
 
 bool ManualModeWindowController::DirtyCheckAndProc() {

@@ -5,6 +5,7 @@
 #include "common/cppstring_additions.h"
 #include "engine/VKRLib_Brivant.h"
 #include "engine/VKRLib_ExposureSteps.h"
+#include "platform/Alert.h"
 #include "views/PrintPageSupport.h"
 
 #include <QComboBox>
@@ -58,6 +59,14 @@ int readProfileFile(const QString& path, VKRLib_BrivantPatchParameter& profile) 
   VKRLib_PathSpecA spec;
   VKRUtilities::islYPathSpec(&spec, path);
   return VKRLib_Brivant::ReadPatchParamFile(&spec, &profile);
+}
+
+bool writeProfileFile(const QString& path, VKRLib_BrivantPatchParameter& profile) {
+  VKRLib_PathSpecA spec;
+  VKRUtilities::islYPathSpec(&spec, path);
+  if (VKRLib_Brivant::WritePatchParamFile(&spec, &profile) == 0) return true;
+  platform::showAlert("20000", "20003", "OK");
+  return false;
 }
 
 QStringList isoSpeedTitles() {

@@ -62,6 +62,9 @@ std::optional<ProfileListEntry> chosenEntry(const QComboBox& popup);
 
 // Reads a profile file into the profile (emptied first); the reader's status, 0 success.
 int readProfileFile(const QString& path, VKRLib_BrivantPatchParameter& profile);
+// Writes the profile to a file; a failed write is alerted. The writer fills a file beside the
+// old one and renames it over it: a failed write leaves the old file as it was.
+bool writeProfileFile(const QString& path, VKRLib_BrivantPatchParameter& profile);
 
 // The 67 ISO speeds as item titles, slowest first.
 QStringList isoSpeedTitles();
