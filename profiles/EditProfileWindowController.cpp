@@ -342,13 +342,7 @@ void EditProfileWindowController::createGraphData() {
 void EditProfileWindowController::clearValues() {
   textFieldEnabler(false);
   for (QLineEdit* field : allFields()) field->clear();
-  _deltaEvIndView->setCPMValueString(QString());
-  _deltaEvIndView->setDRMValueString(QString());
-  _deltaEvIndView->setDRPValueString(QString());
-  _deltaEvIndView->setCPPValueStirng(QString());
-  _deltaEvIndView->setDRValueString(QString());
-  _deltaEvIndView->setCRValueString(QString());
-  _deltaEvIndView->update();
+  profile_windows::clearLegend(*_deltaEvIndView);
 }
 
 void EditProfileWindowController::textFieldEnabler(bool enabled) {
@@ -422,17 +416,11 @@ void EditProfileWindowController::showCurrentMeterValues() {
 
 void EditProfileWindowController::updateDeltaEvIndication() {
   Points p;
-  const bool read = currentPoints(p);
-  using profile_windows::indicatorText;
-  auto range = [](double v) { return profile_windows::deltaText(v) + QStringLiteral("EV"); };
-  auto* legend = _deltaEvIndView;
-  legend->setCPMValueString(read ? indicatorText(p.cpm.x) : QString());
-  legend->setDRMValueString(read ? indicatorText(p.drm.x) : QString());
-  legend->setDRPValueString(read ? indicatorText(p.drp.x) : QString());
-  legend->setCPPValueStirng(read ? indicatorText(p.cpp.x) : QString());
-  legend->setDRValueString(read ? range(p.drp.x - p.drm.x) : QString());
-  legend->setCRValueString(read ? range(p.cpp.x - p.cpm.x) : QString());
-  legend->update();
+  if (currentPoints(p)) {
+    profile_windows::showLegend(*_deltaEvIndView, p.cpm.x, p.drm.x, p.drp.x, p.cpp.x);
+  } else {
+    profile_windows::clearLegend(*_deltaEvIndView);
+  }
 }
 
 void EditProfileWindowController::rememberFieldValues() {

@@ -6,6 +6,7 @@
 #include "engine/VKRLib_Brivant.h"
 #include "engine/VKRLib_ExposureSteps.h"
 #include "platform/Alert.h"
+#include "views/DeltaEvIndicationView.h"
 #include "views/PrintPageSupport.h"
 
 #include <QComboBox>
@@ -155,6 +156,27 @@ QString signedValueText(double ev) {
 
 QString indicatorText(double ev) {
   return views::signedPrintValue(ev) + QStringLiteral("EV");
+}
+
+void showLegend(DeltaEvIndicationView& legend, double cpm, double drm, double drp, double cpp) {
+  const auto range = [](double value) { return deltaText(value) + QStringLiteral("EV"); };
+  legend.setCPMValueString(indicatorText(cpm));
+  legend.setDRMValueString(indicatorText(drm));
+  legend.setDRPValueString(indicatorText(drp));
+  legend.setCPPValueStirng(indicatorText(cpp));
+  legend.setDRValueString(range(drp - drm));
+  legend.setCRValueString(range(cpp - cpm));
+  legend.update();
+}
+
+void clearLegend(DeltaEvIndicationView& legend) {
+  legend.setCPMValueString(QString());
+  legend.setDRMValueString(QString());
+  legend.setDRPValueString(QString());
+  legend.setCPPValueStirng(QString());
+  legend.setDRValueString(QString());
+  legend.setCRValueString(QString());
+  legend.update();
 }
 
 }  // namespace profile_windows

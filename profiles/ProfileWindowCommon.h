@@ -18,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+class DeltaEvIndicationView;
 class QComboBox;
 
 namespace profile_windows {
@@ -109,5 +110,11 @@ QString deltaText(double ev);
 QString signedValueText(double ev);
 // The legend's texts: "+" before a value above zero, "%1.1f", then "EV".
 QString indicatorText(double ev);
+
+// Shows the four delta EVs in the legend (indicatorText), with the dynamic range (DRP - DRM) and
+// the clipping range (CPP - CPM) as "%1.1f" then "EV"; marks it for redisplay.
+void showLegend(DeltaEvIndicationView& legend, double cpm, double drm, double drp, double cpp);
+// Empties the legend's value texts; marks it for redisplay.
+void clearLegend(DeltaEvIndicationView& legend);
 
 }  // namespace profile_windows

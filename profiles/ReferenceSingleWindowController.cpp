@@ -215,14 +215,7 @@ void ReferenceSingleWindowController::clearValues() {
                            _ui->_cntLevelTF, _ui->_cpmDeltaEVTF, _ui->_drmDeltaEVTF,
                            _ui->_drpDeltaEVTF, _ui->_cppDeltaEVTF, _ui->_cntDeltaEVTF})
     field->clear();
-  auto* legend = _ui->_deltaEvIndView;
-  legend->setCPMValueString(QString());
-  legend->setDRMValueString(QString());
-  legend->setDRPValueString(QString());
-  legend->setCPPValueStirng(QString());
-  legend->setDRValueString(QString());
-  legend->setCRValueString(QString());
-  legend->update();
+  profile_windows::clearLegend(*_ui->_deltaEvIndView);
 }
 
 void ReferenceSingleWindowController::createGraphData() {
@@ -275,18 +268,7 @@ void ReferenceSingleWindowController::createGraphData() {
     _ui->_cppDeltaEVTF->setText(deltaText(cpp.x));
     _ui->_cntDeltaEVTF->setText(deltaText(center.x));
 
-    using profile_windows::indicatorText;
-    auto* legend = _ui->_deltaEvIndView;
-    legend->setCPMValueString(indicatorText(cpm.x));
-    legend->setDRMValueString(indicatorText(drm.x));
-    legend->setDRPValueString(indicatorText(drp.x));
-    legend->setCPPValueStirng(indicatorText(cpp.x));
-    const auto range = [](double value) {
-      return profile_windows::deltaText(value) + QStringLiteral("EV");
-    };
-    legend->setDRValueString(range(drp.x - drm.x));
-    legend->setCRValueString(range(cpp.x - cpm.x));
-    legend->update();
+    profile_windows::showLegend(*_ui->_deltaEvIndView, cpm.x, drm.x, drp.x, cpp.x);
 
     // Each level setter lifts its marker to the top: DRM ends on top, then DRP, CPM, CPP.
     graph.setCenterLevel(float(center.y));
