@@ -366,16 +366,7 @@ void EditProfileWindowController::showCurrentMeterValues() {
     return;
   }
   _graphView->setEditTriangle(true);
-  for (VKRLib_Vector2* point : {&p.cpm, &p.drm, &p.drp, &p.cpp}) {
-    double level = 0;
-    if (VKRLib_BrivantPatchParameter::Cnv_EV2Level(&level, point->x, _zbEVComponent4Cnv) == 0)
-      continue;
-    double ev = point->x;
-    if (CImageCalc::GetNearestEVValue(&ev, point->x, _zbEVComponent4Cnv) != 0) continue;
-    point->x = ev;
-    if (VKRLib_BrivantPatchParameter::Cnv_EV2Level(&level, ev, _zbEVComponent4Cnv) == 0)
-      point->y = level;
-  }
+  profile_windows::moveOntoCurves({&p.cpm, &p.drm, &p.drp, &p.cpp}, _zbEVComponent4Cnv);
   textFieldEnabler(true);
   using profile_windows::deltaText;
   using profile_windows::levelText;

@@ -113,6 +113,17 @@ std::optional<CurveData> measuredOrCalculated(VKRLib_BrivantPatchParameter& prof
   return data;
 }
 
+void moveOntoCurves(std::initializer_list<VKRLib_Vector2*> points, const VKRLib_CurveSet& curves) {
+  for (VKRLib_Vector2* point : points) {
+    double level = 0;
+    if (VKRLib_BrivantPatchParameter::Cnv_EV2Level(&level, point->x, curves) == 0) continue;
+    double ev = point->x;
+    if (CImageCalc::GetNearestEVValue(&ev, point->x, curves) != 0) continue;
+    point->x = ev;
+    if (VKRLib_BrivantPatchParameter::Cnv_EV2Level(&level, ev, curves) == 0) point->y = level;
+  }
+}
+
 bool hasMeasuredValues(VKRLib_BrivantPatchParameter& profile,
                        const VKRLib_BrivantPatchIdentifier& identifier, int method) {
   VKRLib_Vector2 cpm, drm, drp, cpp, center;

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -89,6 +90,10 @@ struct CurveData {
 std::optional<CurveData> measuredOrCalculated(VKRLib_BrivantPatchParameter& profile,
                                               VKRLib_BrivantPatchIdentifier identifier, int method,
                                               bool builtIn);
+
+// Moves each meter value that lies off the curves (outside them or in a gap) to the nearest EV
+// the curves hold, at that EV's level.
+void moveOntoCurves(std::initializer_list<VKRLib_Vector2*> points, const VKRLib_CurveSet& curves);
 
 // Whether the element of the identifier holds the five measured values for the method.
 bool hasMeasuredValues(VKRLib_BrivantPatchParameter& profile,

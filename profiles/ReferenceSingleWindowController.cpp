@@ -247,14 +247,7 @@ void ReferenceSingleWindowController::createGraphData() {
     graph.setReferenceLinesEnabled(false);
   } else {
     // A value off the curves (outside them or in a gap) is shown where the curves are.
-    for (VKRLib_Vector2* point : {&cpm, &drm, &drp, &cpp}) {
-      double level = 0;
-      if (VKRLib_BrivantPatchParameter::Cnv_EV2Level(&level, point->x, curves) == 0) continue;
-      double ev = point->x;
-      if (CImageCalc::GetNearestEVValue(&ev, point->x, curves) != 0) continue;
-      point->x = ev;
-      if (VKRLib_BrivantPatchParameter::Cnv_EV2Level(&level, ev, curves) == 0) point->y = level;
-    }
+    profile_windows::moveOntoCurves({&cpm, &drm, &drp, &cpp}, curves);
     using profile_windows::deltaText;
     using profile_windows::levelText;
     _ui->_cpmLevelTF->setText(levelText(cpm.y));
