@@ -23,7 +23,6 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QTableView>
@@ -187,9 +186,6 @@ void ManualModeWindowController::buildWindow() {
   ui.setupUi(_window.get());
   _sourcePopupButton = ui._sourcePopupButton;
   _measuringPopupButton = ui._measuringPopupButton;
-  _sourceTitle = ui._sourceTitle;
-  _measuringTitle = ui._measuringTitle;
-  _deltEVTF = ui._deltEVTF;
   _sliderView = ui._sliderView;
   _deltaEvIndView = ui._deltaEvIndView;
   _manualModeTableView = ui._manualModeTableView;

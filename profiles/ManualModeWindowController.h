@@ -27,7 +27,6 @@
 
 class QAbstractTableModel;
 class QComboBox;
-class QLabel;
 class QPushButton;
 class QTableView;
 class QWidget;
@@ -152,9 +151,6 @@ private:
   std::unique_ptr<QWidget> _window;
   QComboBox* _sourcePopupButton = nullptr;
   QComboBox* _measuringPopupButton = nullptr;
-  QLabel* _sourceTitle = nullptr;
-  QLabel* _measuringTitle = nullptr;
-  QLabel* _deltEVTF = nullptr;
   SliderView* _sliderView = nullptr;
   DeltaEvIndicationView* _deltaEvIndView = nullptr;
   QTableView* _manualModeTableView = nullptr;
