@@ -412,11 +412,13 @@ void ManualModeWindowController::setCurrentSliderData() {
 }
 
 void ManualModeWindowController::setCurrentEvLevelValue() {
-  const ProfileDataObject* row = getCurrentProfileData();
-  if (!row) return;
+  if (const ProfileDataObject* row = getCurrentProfileData()) rememberValues(*row);
+}
+
+void ManualModeWindowController::rememberValues(const ProfileDataObject& row) {
   for (unsigned i = 0; i < 5; ++i) {
-    _levelVal[i] = float(row->level(i));
-    _deltaEVVal[i] = float(row->ev(i));
+    _levelVal[i] = float(row.level(i));
+    _deltaEVVal[i] = float(row.ev(i));
   }
 }
 
@@ -449,10 +451,7 @@ void ManualModeWindowController::selectRow(int row) {
   setSliderData(data);
   updateDeltaEvIndication();
   _patchIdentifier.SetISOSpeed(data.iso());
-  for (unsigned i = 0; i < 5; ++i) {
-    _levelVal[i] = float(data.level(i));
-    _deltaEVVal[i] = float(data.ev(i));
-  }
+  rememberValues(data);
 }
 
 void ManualModeWindowController::reloadTable() {

@@ -135,6 +135,8 @@ private:
   void setSliderData(const ProfileDataObject& row);
   void setCurrentSliderData();
   void setCurrentEvLevelValue();
+  // The row's levels and EV values become the remembered ones.
+  void rememberValues(const ProfileDataObject& row);
   void updateDeltaEvIndication();
   void saveMeterValueFromSliderView(const std::string& name);
   void selectRow(int row);
