@@ -699,6 +699,15 @@ QPushButton* EditProfileWindowController::confirmationButton(ConfirmationCode co
   return nullptr;
 }
 
+void EditProfileWindowController::continuePendingChoice() {
+  _isProfileChanged = false;
+  if (_backToSelectProfile) {
+    selectProfile();
+  } else {
+    closeWindow();
+  }
+}
+
 void EditProfileWindowController::abandonPendingChoice() {
   _backToSelectProfile = false;
   _shouldTerminate = false;
@@ -722,23 +731,13 @@ void EditProfileWindowController::answerConfirmation(int returnCode) {
         abandonPendingChoice();
         return;
       }
-      _isProfileChanged = false;
-      if (_backToSelectProfile) {
-        selectProfile();
-      } else {
-        closeWindow();
-      }
+      continuePendingChoice();
       return;
     case kSaveAs:
       savePatchParam();
       return;
     case kDiscard:
-      _isProfileChanged = false;
-      if (_backToSelectProfile) {
-        selectProfile();
-      } else {
-        closeWindow();
-      }
+      continuePendingChoice();
       return;
     case kCancel:
       abandonPendingChoice();

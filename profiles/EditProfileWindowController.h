@@ -114,6 +114,8 @@ private:
   void setMarker(views::Marker marker, const VKRLib_Vector2& point);
   void applyCentreChange(const profile_edit::Points& before);
   bool writeProfileFile(const QString& path);
+  // The edits are saved or dropped: the profile chosen meanwhile is loaded, else the window closes.
+  void continuePendingChoice();
   void abandonPendingChoice();
   void closeWindow();
   void syncMembership();
