@@ -65,11 +65,6 @@ int levelOf(double y) {
   return int(y < 0 ? -n : n);
 }
 
-// The grey of every third row.
-QColor shadedRowColor() {
-  return QColor::fromRgbF(0.9f, 0.9f, 0.9f, 1.0f);
-}
-
 }  // namespace
 
 // ----- the table -----
@@ -93,14 +88,16 @@ public:
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
         section >= columnCount({}))
       return {};
-    static const char* const kHeaderIds[] = {"00114", "00146", "00122", "00121", "00119", "00118"};
-    return QString::fromStdString(platform::Strings::shared().text(kHeaderIds[section]));
+    return QString::fromStdString(
+        platform::Strings::shared().text(profile_windows::kTableHeaderIds[section]));
   }
   QVariant data(const QModelIndex& index, int role) const override {
     const auto& rows = _controller._listData;
     const int row = index.row();
     if (role == Qt::BackgroundRole)
-      return row % 3 == 0 ? QVariant(QBrush(shadedRowColor())) : QVariant();
+      return row % profile_windows::kShadedRowStep == 0
+                 ? QVariant(QBrush(profile_windows::shadedRowColor()))
+                 : QVariant();
     if (row < 0 || std::size_t(row) >= rows.size()) {
       return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
     }

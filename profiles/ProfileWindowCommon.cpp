@@ -136,6 +136,10 @@ QColor markedIsoColor() {
   return QColor(Qt::blue);
 }
 
+QColor shadedRowColor() {
+  return QColor::fromRgbF(0.9f, 0.9f, 0.9f, 1.0f);
+}
+
 void markIsoItems(QComboBox& popup, VKRLib_BrivantPatchParameter& profile, int sourceLight,
                   int method, bool builtIn, int pixelSize) {
   QFont font = popup.font();

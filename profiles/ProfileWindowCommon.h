@@ -105,6 +105,14 @@ void markIsoItems(QComboBox& popup, VKRLib_BrivantPatchParameter& profile, int s
 // The blue of a marked ISO title.
 QColor markedIsoColor();
 
+// The ISO tables (the single-profile window's and the manual-entry window's): the message IDs of
+// their column titles (ISO, centre, CPM, DRM, DRP, CPP) and the grey behind every third row,
+// from the first.
+inline constexpr const char* kTableHeaderIds[] = {"00114", "00146", "00122",
+                                                  "00121", "00119", "00118"};
+inline constexpr int kShadedRowStep = 3;
+QColor shadedRowColor();
+
 // Number texts in the user's locale.
 // "%1.0f": a level.
 QString levelText(double level);

@@ -17,9 +17,6 @@ namespace {
 
 using profile_windows::isoOfTitle;
 
-// Grey behind every third row, from the first.
-constexpr int kShadedRowStep = 3;
-constexpr double kShadedRowGrey = 0.9;
 // The values shown for an ISO speed of a hand-typed profile that has none: centre, CPM, DRM,
 // DRP, CPP.
 constexpr std::array<double, 5> kTypedProfileDefaults{0.0, -3.5, -2.5, 2.5, 3.5};
@@ -53,8 +50,8 @@ public:
       case Qt::DisplayRole:
         return _controller.tableCell(index.row(), column).text;
       case Qt::BackgroundRole:
-        if (index.row() % kShadedRowStep == 0)
-          return QColor::fromRgbF(kShadedRowGrey, kShadedRowGrey, kShadedRowGrey, 1.0);
+        if (index.row() % profile_windows::kShadedRowStep == 0)
+          return profile_windows::shadedRowColor();
         return {};
       case Qt::FontRole:
       case Qt::ForegroundRole: {
@@ -74,7 +71,7 @@ public:
   }
 
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-    static const char* const ids[] = {"00114", "00146", "00122", "00121", "00119", "00118"};
+    const auto& ids = profile_windows::kTableHeaderIds;
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
     if (section < 0 || section >= int(std::size(ids))) return {};
     return localized(ids[section]);
