@@ -10,7 +10,6 @@
 #include "common/VKRUtilities.h"
 #include "common/control_additions.h"
 #include "engine/VKRLib_Brivant.h"
-#include "platform/Alert.h"
 #include "platform/Strings.h"
 #include "views/DeltaEvIndicationView.h"
 #include "views/ProfileGraph.h"
@@ -59,6 +58,26 @@ const char* notificationName(Marker marker, const char* what) {
                   : marker == Marker::DRP ? 2
                                           : 3;
   return names[row][std::string(what) == "ValueChanged" ? 0 : 1].c_str();
+}
+
+// The graph's setters and getter of one marker, by marker (CPP, CPM, DRP, DRM).
+struct MarkerAccess {
+  void (ProfileGraph::*setLevel)(float);
+  void (MarkerStripView::*setEv)(float);
+  float (MarkerStripView::*ev)() const;
+};
+
+const MarkerAccess& markerAccess(Marker marker) {
+  static const MarkerAccess access[] = {
+      {&ProfileGraph::setClippingPointLevelP, &ProfileGraph::setClippingPointP,
+       &ProfileGraph::clippingPointP},
+      {&ProfileGraph::setClippingPointLevelM, &ProfileGraph::setClippingPointM,
+       &ProfileGraph::clippingPointM},
+      {&ProfileGraph::setDynamicRangeLevelP, &ProfileGraph::setDynamicRangeP,
+       &ProfileGraph::dynamicRangeP},
+      {&ProfileGraph::setDynamicRangeLevelM, &ProfileGraph::setDynamicRangeM,
+       &ProfileGraph::dynamicRangeM}};
+  return access[int(marker)];
 }
 
 double fieldValue(const QLineEdit* field) {
@@ -115,7 +134,6 @@ void EditProfileWindowController::buildWindow() {
   Ui::EditProfileConfirmationSheet sheet;
   sheet.setupUi(_confirmationWindow);
   _confirmationWindow->setWindowModality(Qt::WindowModal);
-  _saveMessageText = sheet._saveMessageText;
   _saveOverwriteBtOnConfWin = sheet._saveOverwriteBtOnConfWin;
   _saveAsBtOnConfWin = sheet._saveAsBtOnConfWin;
   _backToMainBtOnConfWin = sheet._backToMainBtOnConfWin;
@@ -172,8 +190,9 @@ void EditProfileWindowController::awakeFromNib() {
   QObject::connect(_lightingSourcePopup, &QComboBox::activated, this, [this] { sourceChanged(); });
   QObject::connect(_measuringModePopup, &QComboBox::activated, this, [this] { meteringChanged(); });
   QObject::connect(_isoPopUpButton, &QComboBox::activated, this, [this] { isoChanged(); });
-  for (QLineEdit* field : {_cpmLevelTF, _cpmDeltaEVTF, _drmLevelTF, _drmDeltaEVTF, _drpLevelTF,
-                           _drpDeltaEVTF, _cppLevelTF, _cppDeltaEVTF, _cntLevelTF}) {
+  const auto fields = allFields();
+  for (int i = 0; i < kCntDelta; ++i) {
+    QLineEdit* field = fields[i];
     QObject::connect(field, &QLineEdit::returnPressed, this,
                      [this, field] { editTextChanged(field); });
   }
@@ -198,10 +217,6 @@ void EditProfileWindowController::initialWindow() {
   _isProfileChanged = false;
   _profilePopUpButton->setCurrentIndex(0);
   selectProfile();
-}
-
-void EditProfileWindowController::showWindow() {
-  ProfileWindowController::showWindow();
 }
 
 void EditProfileWindowController::syncMembership() {
@@ -326,21 +341,12 @@ void EditProfileWindowController::createGraphData() {
 
 void EditProfileWindowController::clearValues() {
   textFieldEnabler(false);
-  for (QLineEdit* field : {_cpmLevelTF, _cpmDeltaEVTF, _drmLevelTF, _drmDeltaEVTF, _drpLevelTF,
-                           _drpDeltaEVTF, _cppLevelTF, _cppDeltaEVTF, _cntLevelTF, _cntDeltaEVTF})
-    field->clear();
-  _deltaEvIndView->setCPMValueString(QString());
-  _deltaEvIndView->setDRMValueString(QString());
-  _deltaEvIndView->setDRPValueString(QString());
-  _deltaEvIndView->setCPPValueStirng(QString());
-  _deltaEvIndView->setDRValueString(QString());
-  _deltaEvIndView->setCRValueString(QString());
-  _deltaEvIndView->update();
+  for (QLineEdit* field : allFields()) field->clear();
+  profile_windows::clearLegend(*_deltaEvIndView);
 }
 
 void EditProfileWindowController::textFieldEnabler(bool enabled) {
-  for (QLineEdit* field : {_cpmLevelTF, _cpmDeltaEVTF, _drmLevelTF, _drmDeltaEVTF, _drpLevelTF,
-                           _drpDeltaEVTF, _cppLevelTF, _cppDeltaEVTF, _cntLevelTF, _cntDeltaEVTF}) {
+  for (QLineEdit* field : allFields()) {
     field->setEnabled(enabled);
     field->setReadOnly(!enabled);
   }
@@ -360,16 +366,7 @@ void EditProfileWindowController::showCurrentMeterValues() {
     return;
   }
   _graphView->setEditTriangle(true);
-  for (VKRLib_Vector2* point : {&p.cpm, &p.drm, &p.drp, &p.cpp}) {
-    double level = 0;
-    if (VKRLib_BrivantPatchParameter::Cnv_EV2Level(&level, point->x, _zbEVComponent4Cnv) == 0)
-      continue;
-    double ev = point->x;
-    if (CImageCalc::GetNearestEVValue(&ev, point->x, _zbEVComponent4Cnv) != 0) continue;
-    point->x = ev;
-    if (VKRLib_BrivantPatchParameter::Cnv_EV2Level(&level, ev, _zbEVComponent4Cnv) == 0)
-      point->y = level;
-  }
+  profile_windows::moveOntoCurves({&p.cpm, &p.drm, &p.drp, &p.cpp}, _zbEVComponent4Cnv);
   textFieldEnabler(true);
   using profile_windows::deltaText;
   using profile_windows::levelText;
@@ -410,28 +407,15 @@ void EditProfileWindowController::showCurrentMeterValues() {
 
 void EditProfileWindowController::updateDeltaEvIndication() {
   Points p;
-  double correction = 0;
-  const bool read =
-      _patchParam->GetExpMeterValue(_patchIdentifier, _measurementMethod, &p.cpm, &p.drm, &p.drp,
-                                    &p.cpp, &p.center, &correction) == 0 ||
-      _patchParam->GetCalcExpMeterValue(_patchIdentifier, _measurementMethod, &p.cpm, &p.drm,
-                                        &p.drp, &p.cpp, &p.center, &correction) == 0;
-  using profile_windows::indicatorText;
-  auto range = [](double v) { return profile_windows::deltaText(v) + QStringLiteral("EV"); };
-  auto* legend = _deltaEvIndView;
-  legend->setCPMValueString(read ? indicatorText(p.cpm.x) : QString());
-  legend->setDRMValueString(read ? indicatorText(p.drm.x) : QString());
-  legend->setDRPValueString(read ? indicatorText(p.drp.x) : QString());
-  legend->setCPPValueStirng(read ? indicatorText(p.cpp.x) : QString());
-  legend->setDRValueString(read ? range(p.drp.x - p.drm.x) : QString());
-  legend->setCRValueString(read ? range(p.cpp.x - p.cpm.x) : QString());
-  legend->update();
+  if (currentPoints(p)) {
+    profile_windows::showLegend(*_deltaEvIndView, p.cpm.x, p.drm.x, p.drp.x, p.cpp.x);
+  } else {
+    profile_windows::clearLegend(*_deltaEvIndView);
+  }
 }
 
 void EditProfileWindowController::rememberFieldValues() {
-  QLineEdit* fields[kFieldCount] = {_cpmLevelTF, _cpmDeltaEVTF, _drmLevelTF, _drmDeltaEVTF,
-                                    _drpLevelTF, _drpDeltaEVTF, _cppLevelTF, _cppDeltaEVTF,
-                                    _cntLevelTF, _cntDeltaEVTF};
+  const auto fields = allFields();
   for (int i = 0; i < kFieldCount; ++i) _remembered[i] = float(fieldValue(fields[i]));
 }
 
@@ -458,11 +442,17 @@ QLineEdit* EditProfileWindowController::deltaField(Marker marker) const {
   return fields[int(marker)];
 }
 
+static_assert(kFieldCount == 10);
+
+std::array<QLineEdit*, 10> EditProfileWindowController::allFields() const {
+  return {_cpmLevelTF,   _cpmDeltaEVTF, _drmLevelTF,   _drmDeltaEVTF, _drpLevelTF,
+          _drpDeltaEVTF, _cppLevelTF,   _cppDeltaEVTF, _cntLevelTF,   _cntDeltaEVTF};
+}
+
 int EditProfileWindowController::fieldIndex(const QLineEdit* field) const {
-  const QLineEdit* fields[] = {_cpmLevelTF,   _cpmDeltaEVTF, _drmLevelTF,
-                               _drmDeltaEVTF, _drpLevelTF,   _drpDeltaEVTF,
-                               _cppLevelTF,   _cppDeltaEVTF, _cntLevelTF};
-  for (int i = 0; i < 9; ++i)
+  // The centre's delta field is never edited: it has no index.
+  const auto fields = allFields();
+  for (int i = 0; i < kCntDelta; ++i)
     if (fields[i] == field) return i;
   return -1;
 }
@@ -490,24 +480,9 @@ void EditProfileWindowController::writePoints(const Points& p) {
 }
 
 void EditProfileWindowController::setMarker(Marker marker, const VKRLib_Vector2& point) {
-  switch (marker) {
-    case Marker::CPM:
-      _graphView->setClippingPointLevelM(float(point.y));
-      _graphView->setClippingPointM(float(point.x));
-      break;
-    case Marker::DRM:
-      _graphView->setDynamicRangeLevelM(float(point.y));
-      _graphView->setDynamicRangeM(float(point.x));
-      break;
-    case Marker::DRP:
-      _graphView->setDynamicRangeLevelP(float(point.y));
-      _graphView->setDynamicRangeP(float(point.x));
-      break;
-    case Marker::CPP:
-      _graphView->setClippingPointLevelP(float(point.y));
-      _graphView->setClippingPointP(float(point.x));
-      break;
-  }
+  const MarkerAccess& access = markerAccess(marker);
+  (_graphView->*access.setLevel)(float(point.y));
+  (_graphView->*access.setEv)(float(point.x));
 }
 
 void EditProfileWindowController::editTextChanged(QLineEdit* sender) {
@@ -633,21 +608,8 @@ void EditProfileWindowController::graphMeterValueChanged(Marker marker) {
   _dragging[int(marker)] = true;
   Points p;
   const bool read = currentPoints(p);
-  float ev = 0;
-  switch (marker) {
-    case Marker::CPP:
-      ev = _graphView->clippingPointP();
-      break;
-    case Marker::CPM:
-      ev = _graphView->clippingPointM();
-      break;
-    case Marker::DRP:
-      ev = _graphView->dynamicRangeP();
-      break;
-    case Marker::DRM:
-      ev = _graphView->dynamicRangeM();
-      break;
-  }
+  const MarkerAccess& access = markerAccess(marker);
+  const float ev = (_graphView->*access.ev)();
   VKRLib_Vector2* points[] = {&p.cpp, &p.cpm, &p.drp, &p.drm};
   QLineEdit* level = levelField(marker);
   QLineEdit* delta = deltaField(marker);
@@ -656,20 +618,7 @@ void EditProfileWindowController::graphMeterValueChanged(Marker marker) {
   if (VKRLib_BrivantPatchParameter::Cnv_EV2Level(&found, ev, _zbEVComponent) == 0) {
     level->setText(profile_windows::levelText(found));
     delta->setText(profile_windows::deltaText(ev));
-    switch (marker) {
-      case Marker::CPP:
-        _graphView->setClippingPointLevelP(float(found));
-        break;
-      case Marker::CPM:
-        _graphView->setClippingPointLevelM(float(found));
-        break;
-      case Marker::DRP:
-        _graphView->setDynamicRangeLevelP(float(found));
-        break;
-      case Marker::DRM:
-        _graphView->setDynamicRangeLevelM(float(found));
-        break;
-    }
+    (_graphView->*access.setLevel)(float(found));
     _remembered[deltaIndex - 1] = float(fieldValue(level));
     _remembered[deltaIndex] = float(fieldValue(delta));
     *points[int(marker)] = VKRLib_Vector2(ev, found);
@@ -750,6 +699,15 @@ QPushButton* EditProfileWindowController::confirmationButton(ConfirmationCode co
   return nullptr;
 }
 
+void EditProfileWindowController::continuePendingChoice() {
+  _isProfileChanged = false;
+  if (_backToSelectProfile) {
+    selectProfile();
+  } else {
+    closeWindow();
+  }
+}
+
 void EditProfileWindowController::abandonPendingChoice() {
   _backToSelectProfile = false;
   _shouldTerminate = false;
@@ -757,12 +715,7 @@ void EditProfileWindowController::abandonPendingChoice() {
 }
 
 bool EditProfileWindowController::writeProfileFile(const QString& path) {
-  VKRLib_PathSpecA spec;
-  VKRUtilities::islYPathSpec(&spec, path);
-  // The writer fills a file beside the old one and renames it over it.
-  if (VKRLib_Brivant::WritePatchParamFile(&spec, _patchParam.get()) == 0) return true;
-  platform::showAlert("20000", "20003", "OK");
-  return false;
+  return profile_windows::writeProfileFile(path, *_patchParam);
 }
 
 void EditProfileWindowController::confirmationDidEnd(int returnCode) {
@@ -778,23 +731,13 @@ void EditProfileWindowController::answerConfirmation(int returnCode) {
         abandonPendingChoice();
         return;
       }
-      _isProfileChanged = false;
-      if (_backToSelectProfile) {
-        selectProfile();
-      } else {
-        closeWindow();
-      }
+      continuePendingChoice();
       return;
     case kSaveAs:
       savePatchParam();
       return;
     case kDiscard:
-      _isProfileChanged = false;
-      if (_backToSelectProfile) {
-        selectProfile();
-      } else {
-        closeWindow();
-      }
+      continuePendingChoice();
       return;
     case kCancel:
       abandonPendingChoice();

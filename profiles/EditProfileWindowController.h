@@ -53,7 +53,6 @@ public:
   ~EditProfileWindowController() override;
 
   void initialWindow() override;
-  void showWindow() override;
 
   // app::UnsavedWorkHolder
   bool hasUnsavedWork() const override;
@@ -115,6 +114,8 @@ private:
   void setMarker(views::Marker marker, const VKRLib_Vector2& point);
   void applyCentreChange(const profile_edit::Points& before);
   bool writeProfileFile(const QString& path);
+  // The edits are saved or dropped: the profile chosen meanwhile is loaded, else the window closes.
+  void continuePendingChoice();
   void abandonPendingChoice();
   void closeWindow();
   void syncMembership();
@@ -122,6 +123,8 @@ private:
   void endSaveSheet(int returnCode);
   bool windowShouldClose() override;
   bool returnsToMainWindow() const override { return !_shouldTerminate; }
+  // The fields in the order of _remembered.
+  std::array<QLineEdit*, 10> allFields() const;
   int fieldIndex(const QLineEdit* field) const;
 
   Hooks _hooks;
@@ -145,7 +148,6 @@ private:
   QPushButton* _returnMainButton = nullptr;
   QPushButton* _helpButton = nullptr;
   QDialog* _confirmationWindow = nullptr;
-  QLabel* _saveMessageText = nullptr;
   QPushButton* _saveOverwriteBtOnConfWin = nullptr;
   QPushButton* _saveAsBtOnConfWin = nullptr;
   QPushButton* _backToMainBtOnConfWin = nullptr;

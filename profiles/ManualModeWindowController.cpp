@@ -23,7 +23,6 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QTableView>
@@ -66,11 +65,6 @@ int levelOf(double y) {
   return int(y < 0 ? -n : n);
 }
 
-// The grey of every third row.
-QColor shadedRowColor() {
-  return QColor::fromRgbF(0.9f, 0.9f, 0.9f, 1.0f);
-}
-
 }  // namespace
 
 // ----- the table -----
@@ -94,14 +88,16 @@ public:
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
         section >= columnCount({}))
       return {};
-    static const char* const kHeaderIds[] = {"00114", "00146", "00122", "00121", "00119", "00118"};
-    return QString::fromStdString(platform::Strings::shared().text(kHeaderIds[section]));
+    return QString::fromStdString(
+        platform::Strings::shared().text(profile_windows::kTableHeaderIds[section]));
   }
   QVariant data(const QModelIndex& index, int role) const override {
     const auto& rows = _controller._listData;
     const int row = index.row();
     if (role == Qt::BackgroundRole)
-      return row % 3 == 0 ? QVariant(QBrush(shadedRowColor())) : QVariant();
+      return row % profile_windows::kShadedRowStep == 0
+                 ? QVariant(QBrush(profile_windows::shadedRowColor()))
+                 : QVariant();
     if (row < 0 || std::size_t(row) >= rows.size()) {
       return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
     }
@@ -187,9 +183,6 @@ void ManualModeWindowController::buildWindow() {
   ui.setupUi(_window.get());
   _sourcePopupButton = ui._sourcePopupButton;
   _measuringPopupButton = ui._measuringPopupButton;
-  _sourceTitle = ui._sourceTitle;
-  _measuringTitle = ui._measuringTitle;
-  _deltEVTF = ui._deltEVTF;
   _sliderView = ui._sliderView;
   _deltaEvIndView = ui._deltaEvIndView;
   _manualModeTableView = ui._manualModeTableView;
@@ -416,11 +409,13 @@ void ManualModeWindowController::setCurrentSliderData() {
 }
 
 void ManualModeWindowController::setCurrentEvLevelValue() {
-  const ProfileDataObject* row = getCurrentProfileData();
-  if (!row) return;
+  if (const ProfileDataObject* row = getCurrentProfileData()) rememberValues(*row);
+}
+
+void ManualModeWindowController::rememberValues(const ProfileDataObject& row) {
   for (unsigned i = 0; i < 5; ++i) {
-    _levelVal[i] = float(row->level(i));
-    _deltaEVVal[i] = float(row->ev(i));
+    _levelVal[i] = float(row.level(i));
+    _deltaEVVal[i] = float(row.ev(i));
   }
 }
 
@@ -453,10 +448,7 @@ void ManualModeWindowController::selectRow(int row) {
   setSliderData(data);
   updateDeltaEvIndication();
   _patchIdentifier.SetISOSpeed(data.iso());
-  for (unsigned i = 0; i < 5; ++i) {
-    _levelVal[i] = float(data.level(i));
-    _deltaEVVal[i] = float(data.ev(i));
-  }
+  rememberValues(data);
 }
 
 void ManualModeWindowController::reloadTable() {
@@ -658,15 +650,7 @@ QString ManualModeWindowController::savePath() const {
 bool ManualModeWindowController::writeProfile(const QString& path) {
   _patchParam->version = 3;
   _patchParam->profileClass = 1;
-  VKRLib_PathSpecA spec;
-  VKRUtilities::islYPathSpec(&spec, path);
-  // The writer fills a file beside the old one and renames it over: a failed write leaves
-  // the saved profile as it was.
-  if (VKRLib_Brivant::WritePatchParamFile(&spec, _patchParam.get()) != 0) {
-    platform::showAlert("20000", "20003", "OK");
-    return false;
-  }
-  return true;
+  return profile_windows::writeProfileFile(path, *_patchParam);
 }
 
 bool ManualModeWindowController::DirtyCheckAndProc() {

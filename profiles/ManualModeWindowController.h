@@ -27,7 +27,6 @@
 
 class QAbstractTableModel;
 class QComboBox;
-class QLabel;
 class QPushButton;
 class QTableView;
 class QWidget;
@@ -136,6 +135,8 @@ private:
   void setSliderData(const ProfileDataObject& row);
   void setCurrentSliderData();
   void setCurrentEvLevelValue();
+  // The row's levels and EV values become the remembered ones.
+  void rememberValues(const ProfileDataObject& row);
   void updateDeltaEvIndication();
   void saveMeterValueFromSliderView(const std::string& name);
   void selectRow(int row);
@@ -152,9 +153,6 @@ private:
   std::unique_ptr<QWidget> _window;
   QComboBox* _sourcePopupButton = nullptr;
   QComboBox* _measuringPopupButton = nullptr;
-  QLabel* _sourceTitle = nullptr;
-  QLabel* _measuringTitle = nullptr;
-  QLabel* _deltEVTF = nullptr;
   SliderView* _sliderView = nullptr;
   DeltaEvIndicationView* _deltaEvIndView = nullptr;
   QTableView* _manualModeTableView = nullptr;

@@ -52,7 +52,6 @@ public:
 
   // The default values; the ISO and the flags stay.
   void setDefaultValues();
-  void copyData(ProfileDataObject& target) const { target = *this; }
   // The text of a value cell: empty above index 5 or while the data are not valid.
   QString getDataText(unsigned index) const;
 

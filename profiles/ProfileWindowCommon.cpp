@@ -5,6 +5,8 @@
 #include "common/cppstring_additions.h"
 #include "engine/VKRLib_Brivant.h"
 #include "engine/VKRLib_ExposureSteps.h"
+#include "platform/Alert.h"
+#include "views/DeltaEvIndicationView.h"
 #include "views/PrintPageSupport.h"
 
 #include <QComboBox>
@@ -60,6 +62,14 @@ int readProfileFile(const QString& path, VKRLib_BrivantPatchParameter& profile) 
   return VKRLib_Brivant::ReadPatchParamFile(&spec, &profile);
 }
 
+bool writeProfileFile(const QString& path, VKRLib_BrivantPatchParameter& profile) {
+  VKRLib_PathSpecA spec;
+  VKRUtilities::islYPathSpec(&spec, path);
+  if (VKRLib_Brivant::WritePatchParamFile(&spec, &profile) == 0) return true;
+  platform::showAlert("20000", "20003", "OK");
+  return false;
+}
+
 QStringList isoSpeedTitles() {
   QStringList titles;
   for (int i = 0; i < VKRLIB_ISO_SPEED_COUNT; ++i)
@@ -103,6 +113,17 @@ std::optional<CurveData> measuredOrCalculated(VKRLib_BrivantPatchParameter& prof
   return data;
 }
 
+void moveOntoCurves(std::initializer_list<VKRLib_Vector2*> points, const VKRLib_CurveSet& curves) {
+  for (VKRLib_Vector2* point : points) {
+    double level = 0;
+    if (VKRLib_BrivantPatchParameter::Cnv_EV2Level(&level, point->x, curves) == 0) continue;
+    double ev = point->x;
+    if (CImageCalc::GetNearestEVValue(&ev, point->x, curves) != 0) continue;
+    point->x = ev;
+    if (VKRLib_BrivantPatchParameter::Cnv_EV2Level(&level, ev, curves) == 0) point->y = level;
+  }
+}
+
 bool hasMeasuredValues(VKRLib_BrivantPatchParameter& profile,
                        const VKRLib_BrivantPatchIdentifier& identifier, int method) {
   VKRLib_Vector2 cpm, drm, drp, cpp, center;
@@ -113,6 +134,10 @@ bool hasMeasuredValues(VKRLib_BrivantPatchParameter& profile,
 
 QColor markedIsoColor() {
   return QColor(Qt::blue);
+}
+
+QColor shadedRowColor() {
+  return QColor::fromRgbF(0.9f, 0.9f, 0.9f, 1.0f);
 }
 
 void markIsoItems(QComboBox& popup, VKRLib_BrivantPatchParameter& profile, int sourceLight,
@@ -146,6 +171,27 @@ QString signedValueText(double ev) {
 
 QString indicatorText(double ev) {
   return views::signedPrintValue(ev) + QStringLiteral("EV");
+}
+
+void showLegend(DeltaEvIndicationView& legend, double cpm, double drm, double drp, double cpp) {
+  const auto range = [](double value) { return deltaText(value) + QStringLiteral("EV"); };
+  legend.setCPMValueString(indicatorText(cpm));
+  legend.setDRMValueString(indicatorText(drm));
+  legend.setDRPValueString(indicatorText(drp));
+  legend.setCPPValueStirng(indicatorText(cpp));
+  legend.setDRValueString(range(drp - drm));
+  legend.setCRValueString(range(cpp - cpm));
+  legend.update();
+}
+
+void clearLegend(DeltaEvIndicationView& legend) {
+  legend.setCPMValueString(QString());
+  legend.setDRMValueString(QString());
+  legend.setDRPValueString(QString());
+  legend.setCPPValueStirng(QString());
+  legend.setDRValueString(QString());
+  legend.setCRValueString(QString());
+  legend.update();
 }
 
 }  // namespace profile_windows

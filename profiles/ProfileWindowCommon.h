@@ -15,9 +15,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
+class DeltaEvIndicationView;
 class QComboBox;
 
 namespace profile_windows {
@@ -62,6 +64,9 @@ std::optional<ProfileListEntry> chosenEntry(const QComboBox& popup);
 
 // Reads a profile file into the profile (emptied first); the reader's status, 0 success.
 int readProfileFile(const QString& path, VKRLib_BrivantPatchParameter& profile);
+// Writes the profile to a file; a failed write is alerted. The writer fills a file beside the
+// old one and renames it over it: a failed write leaves the old file as it was.
+bool writeProfileFile(const QString& path, VKRLib_BrivantPatchParameter& profile);
 
 // The 67 ISO speeds as item titles, slowest first.
 QStringList isoSpeedTitles();
@@ -86,6 +91,10 @@ std::optional<CurveData> measuredOrCalculated(VKRLib_BrivantPatchParameter& prof
                                               VKRLib_BrivantPatchIdentifier identifier, int method,
                                               bool builtIn);
 
+// Moves each meter value that lies off the curves (outside them or in a gap) to the nearest EV
+// the curves hold, at that EV's level.
+void moveOntoCurves(std::initializer_list<VKRLib_Vector2*> points, const VKRLib_CurveSet& curves);
+
 // Whether the element of the identifier holds the five measured values for the method.
 bool hasMeasuredValues(VKRLib_BrivantPatchParameter& profile,
                        const VKRLib_BrivantPatchIdentifier& identifier, int method);
@@ -95,6 +104,14 @@ void markIsoItems(QComboBox& popup, VKRLib_BrivantPatchParameter& profile, int s
                   int method, bool builtIn, int pixelSize);
 // The blue of a marked ISO title.
 QColor markedIsoColor();
+
+// The ISO tables (the single-profile window's and the manual-entry window's): the message IDs of
+// their column titles (ISO, centre, CPM, DRM, DRP, CPP) and the grey behind every third row,
+// from the first.
+inline constexpr const char* kTableHeaderIds[] = {"00114", "00146", "00122",
+                                                  "00121", "00119", "00118"};
+inline constexpr int kShadedRowStep = 3;
+QColor shadedRowColor();
 
 // Number texts in the user's locale.
 // "%1.0f": a level.
@@ -106,5 +123,11 @@ QString deltaText(double ev);
 QString signedValueText(double ev);
 // The legend's texts: "+" before a value above zero, "%1.1f", then "EV".
 QString indicatorText(double ev);
+
+// Shows the four delta EVs in the legend (indicatorText), with the dynamic range (DRP - DRM) and
+// the clipping range (CPP - CPM) as "%1.1f" then "EV"; marks it for redisplay.
+void showLegend(DeltaEvIndicationView& legend, double cpm, double drm, double drp, double cpp);
+// Empties the legend's value texts; marks it for redisplay.
+void clearLegend(DeltaEvIndicationView& legend);
 
 }  // namespace profile_windows

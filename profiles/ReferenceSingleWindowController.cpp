@@ -17,9 +17,6 @@ namespace {
 
 using profile_windows::isoOfTitle;
 
-// Grey behind every third row, from the first.
-constexpr int kShadedRowStep = 3;
-constexpr double kShadedRowGrey = 0.9;
 // The values shown for an ISO speed of a hand-typed profile that has none: centre, CPM, DRM,
 // DRP, CPP.
 constexpr std::array<double, 5> kTypedProfileDefaults{0.0, -3.5, -2.5, 2.5, 3.5};
@@ -53,8 +50,8 @@ public:
       case Qt::DisplayRole:
         return _controller.tableCell(index.row(), column).text;
       case Qt::BackgroundRole:
-        if (index.row() % kShadedRowStep == 0)
-          return QColor::fromRgbF(kShadedRowGrey, kShadedRowGrey, kShadedRowGrey, 1.0);
+        if (index.row() % profile_windows::kShadedRowStep == 0)
+          return profile_windows::shadedRowColor();
         return {};
       case Qt::FontRole:
       case Qt::ForegroundRole: {
@@ -74,7 +71,7 @@ public:
   }
 
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-    static const char* const ids[] = {"00114", "00146", "00122", "00121", "00119", "00118"};
+    const auto& ids = profile_windows::kTableHeaderIds;
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
     if (section < 0 || section >= int(std::size(ids))) return {};
     return localized(ids[section]);
@@ -215,14 +212,7 @@ void ReferenceSingleWindowController::clearValues() {
                            _ui->_cntLevelTF, _ui->_cpmDeltaEVTF, _ui->_drmDeltaEVTF,
                            _ui->_drpDeltaEVTF, _ui->_cppDeltaEVTF, _ui->_cntDeltaEVTF})
     field->clear();
-  auto* legend = _ui->_deltaEvIndView;
-  legend->setCPMValueString(QString());
-  legend->setDRMValueString(QString());
-  legend->setDRPValueString(QString());
-  legend->setCPPValueStirng(QString());
-  legend->setDRValueString(QString());
-  legend->setCRValueString(QString());
-  legend->update();
+  profile_windows::clearLegend(*_ui->_deltaEvIndView);
 }
 
 void ReferenceSingleWindowController::createGraphData() {
@@ -254,14 +244,7 @@ void ReferenceSingleWindowController::createGraphData() {
     graph.setReferenceLinesEnabled(false);
   } else {
     // A value off the curves (outside them or in a gap) is shown where the curves are.
-    for (VKRLib_Vector2* point : {&cpm, &drm, &drp, &cpp}) {
-      double level = 0;
-      if (VKRLib_BrivantPatchParameter::Cnv_EV2Level(&level, point->x, curves) == 0) continue;
-      double ev = point->x;
-      if (CImageCalc::GetNearestEVValue(&ev, point->x, curves) != 0) continue;
-      point->x = ev;
-      if (VKRLib_BrivantPatchParameter::Cnv_EV2Level(&level, ev, curves) == 0) point->y = level;
-    }
+    profile_windows::moveOntoCurves({&cpm, &drm, &drp, &cpp}, curves);
     using profile_windows::deltaText;
     using profile_windows::levelText;
     _ui->_cpmLevelTF->setText(levelText(cpm.y));
@@ -275,18 +258,7 @@ void ReferenceSingleWindowController::createGraphData() {
     _ui->_cppDeltaEVTF->setText(deltaText(cpp.x));
     _ui->_cntDeltaEVTF->setText(deltaText(center.x));
 
-    using profile_windows::indicatorText;
-    auto* legend = _ui->_deltaEvIndView;
-    legend->setCPMValueString(indicatorText(cpm.x));
-    legend->setDRMValueString(indicatorText(drm.x));
-    legend->setDRPValueString(indicatorText(drp.x));
-    legend->setCPPValueStirng(indicatorText(cpp.x));
-    const auto range = [](double value) {
-      return profile_windows::deltaText(value) + QStringLiteral("EV");
-    };
-    legend->setDRValueString(range(drp.x - drm.x));
-    legend->setCRValueString(range(cpp.x - cpm.x));
-    legend->update();
+    profile_windows::showLegend(*_ui->_deltaEvIndView, cpm.x, drm.x, drp.x, cpp.x);
 
     // Each level setter lifts its marker to the top: DRM ends on top, then DRP, CPM, CPP.
     graph.setCenterLevel(float(center.y));

@@ -16,18 +16,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
-#include <fstream>
-#include <iterator>
 
 using namespace profiletest;
 using views::Marker;
 
 namespace {
-
-std::string bytesOf(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 struct Values {
   VKRLib_Vector2 cpm, drm, drp, cpp, center;
@@ -74,17 +67,6 @@ protected:
     field->selectAll();
     QTest::keyClicks(field, text);
     QTest::keyClick(field, Qt::Key_Return);
-  }
-  static void drag(MarkerStripView& view, Marker marker, int dx) {
-    // The handles lie where the last drawing put them.
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.window()));
-    view.repaint();
-    const QPointF c = view.handleRect(marker).center();
-    const QPoint from(int(c.x()), view.height() - int(c.y()));
-    QTest::mousePress(&view, Qt::LeftButton, {}, from);
-    QTest::mouseMove(&view, from + QPoint(dx / 2, 0));
-    QTest::mouseMove(&view, from + QPoint(dx, 0));
-    QTest::mouseRelease(&view, Qt::LeftButton, {}, from + QPoint(dx, 0));
   }
   fs::path lib(const char* name) const { return _dir / "lib" / name; }
   static void readBack(const fs::path& file, VKRLib_BrivantPatchParameter& profile) {
@@ -172,7 +154,7 @@ TEST_F(EditWindow, TheSaveQuestionsAnswersOnLeaving) {
   const Case cases[] = {{EditProfileWindowController::kCancel, false, false},
                         {EditProfileWindowController::kDiscard, true, false},
                         {EditProfileWindowController::kOverwrite, true, true}};
-  const std::string original = bytesOf(lib("Measured.PPF"));
+  const std::string original = readFile(lib("Measured.PPF"));
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.answer));
     _shown = 0;
@@ -191,7 +173,7 @@ TEST_F(EditWindow, TheSaveQuestionsAnswersOnLeaving) {
     EXPECT_EQ(saved.version, 3);
     EXPECT_EQ(saved.profileClass, 0);
     if (!c.written) {
-      EXPECT_EQ(bytesOf(lib("Measured.PPF")), original);
+      EXPECT_EQ(readFile(lib("Measured.PPF")), original);
     } else {
       // The next case starts from the profile as it was.
       ASSERT_TRUE(vkr_test::writeTestProfile(lib("Measured.PPF"),
@@ -275,7 +257,7 @@ TEST_F(EditWindow, AQuitIsHandedToTheEditorAndItsAnswer) {
 
 TEST_F(EditWindow, AFailedOverwriteKeepsTheFileAndTheChanges) {
   auto w = openMeasured();
-  const std::string original = bytesOf(lib("Measured.PPF"));
+  const std::string original = readFile(lib("Measured.PPF"));
   type(w->deltaField(Marker::CPM), "-3.6");
   QTest::mouseClick(w->returnButton(), Qt::LeftButton);
   ASSERT_TRUE(w->confirmationWindow()->isVisible());
@@ -286,7 +268,7 @@ TEST_F(EditWindow, AFailedOverwriteKeepsTheFileAndTheChanges) {
   EXPECT_EQ(alertMessages(), std::vector<std::string>{"20003"});
   EXPECT_TRUE(w->window()->isVisible());
   EXPECT_TRUE(w->isProfileChanged());
-  EXPECT_EQ(bytesOf(lib("Measured.PPF")), original);
+  EXPECT_EQ(readFile(lib("Measured.PPF")), original);
   EXPECT_NEAR(valuesOf(w->patchParameter())->cpm.x, -3.6, 1e-6);
   EXPECT_EQ(_shown, 0);
 }

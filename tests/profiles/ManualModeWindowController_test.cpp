@@ -19,7 +19,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 
 using namespace profiletest;
 using manual_entry::kCenter;
@@ -33,11 +32,6 @@ namespace {
 constexpr int kIso100Row = 15;
 constexpr int kIso200Row = 18;
 constexpr int kIso400Row = 21;
-
-std::string bytesOf(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 class ManualWindow : public ProfileWindowFixture {
 protected:
@@ -107,18 +101,6 @@ protected:
     QTest::keyClick(editor, Qt::Key_Return);
     // The delegate commits the text it was given on Return through a queued call.
     QCoreApplication::processEvents();
-  }
-  // Drags a slider handle by dx pixels.
-  static void drag(SliderView& slider, views::Marker marker, int dx) {
-    // The handles lie where the last drawing put them.
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(slider.window()));
-    slider.repaint();
-    const QPointF c = slider.handleRect(marker).center();
-    const QPoint from(int(c.x()), slider.height() - int(c.y()));
-    QTest::mousePress(&slider, Qt::LeftButton, {}, from);
-    QTest::mouseMove(&slider, from + QPoint(dx / 2, 0));
-    QTest::mouseMove(&slider, from + QPoint(dx, 0));
-    QTest::mouseRelease(&slider, Qt::LeftButton, {}, from + QPoint(dx, 0));
   }
   static bool read(const fs::path& file, VKRLib_BrivantPatchParameter& profile) {
     return profile_windows::readProfileFile(QString::fromStdString(file.string()), profile) == 0;
@@ -387,7 +369,7 @@ TEST_F(ManualWindow, AnUnreadableFileIsRefusedAtOpening) {
 TEST_F(ManualWindow, AFailedWriteKeepsTheSavedProfileAndTheChanges) {
   add("hand.ppf", {.profileClass = 1});
   const fs::path file = _dir / "lib/hand.ppf";
-  const std::string before = bytesOf(file);
+  const std::string before = readFile(file);
   auto w = openModify(file);
   ASSERT_NE(w, nullptr);
   type(*w, kIso100Row, 2, "-4.2");
@@ -399,7 +381,7 @@ TEST_F(ManualWindow, AFailedWriteKeepsTheSavedProfileAndTheChanges) {
   EXPECT_TRUE(w->window()->isVisible());
   EXPECT_TRUE(w->isDirty());
   EXPECT_TRUE(w->saveButton()->isEnabled());
-  EXPECT_EQ(bytesOf(file), before);
+  EXPECT_EQ(readFile(file), before);
   EXPECT_EQ(_saved, 0);
 }
 

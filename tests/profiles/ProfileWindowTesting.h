@@ -1,6 +1,7 @@
 // What the profile window tests share: a library folder and a bundle holding the built-in
 // profile, the recorded alerts, the preferences of a temporary home, the choice of a pop-up
-// item by the keyboard, and the two locales the number texts are checked in.
+// item by the keyboard, a marker drag by the mouse, and the two locales the number texts are
+// checked in.
 #pragma once
 
 #include "platform/Alert.h"
@@ -9,7 +10,9 @@
 #include "platform/RecordingAlert.h"
 #include "platform/Strings.h"
 #include "profiles/ProfileWindowController.h"
+#include "views/MarkerStripView.h"
 
+#include "FolderFiles.h"
 #include "TempDir.h"
 #include "TestProfiles.h"
 
@@ -27,6 +30,8 @@
 namespace profiletest {
 
 namespace fs = std::filesystem;
+
+using vkr_test::readFile;
 
 class ProfileWindowFixture : public ::testing::Test {
 protected:
@@ -87,6 +92,19 @@ inline void choose(QComboBox& popup, const QString& title) {
   const int index = popup.findText(title);
   ASSERT_GE(index, 0) << title.toStdString();
   choose(popup, index);
+}
+
+// Drags a marker handle of a graph or slider by dx pixels.
+inline void drag(MarkerStripView& view, views::Marker marker, int dx) {
+  // The handles lie where the last drawing put them.
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view.window()));
+  view.repaint();
+  const QPointF c = view.handleRect(marker).center();
+  const QPoint from(int(c.x()), view.height() - int(c.y()));
+  QTest::mousePress(&view, Qt::LeftButton, {}, from);
+  QTest::mouseMove(&view, from + QPoint(dx / 2, 0));
+  QTest::mouseMove(&view, from + QPoint(dx, 0));
+  QTest::mouseRelease(&view, Qt::LeftButton, {}, from + QPoint(dx, 0));
 }
 
 // A strings table of a few texts, installed while it lives; every other ID stands for itself.
