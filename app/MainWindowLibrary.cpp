@@ -113,14 +113,11 @@ int runDuplicatePanel(QWidget* parent, const QString& firstLine, const QString& 
 MainWindowLibrary::MainWindowLibrary(MainWindowController& main, ProfileListTableView* libraryTable,
                                      ProfileListTableView* selectedTable,
                                      ProfileListTableView* currentTable, QLabel* currentText,
-                                     QPushButton* transferButton, ProfileLibrary library,
-                                     ProfileTrash trash)
+                                     ProfileLibrary library, ProfileTrash trash)
     : _main(main),
       _profileList(libraryTable),
       _selectedProfileList(selectedTable),
-      _currentProfileList(currentTable),
       _currentProfileText(currentText),
-      _transferButton(transferButton),
       _library(std::move(library)),
       _trash(std::move(trash)),
       _alive(std::make_shared<bool>(true)) {

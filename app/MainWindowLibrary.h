@@ -13,7 +13,6 @@
 #include "platform/NotificationCenter.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QStringList>
 
 #include <cstdint>
@@ -24,7 +23,6 @@
 #include <vector>
 
 class QLabel;
-class QPushButton;
 class QWidget;
 class ProfileListTableView;
 class VKRLib_BrivantPatchParameter;
@@ -56,8 +54,7 @@ public:
 
   MainWindowLibrary(MainWindowController& main, ProfileListTableView* libraryTable,
                     ProfileListTableView* selectedTable, ProfileListTableView* currentTable,
-                    QLabel* currentText, QPushButton* transferButton, ProfileLibrary library,
-                    ProfileTrash trash);
+                    QLabel* currentText, ProfileLibrary library, ProfileTrash trash);
   ~MainWindowLibrary() override;
 
   void setPanels(Panels panels);
@@ -127,9 +124,7 @@ private:
   MainWindowController& _main;
   ProfileListTableView* _profileList;
   ProfileListTableView* _selectedProfileList;
-  ProfileListTableView* _currentProfileList;
   QLabel* _currentProfileText;
-  QPushButton* _transferButton;
   ProfileLibrary _library;
   ProfileTrash _trash;
   Panels _panels;
