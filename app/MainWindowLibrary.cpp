@@ -635,14 +635,21 @@ void MainWindowLibrary::renameDidEndEditing() {
   renameTo(_profileList->editedText());
 }
 
-bool MainWindowLibrary::renameFile(const QString& from, const QString& to, bool viaTemporaryName) {
-  fs::path source = utf8(from);
-  if (viaTemporaryName) {
-    const auto temporary = profile_files::moveToTemporaryName(source);
-    if (!temporary) return false;
-    source = *temporary;
-  }
-  return profile_files::moveNoReplace(source, utf8(to)) == 0;
+std::optional<fs::path> MainWindowLibrary::renameInLibrary(const QString& from, const QString& to) {
+  const auto moved = [&]() -> std::optional<fs::path> {
+    auto source = _library.find(utf8(from));
+    const bool caseOnly = ProfileLibrary::sameName(utf8(from), utf8(to));
+    // Another profile of that name, whatever its bytes, is never replaced.
+    if (!source || (!caseOnly && _library.find(utf8(to)))) return std::nullopt;
+    // Only the letter case changes: the file goes through a temporary name.
+    if (caseOnly) source = profile_files::moveToTemporaryName(*source);
+    if (!source) return std::nullopt;
+    const fs::path destination = _library.folder() / (utf8(to) + ProfileLibrary::kWriteExtension);
+    if (profile_files::moveNoReplace(*source, destination) != 0) return std::nullopt;
+    return destination;
+  }();
+  if (!moved) platform::showAlert("20000", "10003", "OK");
+  return moved;
 }
 
 void MainWindowLibrary::renameTo(const QString& typed) {
@@ -656,21 +663,10 @@ void MainWindowLibrary::renameTo(const QString& typed) {
   ProfileObject& entry = _profileArray[static_cast<std::size_t>(row)];
   const QString old = entry._profileName;
   if (name == old || isBuiltIn(old)) return;
-  const auto source = _library.find(utf8(old));
-  const bool caseOnly = ProfileLibrary::sameName(utf8(name), utf8(old));
-  // Another profile of that name, whatever its bytes, is never replaced.
-  if (!source || (!caseOnly && _library.find(utf8(name)))) {
-    platform::showAlert("20000", "10003", "OK");
-    return;
-  }
-  const fs::path destination = _library.folder() / (utf8(name) + ProfileLibrary::kWriteExtension);
-  if (!renameFile(QString::fromStdString(source->string()),
-                  QString::fromStdString(destination.string()), caseOnly)) {
-    platform::showAlert("20000", "10003", "OK");
-    return;
-  }
+  const auto destination = renameInLibrary(old, name);
+  if (!destination) return;
   entry._profileName = name;
-  entry._profilePath = QString::fromStdString(destination.string());
+  entry._profilePath = QString::fromStdString(destination->string());
   _profileModel->reload();
   createProfileList();
 }
@@ -694,20 +690,8 @@ void MainWindowLibrary::renameProfileForMenu() {
     save->setProfileName(*picked);
     _main.beginSheet(save, [this, save](int code) {
       save->hide();
-      if (code == 1) {
-        const QString from = save->srcProfileName();
-        const QString to = save->profileName();
-        const auto source = _library.find(utf8(from));
-        const bool caseOnly = ProfileLibrary::sameName(utf8(from), utf8(to));
-        const fs::path destination =
-            _library.folder() / (utf8(to) + ProfileLibrary::kWriteExtension);
-        if (source && (caseOnly || !_library.find(utf8(to))) &&
-            renameFile(QString::fromStdString(source->string()),
-                       QString::fromStdString(destination.string()), caseOnly))
-          createProfileList();
-        else
-          platform::showAlert("20000", "10003", "OK");
-      }
+      if (code == 1 && renameInLibrary(save->srcProfileName(), save->profileName()))
+        createProfileList();
       save->deleteLater();
       _main.setMenuActive(true);
     });

@@ -119,7 +119,9 @@ private:
   bool replaceExisting(const QString& name, const std::function<bool()>& copy, bool* replaceAll,
                        bool* stop);
   void transferButtonEnableCheck();
-  bool renameFile(const QString& from, const QString& to, bool viaTemporaryName);
+  // Renames the library's profile, through a temporary name when only the letter case
+  // changes; answers the new file, or none after telling the user it could not be done.
+  std::optional<std::filesystem::path> renameInLibrary(const QString& from, const QString& to);
 
   MainWindowController& _main;
   ProfileListTableView* _profileList;
