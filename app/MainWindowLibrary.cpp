@@ -485,7 +485,7 @@ void MainWindowLibrary::exportAction() {
 void MainWindowLibrary::exportProfiles(const std::vector<ProfileObject>& profiles, int version,
                                        const QString& folder) {
   _exporting = true;
-  bool replaceAll = false, stop = false;
+  bool replaceAll = false, stop = false, exported = false;
   const ProfileLibrary destinationFolder(utf8(folder));
   for (const ProfileObject& profile : profiles) {
     fs::path source;
@@ -507,15 +507,12 @@ void MainWindowLibrary::exportProfiles(const std::vector<ProfileObject>& profile
     const QString from = QString::fromStdString(source.string());
     const QString to = QString::fromStdString(destination.string());
     auto copy = [&] { return exportFileCopy(profile, version, from, to); };
-    bool copied = false;
-    if (!existing) {
-      copied = copy();
-    } else {
-      copied = replaceExisting(profile._profileName, copy, &replaceAll, &stop);
-    }
-    if (copied) createProfileList();
+    if (existing ? replaceExisting(profile._profileName, copy, &replaceAll, &stop) : copy())
+      exported = true;
     if (stop) break;
   }
+  // One rebuild for the run: each would wait for the one before it to finish reading.
+  if (exported) createProfileList();
   _exporting = false;
 }
 
