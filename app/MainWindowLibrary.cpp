@@ -83,6 +83,17 @@ int readProfile(const QString& path, VKRLib_BrivantPatchParameter* profile) {
   return VKRLib_Brivant::ReadPatchParamFile(&spec, profile);
 }
 
+// The picker a library command of the menu opens first: the library's profiles without the
+// built-in one, under the instruction.
+ProfileSelectWindowController* menuPicker(const ProfileLibrary& library, QWidget* parent,
+                                          const char* informationId) {
+  auto* picker = new ProfileSelectWindowController(library, parent);
+  picker->setInformationText(localized(informationId));
+  picker->addDefault(false);
+  picker->createProfileList();
+  return picker;
+}
+
 // The duplicate panel of the desktop: two lines and the four buttons.
 int runDuplicatePanel(QWidget* parent, const QString& firstLine, const QString& secondLine) {
   QDialog panel(parent);
@@ -670,10 +681,7 @@ void MainWindowLibrary::renameTo(const QString& typed) {
 
 void MainWindowLibrary::renameProfileForMenu() {
   _main.setMenuActive(false);
-  auto* picker = new ProfileSelectWindowController(_library, _profileList->window());
-  picker->setInformationText(localized("06008"));
-  picker->addDefault(false);
-  picker->createProfileList();
+  auto* picker = menuPicker(_library, _profileList->window(), "06008");
   _main.beginSheet(picker, [this, picker](int returnCode) {
     _main.setMenuActive(true);
     picker->hide();
@@ -717,10 +725,7 @@ void MainWindowLibrary::deletProfile() {
 
 void MainWindowLibrary::deletProfileForMenu() {
   _main.setMenuActive(false);
-  auto* picker = new ProfileSelectWindowController(_library, _profileList->window());
-  picker->setInformationText(localized("06006"));
-  picker->addDefault(false);
-  picker->createProfileList();
+  auto* picker = menuPicker(_library, _profileList->window(), "06006");
   _main.beginSheet(picker, [this, picker](int returnCode) {
     picker->hide();
     const auto picked = picker->pickedListedProfile();
