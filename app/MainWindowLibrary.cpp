@@ -16,13 +16,13 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <cerrno>
+#include <atomic>
+#include <cstdio>
 #include <unistd.h>
 
 namespace app {
@@ -75,6 +75,21 @@ fs::path besideTemporary(const fs::path& target) {
   static std::atomic<unsigned> counter{0};
   return target.parent_path() / (".vkr-copy-" + std::to_string(::getpid()) + "-" +
                                  std::to_string(counter++) + ProfileLibrary::kWriteExtension);
+}
+
+// The file copied beside the target, changed there and renamed over the target only once the
+// change is done, so that a failed change leaves the target as it was.
+enum class ChangedCopy { Made, NotCopied, NotChanged };
+ChangedCopy copyChanged(const fs::path& from, const fs::path& to,
+                        const std::function<bool(const QString& copy)>& change) {
+  const fs::path temporary = besideTemporary(to);
+  if (profile_files::copyReplacing(from, temporary) != 0) return ChangedCopy::NotCopied;
+  if (!change(QString::fromStdString(temporary.string())) ||
+      ::rename(temporary.c_str(), to.c_str()) != 0) {
+    ::unlink(temporary.c_str());
+    return ChangedCopy::NotChanged;
+  }
+  return ChangedCopy::Made;
 }
 
 int readProfile(const QString& path, VKRLib_BrivantPatchParameter* profile) {
@@ -402,15 +417,11 @@ bool MainWindowLibrary::importFileCopy(const QString& baseName, const QString& s
   if (version != 2) return false;
   // The upgrade is made on a copy beside the destination, which replaces it only once it
   // is a version-3 profile: a failed upgrade leaves whatever the library held.
-  const fs::path temporary = besideTemporary(to);
-  if (profile_files::copyReplacing(from, temporary) != 0) return false;
-  if (VKRUtilities::setPpfProfileInfo(QString::fromStdString(temporary.string()), 3, 0) != 0 ||
-      ::rename(temporary.c_str(), to.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    nameAlert(baseName, "10015");
-    return false;
-  }
-  return true;
+  const auto made = copyChanged(from, to, [](const QString& copy) {
+    return VKRUtilities::setPpfProfileInfo(copy, 3, 0) == 0;
+  });
+  if (made == ChangedCopy::NotChanged) nameAlert(baseName, "10015");
+  return made == ChangedCopy::Made;
 }
 
 bool MainWindowLibrary::replaceExisting(const QString& name, const std::function<bool()>& copy,
@@ -541,16 +552,11 @@ bool MainWindowLibrary::exportFileCopy(const ProfileObject& profile, int version
     nameAlert(profile._profileName, "06027");
     return false;
   }
-  const fs::path temporary = besideTemporary(to);
-  if (profile_files::copyReplacing(from, temporary) != 0) return false;
-  const QString copy = QString::fromStdString(temporary.string());
-  if (chgPpfProfileContents(copy) != 0 || VKRUtilities::setPpfProfileInfo(copy, 2, 0) != 0 ||
-      ::rename(temporary.c_str(), to.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    nameAlert(profile._profileName, "06026");
-    return false;
-  }
-  return true;
+  const auto made = copyChanged(from, to, [](const QString& copy) {
+    return chgPpfProfileContents(copy) == 0 && VKRUtilities::setPpfProfileInfo(copy, 2, 0) == 0;
+  });
+  if (made == ChangedCopy::NotChanged) nameAlert(profile._profileName, "06026");
+  return made == ChangedCopy::Made;
 }
 
 int MainWindowLibrary::chgPpfProfileContents(const QString& path) {
