@@ -25,7 +25,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QEventLoop>
 #include <QItemSelectionModel>
@@ -117,8 +116,7 @@ MainWindowController::MainWindowController(platform::HidManager& hidManager, Opt
   _editUi->setupUi(_selectProfileEditModeSheet.get());
   _library = std::make_unique<MainWindowLibrary>(
       *this, _ui->_profileList, _ui->_selectedProfileList, _ui->_currentProfileList,
-      _ui->_currentProfileText, _ui->_transferButton, ProfileLibrary(suite::profileLibraryFolder()),
-      ProfileTrash());
+      _ui->_currentProfileText, ProfileLibrary(suite::profileLibraryFolder()), ProfileTrash());
   _createProfileList = [this] { _library->createProfileList(); };
   // The picker of the modify roads: only a listed profile's name comes back from it.
   _factories.profileSelectWindow = [this]() -> ProfileSelectSheetService* {

@@ -16,13 +16,13 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <cerrno>
+#include <atomic>
+#include <cstdio>
 #include <unistd.h>
 
 namespace app {
@@ -77,10 +77,36 @@ fs::path besideTemporary(const fs::path& target) {
                                  std::to_string(counter++) + ProfileLibrary::kWriteExtension);
 }
 
+// The file copied beside the target, changed there and renamed over the target only once the
+// change is done, so that a failed change leaves the target as it was.
+enum class ChangedCopy { Made, NotCopied, NotChanged };
+ChangedCopy copyChanged(const fs::path& from, const fs::path& to,
+                        const std::function<bool(const QString& copy)>& change) {
+  const fs::path temporary = besideTemporary(to);
+  if (profile_files::copyReplacing(from, temporary) != 0) return ChangedCopy::NotCopied;
+  if (!change(QString::fromStdString(temporary.string())) ||
+      ::rename(temporary.c_str(), to.c_str()) != 0) {
+    ::unlink(temporary.c_str());
+    return ChangedCopy::NotChanged;
+  }
+  return ChangedCopy::Made;
+}
+
 int readProfile(const QString& path, VKRLib_BrivantPatchParameter* profile) {
   VKRLib_PathSpecA spec;
   VKRUtilities::islYPathSpec(&spec, path);
   return VKRLib_Brivant::ReadPatchParamFile(&spec, profile);
+}
+
+// The picker a library command of the menu opens first: the library's profiles without the
+// built-in one, under the instruction.
+ProfileSelectWindowController* menuPicker(const ProfileLibrary& library, QWidget* parent,
+                                          const char* informationId) {
+  auto* picker = new ProfileSelectWindowController(library, parent);
+  picker->setInformationText(localized(informationId));
+  picker->addDefault(false);
+  picker->createProfileList();
+  return picker;
 }
 
 // The duplicate panel of the desktop: two lines and the four buttons.
@@ -113,14 +139,11 @@ int runDuplicatePanel(QWidget* parent, const QString& firstLine, const QString& 
 MainWindowLibrary::MainWindowLibrary(MainWindowController& main, ProfileListTableView* libraryTable,
                                      ProfileListTableView* selectedTable,
                                      ProfileListTableView* currentTable, QLabel* currentText,
-                                     QPushButton* transferButton, ProfileLibrary library,
-                                     ProfileTrash trash)
+                                     ProfileLibrary library, ProfileTrash trash)
     : _main(main),
       _profileList(libraryTable),
       _selectedProfileList(selectedTable),
-      _currentProfileList(currentTable),
       _currentProfileText(currentText),
-      _transferButton(transferButton),
       _library(std::move(library)),
       _trash(std::move(trash)),
       _alive(std::make_shared<bool>(true)) {
@@ -394,15 +417,11 @@ bool MainWindowLibrary::importFileCopy(const QString& baseName, const QString& s
   if (version != 2) return false;
   // The upgrade is made on a copy beside the destination, which replaces it only once it
   // is a version-3 profile: a failed upgrade leaves whatever the library held.
-  const fs::path temporary = besideTemporary(to);
-  if (profile_files::copyReplacing(from, temporary) != 0) return false;
-  if (VKRUtilities::setPpfProfileInfo(QString::fromStdString(temporary.string()), 3, 0) != 0 ||
-      ::rename(temporary.c_str(), to.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    nameAlert(baseName, "10015");
-    return false;
-  }
-  return true;
+  const auto made = copyChanged(from, to, [](const QString& copy) {
+    return VKRUtilities::setPpfProfileInfo(copy, 3, 0) == 0;
+  });
+  if (made == ChangedCopy::NotChanged) nameAlert(baseName, "10015");
+  return made == ChangedCopy::Made;
 }
 
 bool MainWindowLibrary::replaceExisting(const QString& name, const std::function<bool()>& copy,
@@ -488,7 +507,7 @@ void MainWindowLibrary::exportAction() {
 void MainWindowLibrary::exportProfiles(const std::vector<ProfileObject>& profiles, int version,
                                        const QString& folder) {
   _exporting = true;
-  bool replaceAll = false, stop = false;
+  bool replaceAll = false, stop = false, exported = false;
   const ProfileLibrary destinationFolder(utf8(folder));
   for (const ProfileObject& profile : profiles) {
     fs::path source;
@@ -510,15 +529,12 @@ void MainWindowLibrary::exportProfiles(const std::vector<ProfileObject>& profile
     const QString from = QString::fromStdString(source.string());
     const QString to = QString::fromStdString(destination.string());
     auto copy = [&] { return exportFileCopy(profile, version, from, to); };
-    bool copied = false;
-    if (!existing) {
-      copied = copy();
-    } else {
-      copied = replaceExisting(profile._profileName, copy, &replaceAll, &stop);
-    }
-    if (copied) createProfileList();
+    if (existing ? replaceExisting(profile._profileName, copy, &replaceAll, &stop) : copy())
+      exported = true;
     if (stop) break;
   }
+  // One rebuild for the run: each would wait for the one before it to finish reading.
+  if (exported) createProfileList();
   _exporting = false;
 }
 
@@ -536,16 +552,11 @@ bool MainWindowLibrary::exportFileCopy(const ProfileObject& profile, int version
     nameAlert(profile._profileName, "06027");
     return false;
   }
-  const fs::path temporary = besideTemporary(to);
-  if (profile_files::copyReplacing(from, temporary) != 0) return false;
-  const QString copy = QString::fromStdString(temporary.string());
-  if (chgPpfProfileContents(copy) != 0 || VKRUtilities::setPpfProfileInfo(copy, 2, 0) != 0 ||
-      ::rename(temporary.c_str(), to.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    nameAlert(profile._profileName, "06026");
-    return false;
-  }
-  return true;
+  const auto made = copyChanged(from, to, [](const QString& copy) {
+    return chgPpfProfileContents(copy) == 0 && VKRUtilities::setPpfProfileInfo(copy, 2, 0) == 0;
+  });
+  if (made == ChangedCopy::NotChanged) nameAlert(profile._profileName, "06026");
+  return made == ChangedCopy::Made;
 }
 
 int MainWindowLibrary::chgPpfProfileContents(const QString& path) {
@@ -638,14 +649,21 @@ void MainWindowLibrary::renameDidEndEditing() {
   renameTo(_profileList->editedText());
 }
 
-bool MainWindowLibrary::renameFile(const QString& from, const QString& to, bool viaTemporaryName) {
-  fs::path source = utf8(from);
-  if (viaTemporaryName) {
-    const auto temporary = profile_files::moveToTemporaryName(source);
-    if (!temporary) return false;
-    source = *temporary;
-  }
-  return profile_files::moveNoReplace(source, utf8(to)) == 0;
+std::optional<fs::path> MainWindowLibrary::renameInLibrary(const QString& from, const QString& to) {
+  const auto moved = [&]() -> std::optional<fs::path> {
+    auto source = _library.find(utf8(from));
+    const bool caseOnly = ProfileLibrary::sameName(utf8(from), utf8(to));
+    // Another profile of that name, whatever its bytes, is never replaced.
+    if (!source || (!caseOnly && _library.find(utf8(to)))) return std::nullopt;
+    // Only the letter case changes: the file goes through a temporary name.
+    if (caseOnly) source = profile_files::moveToTemporaryName(*source);
+    if (!source) return std::nullopt;
+    const fs::path destination = _library.folder() / (utf8(to) + ProfileLibrary::kWriteExtension);
+    if (profile_files::moveNoReplace(*source, destination) != 0) return std::nullopt;
+    return destination;
+  }();
+  if (!moved) platform::showAlert("20000", "10003", "OK");
+  return moved;
 }
 
 void MainWindowLibrary::renameTo(const QString& typed) {
@@ -659,31 +677,17 @@ void MainWindowLibrary::renameTo(const QString& typed) {
   ProfileObject& entry = _profileArray[static_cast<std::size_t>(row)];
   const QString old = entry._profileName;
   if (name == old || isBuiltIn(old)) return;
-  const auto source = _library.find(utf8(old));
-  const bool caseOnly = ProfileLibrary::sameName(utf8(name), utf8(old));
-  // Another profile of that name, whatever its bytes, is never replaced.
-  if (!source || (!caseOnly && _library.find(utf8(name)))) {
-    platform::showAlert("20000", "10003", "OK");
-    return;
-  }
-  const fs::path destination = _library.folder() / (utf8(name) + ProfileLibrary::kWriteExtension);
-  if (!renameFile(QString::fromStdString(source->string()),
-                  QString::fromStdString(destination.string()), caseOnly)) {
-    platform::showAlert("20000", "10003", "OK");
-    return;
-  }
+  const auto destination = renameInLibrary(old, name);
+  if (!destination) return;
   entry._profileName = name;
-  entry._profilePath = QString::fromStdString(destination.string());
+  entry._profilePath = QString::fromStdString(destination->string());
   _profileModel->reload();
   createProfileList();
 }
 
 void MainWindowLibrary::renameProfileForMenu() {
   _main.setMenuActive(false);
-  auto* picker = new ProfileSelectWindowController(_library, _profileList->window());
-  picker->setInformationText(localized("06008"));
-  picker->addDefault(false);
-  picker->createProfileList();
+  auto* picker = menuPicker(_library, _profileList->window(), "06008");
   _main.beginSheet(picker, [this, picker](int returnCode) {
     _main.setMenuActive(true);
     picker->hide();
@@ -697,20 +701,8 @@ void MainWindowLibrary::renameProfileForMenu() {
     save->setProfileName(*picked);
     _main.beginSheet(save, [this, save](int code) {
       save->hide();
-      if (code == 1) {
-        const QString from = save->srcProfileName();
-        const QString to = save->profileName();
-        const auto source = _library.find(utf8(from));
-        const bool caseOnly = ProfileLibrary::sameName(utf8(from), utf8(to));
-        const fs::path destination =
-            _library.folder() / (utf8(to) + ProfileLibrary::kWriteExtension);
-        if (source && (caseOnly || !_library.find(utf8(to))) &&
-            renameFile(QString::fromStdString(source->string()),
-                       QString::fromStdString(destination.string()), caseOnly))
-          createProfileList();
-        else
-          platform::showAlert("20000", "10003", "OK");
-      }
+      if (code == 1 && renameInLibrary(save->srcProfileName(), save->profileName()))
+        createProfileList();
       save->deleteLater();
       _main.setMenuActive(true);
     });
@@ -739,10 +731,7 @@ void MainWindowLibrary::deletProfile() {
 
 void MainWindowLibrary::deletProfileForMenu() {
   _main.setMenuActive(false);
-  auto* picker = new ProfileSelectWindowController(_library, _profileList->window());
-  picker->setInformationText(localized("06006"));
-  picker->addDefault(false);
-  picker->createProfileList();
+  auto* picker = menuPicker(_library, _profileList->window(), "06006");
   _main.beginSheet(picker, [this, picker](int returnCode) {
     picker->hide();
     const auto picked = picker->pickedListedProfile();

@@ -13,7 +13,6 @@
 #include "platform/NotificationCenter.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QStringList>
 
 #include <cstdint>
@@ -24,7 +23,6 @@
 #include <vector>
 
 class QLabel;
-class QPushButton;
 class QWidget;
 class ProfileListTableView;
 class VKRLib_BrivantPatchParameter;
@@ -56,8 +54,7 @@ public:
 
   MainWindowLibrary(MainWindowController& main, ProfileListTableView* libraryTable,
                     ProfileListTableView* selectedTable, ProfileListTableView* currentTable,
-                    QLabel* currentText, QPushButton* transferButton, ProfileLibrary library,
-                    ProfileTrash trash);
+                    QLabel* currentText, ProfileLibrary library, ProfileTrash trash);
   ~MainWindowLibrary() override;
 
   void setPanels(Panels panels);
@@ -122,14 +119,14 @@ private:
   bool replaceExisting(const QString& name, const std::function<bool()>& copy, bool* replaceAll,
                        bool* stop);
   void transferButtonEnableCheck();
-  bool renameFile(const QString& from, const QString& to, bool viaTemporaryName);
+  // Renames the library's profile, through a temporary name when only the letter case
+  // changes; answers the new file, or none after telling the user it could not be done.
+  std::optional<std::filesystem::path> renameInLibrary(const QString& from, const QString& to);
 
   MainWindowController& _main;
   ProfileListTableView* _profileList;
   ProfileListTableView* _selectedProfileList;
-  ProfileListTableView* _currentProfileList;
   QLabel* _currentProfileText;
-  QPushButton* _transferButton;
   ProfileLibrary _library;
   ProfileTrash _trash;
   Panels _panels;

@@ -49,18 +49,24 @@ fs::path xdgDataHome() {
   return fs::path(home && *home ? home : "/") / ".local/share";
 }
 
-// The files of the folder whose names end in ".ppf" in any letter case, sorted as the
-// library lists them.
-std::vector<std::string> profileFileNames(const fs::path& folder) {
-  std::vector<std::string> names;
+// Hands each file of the folder whose name ends in ".ppf" in any letter case to the visitor,
+// in the folder's own order.
+template <typename Visitor>
+void forEachProfileFile(const fs::path& folder, Visitor&& visit) {
   std::error_code ec;
-  if (!fs::is_directory(folder, ec)) return names;
+  if (!fs::is_directory(folder, ec)) return;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     std::string name = it->path().filename().string();
     // The entry's own type from the listing spares a look-up; links are followed.
     std::error_code typeError;
-    if (ProfileLibrary::baseNameOf(name) && it->is_regular_file(typeError)) names.push_back(name);
+    if (ProfileLibrary::baseNameOf(name) && it->is_regular_file(typeError)) visit(std::move(name));
   }
+}
+
+// Those files sorted as the library lists them.
+std::vector<std::string> profileFileNames(const fs::path& folder) {
+  std::vector<std::string> names;
+  forEachProfileFile(folder, [&](std::string name) { names.push_back(std::move(name)); });
   std::sort(names.begin(), names.end(), lessIgnoringCase);
   return names;
 }
@@ -129,10 +135,14 @@ std::optional<std::filesystem::path> ProfileLibrary::find(std::string_view name)
   if (name.empty() || name.find('/') != std::string_view::npos ||
       name.find('\0') != std::string_view::npos)
     return std::nullopt;
-  for (const auto& fileName : profileFileNames(_folder)) {
-    if (sameName(*baseNameOf(fileName), name)) return _folder / fileName;
-  }
-  return std::nullopt;
+  // The match that comes first in the library's order, without sorting the whole folder.
+  std::optional<std::string> first;
+  forEachProfileFile(_folder, [&](std::string fileName) {
+    if (sameName(*baseNameOf(fileName), name) && (!first || lessIgnoringCase(fileName, *first)))
+      first = std::move(fileName);
+  });
+  if (!first) return std::nullopt;
+  return _folder / *first;
 }
 
 std::filesystem::path ProfileLibrary::pathForWriting(std::string_view name) const {

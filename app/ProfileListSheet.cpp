@@ -1,10 +1,10 @@
 #include "app/ProfileListSheet.h"
 
 #include "app/HelpDocument.h"
+#include "app/ProfileListTableView.h"
 #include "platform/Strings.h"
 #include "platform/qt/Localize.h"
 
-#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,12 +26,8 @@ void ProfileListSheet::attach(QLineEdit* name, QTableView* list, QLabel* informa
   _model = new ProfileListModel(&_profileArray, {QStringLiteral("_profileName")}, this);
   _model->setHeadings({QString::fromStdString(platform::localizedString("07102"))});
   _profileList->setModel(_model);
-  _profileList->setSelectionBehavior(QAbstractItemView::SelectRows);
+  ProfileListTableView::applyListLook(*_profileList);
   _profileList->setSelectionMode(QAbstractItemView::SingleSelection);
-  _profileList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  _profileList->horizontalHeader()->setStretchLastSection(true);
-  _profileList->verticalHeader()->hide();
-  _profileList->verticalHeader()->setDefaultSectionSize(_profileList->fontMetrics().height() + 6);
   connect(_profileList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this] { tableViewSelectionDidChange(); });
   connect(_profileNameTF, &QLineEdit::textEdited, this, [this] { controlTextDidChange(); });

@@ -46,14 +46,17 @@ QStringList decodePayload(const QByteArray& bytes) {
 }  // namespace
 
 ProfileListTableView::ProfileListTableView(QWidget* parent) : QTableView(parent) {
-  setSelectionBehavior(QAbstractItemView::SelectRows);
-  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  applyListLook(*this);
   setDragDropMode(QAbstractItemView::NoDragDrop);
   setDropIndicatorShown(true);
-  verticalHeader()->hide();
-  // Rows as high as a line of text and a little air, as list tables are.
-  verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-  horizontalHeader()->setStretchLastSection(true);
+}
+
+void ProfileListTableView::applyListLook(QTableView& table) {
+  table.setSelectionBehavior(QAbstractItemView::SelectRows);
+  table.setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table.verticalHeader()->hide();
+  table.verticalHeader()->setDefaultSectionSize(table.fontMetrics().height() + 6);
+  table.horizontalHeader()->setStretchLastSection(true);
 }
 
 void ProfileListTableView::setTag(int tag) {

@@ -19,6 +19,9 @@ public:
   static constexpr const char* kRowsMimeType = "application/x-vkr-row-indexes-pboard-type";
 
   explicit ProfileListTableView(QWidget* parent = nullptr);
+  // The look of every profile list: whole rows selected, no editing by a click, no row
+  // headings, rows as high as a line of text and a little air, the last column to the edge.
+  static void applyListLook(QTableView& table);
 
   // The table's tag: 101 library, 102 selected slots (the only drop target), 103 current
   // slots.

@@ -1,6 +1,7 @@
 #include "app/ProfileSelectWindowController.h"
 
 #include "app/ProfileListing.h"
+#include "app/ProfileNameRules.h"
 #include "common/VKRUtilities.h"
 
 #include "ui_ProfileSelectWindow.h"
@@ -26,8 +27,7 @@ QString ProfileSelectWindowController::profileName() const {
 
 std::optional<QString> ProfileSelectWindowController::pickedListedProfile() const {
   const QString name = profileName();
-  if (!VKRUtilities::profileNameCheck(name) &&
-      name.compare(QLatin1String(VKRUtilities::kBuiltInProfileBaseName), Qt::CaseInsensitive))
+  if (!VKRUtilities::profileNameCheck(name) && !profile_names::isBuiltInName(name))
     return std::nullopt;
   for (const auto& row : _profileArray)
     if (row._profileName.compare(name, Qt::CaseInsensitive) == 0) return row._profileName;
