@@ -142,11 +142,7 @@ void SimpleProfileWindowController::awakeFromNib() {
   auto* lightOutput = new DOUBLEFormatter(this);
   lightOutput->attachTo(u._exifInfoLightOutCorrectValueText);
 
-  // 2. The summary boxes' heights as the interface file has them.
-  _TargetTypeBoxHeight = u._TargetTypeBox->sizeHint().height();
-  _LightSourcBoxHeight = u._LightSourcBox->sizeHint().height();
-  _measurementDataBoxHeight = u._measurementDataBox->sizeHint().height();
-  _LighitBoxHeight = u._LighitBox->sizeHint().height();
+  // 2. No shot is shown yet.
   _isTccb.reset();
 
   // 3. Texts. The ISO pop-up lists ISO numbers, filled after the texts are replaced: a

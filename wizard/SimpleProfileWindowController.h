@@ -249,8 +249,6 @@ private:
   std::vector<std::unique_ptr<PatchDataObject>> _patchArray;
   std::unique_ptr<VKRLib_Image> _isTccb;
 
-  float _TargetTypeBoxHeight = 0, _LightSourcBoxHeight = 0, _measurementDataBoxHeight = 0,
-        _LighitBoxHeight = 0;
   QPixmap _redIndicatorImage, _greenIndicatorImage, _grayIndicatorImage;
   std::array<QAbstractButton*, wizard::kStepButtonCount> _operationButtons{};
   std::array<QLabel*, wizard::kStepButtonCount> _indicatorImages{};
