@@ -7,7 +7,6 @@
 #include "VKRLib_Brivant.h"
 #include "VKRLib_Image.h"
 #include "platform/Preferences.h"
-#include "platform/Strings.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -35,7 +34,7 @@ void SimpleProfileWizard::buildProgressSheet() {
   _progressSheet->setObjectName("CalcProgressSheet");
   _progressSheet->setWindowModality(Qt::WindowModal);
   auto* layout = new QVBoxLayout(_progressSheet.get());
-  layout->addWidget(new QLabel(message("03039")));
+  layout->addWidget(new QLabel(text("03039")));
   _progressIndicator = new QProgressBar;
   _progressIndicator->setRange(0, kProgressSteps);
   _progressIndicator->setTextVisible(false);
@@ -114,7 +113,7 @@ int SimpleProfileWizard::calcPatchParamWithArray() {
 int SimpleProfileWizard::setExpMeterValues() {
   const VKRLib_BrivantPatchIdentifier key = elementKey();
   auto level = [this](Range::Level which) {
-    return static_cast<float>(_preferences.doubleForKey(Range::kLevelKeys[which]));
+    return static_cast<float>(preferences().doubleForKey(Range::kLevelKeys[which]));
   };
   int result = 0;
   for (T::_BRIVANT_MEASUREMENT_METHOD method :

@@ -200,6 +200,10 @@ protected:
 
   // Shows the step's indicators and enables its buttons (step 6: only after success).
   void showStepButtons(int step);
+  // The text of a message ID.
+  QString text(const char* id) const;
+  // The preferences the window reads and writes.
+  platform::Preferences& preferences() const { return _preferences; }
 
 private:
   void awakeFromNib();
@@ -218,7 +222,6 @@ private:
   void checkCineField(int field);
   void applyValueFieldsEditable();
   wizard::StepSettings stepSettings() const;
-  QString text(const char* id) const;
 
   platform::Preferences& _preferences;
   std::unique_ptr<QWidget> _window;

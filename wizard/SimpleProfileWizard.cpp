@@ -8,8 +8,6 @@
 #include "common/cppstring_additions.h"
 #include "app/ProfileLibrary.h"
 #include "platform/Alert.h"
-#include "platform/Preferences.h"
-#include "platform/Strings.h"
 #include "views/ThumbnailView.h"
 #include "views/VkrImageView.h"
 
@@ -94,9 +92,7 @@ QString cineText(double value) {
 }  // namespace
 
 SimpleProfileWizard::SimpleProfileWizard(platform::Preferences* preferences)
-    : SimpleProfileWindowController(preferences),
-      _preferences(preferences ? *preferences : platform::Preferences::shared()),
-      _profileFolder(ProfileLibrary::defaultFolder()) {
+    : SimpleProfileWindowController(preferences), _profileFolder(ProfileLibrary::defaultFolder()) {
   _folderChooser = [](QWidget* parent, std::function<void(int, const QString&)> done) {
     auto* panel = new QFileDialog(parent);
     panel->setAttribute(Qt::WA_DeleteOnClose);
@@ -149,10 +145,6 @@ void SimpleProfileWizard::loadWindow() {
     if (fields[i] != ui()._compensationDeltaText)
       connect(fields[i], &QLineEdit::editingFinished, this,
               [this, field = fields[i]] { editTextChanged(field); });
-}
-
-QString SimpleProfileWizard::message(const char* id) const {
-  return QString::fromStdString(platform::Strings::shared().text(id));
 }
 
 // ----- the folder -----
@@ -238,7 +230,7 @@ void SimpleProfileWizard::showShot(const QString& path) {
   if (!_shown) {
     // Nothing of the former shot may stay on view under this one's name.
     u._imageView3->setImageByFilePath(QString(), QSizeF());
-    u._imageView3->setToolTip(message(kUnreadablePictureId));
+    u._imageView3->setToolTip(text(kUnreadablePictureId));
     return;
   }
   u._imageView3->setToolTip(QString());
@@ -268,7 +260,7 @@ void SimpleProfileWizard::showLightOutput(float ev) {
 void SimpleProfileWizard::fillPanelFromImage() {
   Ui::SimpleProfileWindow& u = ui();
   if (_pictureUnreadable) {
-    u._exifInfoISOValueText->setText(message(kUnreadablePictureId));
+    u._exifInfoISOValueText->setText(text(kUnreadablePictureId));
     return;
   }
   if (!_shown) return;
@@ -312,7 +304,7 @@ void SimpleProfileWizard::handleSelectThumbnail() {
   if (PatchDataObject* r = record(name)) fillPanelFromRecord(*r);
   u._imageBrightnessSlider->setValue(50);
   showShot(path);
-  u._exifInfoTargetText->setText(_pictureUnreadable ? name + '\n' + message(kUnreadablePictureId)
+  u._exifInfoTargetText->setText(_pictureUnreadable ? name + '\n' + text(kUnreadablePictureId)
                                                     : name);
   if (!record(name)) fillPanelFromImage();
   if (operatioMode() != wizard::kCornersStep) {
@@ -533,8 +525,8 @@ void SimpleProfileWizard::buildExifSheet() {
   auto* form = new QFormLayout;
   _exifFileText = new QLabel;
   _exifIsoField = new QLineEdit;
-  form->addRow(message("03071"), _exifFileText);
-  form->addRow(message("03072"), _exifIsoField);
+  form->addRow(text("03071"), _exifFileText);
+  form->addRow(text("03072"), _exifIsoField);
   _exifPages = new QStackedWidget;
   auto* still = new QWidget;
   auto* stillRow = new QHBoxLayout(still);
@@ -543,7 +535,7 @@ void SimpleProfileWizard::buildExifSheet() {
   _exifShutterPopUp = new QComboBox;
   for (int i = 0; i < ui()._ilShutterSpeedPB->count(); ++i)
     _exifShutterPopUp->addItem(ui()._ilShutterSpeedPB->itemText(i));
-  stillRow->addWidget(new QLabel(message("03073")));
+  stillRow->addWidget(new QLabel(text("03073")));
   stillRow->addWidget(_exifShutterText);
   stillRow->addWidget(_exifShutterPopUp);
   auto* cine = new QWidget;
@@ -551,8 +543,8 @@ void SimpleProfileWizard::buildExifSheet() {
   cineForm->setContentsMargins(0, 0, 0, 0);
   _exifFrameRateField = new QLineEdit;
   _exifOpenAngleField = new QLineEdit;
-  cineForm->addRow(message("03075"), _exifFrameRateField);
-  cineForm->addRow(message("03076"), _exifOpenAngleField);
+  cineForm->addRow(text("03075"), _exifFrameRateField);
+  cineForm->addRow(text("03076"), _exifOpenAngleField);
   _exifPages->addWidget(still);
   _exifPages->addWidget(cine);
   form->addRow(_exifPages);
@@ -563,10 +555,10 @@ void SimpleProfileWizard::buildExifSheet() {
     _exifAperturePopUp->addItem(ui()._ilApertureValuePB->itemText(i));
   apertureRow->addWidget(_exifApertureText);
   apertureRow->addWidget(_exifAperturePopUp);
-  form->addRow(message("03074"), apertureRow);
+  form->addRow(text("03074"), apertureRow);
   auto* buttons = new QDialogButtonBox;
-  QPushButton* ok = buttons->addButton(message("00010"), QDialogButtonBox::AcceptRole);
-  QPushButton* cancel = buttons->addButton(message("00011"), QDialogButtonBox::RejectRole);
+  QPushButton* ok = buttons->addButton(text("00010"), QDialogButtonBox::AcceptRole);
+  QPushButton* cancel = buttons->addButton(text("00011"), QDialogButtonBox::RejectRole);
   ok->setObjectName("exifOK");
   cancel->setObjectName("exifCancel");
   connect(ok, &QPushButton::clicked, this, [this] { endExifSettingAction(true); });

@@ -143,7 +143,6 @@ private:
   void openExifSheet(PatchDataObject& record);
   void removeRecord(const QString& fileName);
   bool goneOrFolder(const QString& path);
-  QString message(const char* id) const;
   void buildProgressSheet();
 
   using MeterPoints = std::array<VKRLib_Vector2, kMeterPoints>;
@@ -161,7 +160,6 @@ private:
   void rememberGraphMarkers();
   void showMarker(int k, const VKRLib_Vector2& point);
 
-  platform::Preferences& _preferences;
   FolderChooser _folderChooser;
   wizard::ThumbnailLoader _thumbnails;
   std::vector<platform::ObserverToken> _observers;
