@@ -523,17 +523,10 @@ void SimpleProfileWindowController::nextOperationAction() {
       }
       operationModeChange(move.to);
       return;
-    case StepMove::kHandLightOutput: {
-      ThumbnailView* strip = _ui->_targetThumbnailView;
-      const auto& selected = strip->selectThumbnailPath();
-      if (selected && !selected->isEmpty()) {
-        float ev = control_additions::localizedFloatValue(_ui->_exifInfoLightOutCorrectValueText);
-        if (ev < -kMaxLightOutput || ev > kMaxLightOutput) ev = 0.0f;
-        strip->setLightOutputValue(ev);
-      }
+    case StepMove::kHandLightOutput:
+      handLightOutputToStrip();
       operationModeChange(move.to);
       return;
-    }
     case StepMove::kTakeOverSettings:
       takeOverSettings();
       return;
@@ -541,6 +534,15 @@ void SimpleProfileWindowController::nextOperationAction() {
       operationModeChange(move.to);
       return;
   }
+}
+
+void SimpleProfileWindowController::handLightOutputToStrip() {
+  ThumbnailView* strip = _ui->_targetThumbnailView;
+  const auto& selected = strip->selectThumbnailPath();
+  if (!selected || selected->isEmpty()) return;
+  float ev = control_additions::localizedFloatValue(_ui->_exifInfoLightOutCorrectValueText);
+  if (ev < -kMaxLightOutput || ev > kMaxLightOutput) ev = 0.0f;
+  strip->setLightOutputValue(ev);
 }
 
 void SimpleProfileWindowController::runBackMove(const StepMove& move) {

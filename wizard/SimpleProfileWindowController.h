@@ -200,6 +200,9 @@ protected:
 
   // Shows the step's indicators and enables its buttons (step 6: only after success).
   void showStepButtons(int step);
+  // The light output typed in the field goes to the strip's selected shot; a value beyond
+  // kMaxLightOutput either way goes as 0.0. Nothing while no shot is selected.
+  void handLightOutputToStrip();
   // The text of a message ID.
   QString text(const char* id) const;
   // The preferences the window reads and writes.

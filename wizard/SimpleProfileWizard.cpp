@@ -484,10 +484,7 @@ void SimpleProfileWizard::handleMouseDownThumbnail() {
   const auto& selected = strip->selectThumbnailPath();
   if (!selected || selected->isEmpty()) return;
   if (operatioMode() == wizard::kImagesStep) {
-    float ev = static_cast<float>(
-        control_additions::localizedDoubleValue(ui()._exifInfoLightOutCorrectValueText));
-    if (ev < -kMaxLightOutput || ev > kMaxLightOutput) ev = 0.0f;
-    strip->setLightOutputValue(ev);
+    handLightOutputToStrip();
   } else if (operatioMode() == wizard::kCornersStep && !CalcPatchPoint()) {
     platform::showAlert("20000", "03043", "00010");
     strip->thumbSelectCancel();
