@@ -190,6 +190,11 @@ PatchDataObject* SimpleProfileWizard::record(const QString& fileName) const {
   return nullptr;
 }
 
+PatchDataObject* SimpleProfileWizard::selectedRecord() const {
+  const auto& selected = ui()._targetThumbnailView->selectThumbnailPath();
+  return selected && !selected->isEmpty() ? record(fileNameOf(*selected)) : nullptr;
+}
+
 void SimpleProfileWizard::removeRecord(const QString& fileName) {
   auto& records = patchArray();
   for (auto it = records.begin(); it != records.end(); ++it)
@@ -335,8 +340,7 @@ void SimpleProfileWizard::handleSelectThumbnail() {
 
 void SimpleProfileWizard::setPatchAction() {
   ThumbnailView* strip = ui()._targetThumbnailView;
-  const auto& selected = strip->selectThumbnailPath();
-  PatchDataObject* r = selected && !selected->isEmpty() ? record(fileNameOf(*selected)) : nullptr;
+  PatchDataObject* r = selectedRecord();
   if (r && !_pictureUnreadable && _shown) {
     VkrImageView* view = ui()._imageView3;
     r->setPatchPoint1(view->topLeftPoint());
@@ -406,9 +410,7 @@ bool SimpleProfileWizard::autoAjustMark(std::size_t index) {
 }
 
 bool SimpleProfileWizard::CalcPatchPoint() {
-  const auto& selected = ui()._targetThumbnailView->selectThumbnailPath();
-  const PatchDataObject* r =
-      selected && !selected->isEmpty() ? record(fileNameOf(*selected)) : nullptr;
+  const PatchDataObject* r = selectedRecord();
   if (!r) return false;
   auto cut = [](QPointF p) {
     return VKRLib_Point{static_cast<std::int32_t>(p.x()), static_cast<std::int32_t>(p.y())};
@@ -615,7 +617,5 @@ void SimpleProfileWizard::endExifSettingAction(bool ok) {
     ui()._targetThumbnailView->unCheckThumbnail(r->patchFilePath());
   }
   _exifSheet->done(1);
-  const auto& selected = ui()._targetThumbnailView->selectThumbnailPath();
-  if (selected && !selected->isEmpty())
-    if (PatchDataObject* shown = record(fileNameOf(*selected))) fillPanelFromRecord(*shown);
+  if (PatchDataObject* shown = selectedRecord()) fillPanelFromRecord(*shown);
 }

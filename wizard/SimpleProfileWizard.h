@@ -141,6 +141,8 @@ private:
   void showLightOutput(float ev);
   void buildExifSheet();
   void openExifSheet(PatchDataObject& record);
+  // The record of the strip's selected shot; none without a selection or its record.
+  PatchDataObject* selectedRecord() const;
   void removeRecord(const QString& fileName);
   bool goneOrFolder(const QString& path);
   void buildProgressSheet();
