@@ -157,6 +157,8 @@ private:
   // Level and EV fields in the order CPM, DRM, centre, DRP, CPP, each level then EV.
   std::array<QLineEdit*, 10> valueFields() const;
   void readKeptValues();
+  // The five points as the fields last showed them (_kept).
+  MeterPoints keptPoints() const;
   void observeGraph();
   float graphMarkerValue(int k) const;
   void rememberGraphMarkers();
