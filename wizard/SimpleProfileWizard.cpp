@@ -306,17 +306,17 @@ void SimpleProfileWizard::handleSelectThumbnail() {
   const QString path = *selected;
   if (goneOrFolder(path)) return;
   const QString name = fileNameOf(path);
-  if (PatchDataObject* r = record(name)) fillPanelFromRecord(*r);
+  PatchDataObject* r = record(name);
+  if (r) fillPanelFromRecord(*r);
   u._imageBrightnessSlider->setValue(50);
   showShot(path);
   u._exifInfoTargetText->setText(_pictureUnreadable ? name + '\n' + text(kUnreadablePictureId)
                                                     : name);
-  if (!record(name)) fillPanelFromImage();
+  if (!r) fillPanelFromImage();
   if (operatioMode() != wizard::kCornersStep) {
     strip->update();
     return;
   }
-  PatchDataObject* r = record(name);
   // A picture that cannot be read takes no corners: they would belong to no photograph.
   if (r && !_pictureUnreadable) {
     VkrImageView* view = u._imageView3;
