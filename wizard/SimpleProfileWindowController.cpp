@@ -19,11 +19,8 @@
 #include "VKRLib_Image.h"
 #include "ui_SimpleProfileWindow.h"
 
-#include <QCloseEvent>
 #include <QFileInfo>
 #include <QFont>
-
-#include <cmath>
 
 using wizard::SimpleProfileSteps;
 using wizard::StepMove;

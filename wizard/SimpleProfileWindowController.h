@@ -57,7 +57,6 @@
 #include "VKRLib_BrivantPatchParameter.h"
 
 #include <QPixmap>
-#include <QPointer>
 
 #include <array>
 #include <functional>
