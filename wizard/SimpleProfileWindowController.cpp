@@ -375,18 +375,12 @@ void SimpleProfileWindowController::setBox(QWidget* box, StepView::Box state) {
 void SimpleProfileWindowController::showStepButtons(int step) {
   for (int i = 1; i <= wizard::kStepButtonCount; ++i) {
     _operationButtons[i - 1]->setEnabled(SimpleProfileSteps::stepButtonEnabled(i, step));
-    switch (SimpleProfileSteps::indicator(i, step)) {
-      case SimpleProfileSteps::kGreen:
-        _indicatorImages[i - 1]->setPixmap(_greenIndicatorImage);
-        break;
-      case SimpleProfileSteps::kRed:
-        _indicatorImages[i - 1]->setPixmap(_redIndicatorImage);
-        break;
-      case SimpleProfileSteps::kGray:
-        _indicatorImages[i - 1]->setPixmap(_grayIndicatorImage);
-        break;
-    }
-    _indicatorImages[i - 1]->setProperty("indicator", int(SimpleProfileSteps::indicator(i, step)));
+    const SimpleProfileSteps::Indicator indicator = SimpleProfileSteps::indicator(i, step);
+    QLabel* lamp = _indicatorImages[i - 1];
+    lamp->setPixmap(indicator == SimpleProfileSteps::kGreen ? _greenIndicatorImage
+                    : indicator == SimpleProfileSteps::kRed ? _redIndicatorImage
+                                                            : _grayIndicatorImage);
+    lamp->setProperty("indicator", int(indicator));
   }
   // The collapsed buttons of the bar never serve.
   const auto bar = SimpleProfileSteps::stepBar(quickMode());
