@@ -1,6 +1,7 @@
 // The wizard's calculation: every checked shot measured into the element of the settings'
 // key, under a progress sheet, and the element's first meter values from the user's
 // exposure-range levels.
+#include "wizard/CalcPatchProgress.h"
 #include "wizard/ExposureRangeSettingWindowController.h"
 #include "wizard/SimpleProfileWizard.h"
 
@@ -13,6 +14,7 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <filesystem>
 
 namespace {
@@ -58,29 +60,26 @@ int SimpleProfileWizard::calcPatchParamWithArray() {
   // Whatever the former element of the key holds, its shots go: a recalculation starts empty.
   patchParam().DeleteElem(key);
   int result = 0;
-  _calcProgress = std::make_unique<CalcPatchProgress>();
-  _calcProgress->SetProgressIndicator([bar = _progressIndicator](double value) {
+  CalcPatchProgress progress;
+  progress.SetProgressIndicator([bar = _progressIndicator](double value) {
     bar->setValue(static_cast<int>(std::lround(value * kProgressSteps / 100.0)));
     bar->repaint();
   });
   auto& records = patchArray();
   const int count = static_cast<int>(records.size());
-  _calcProgress->SetDivNum(count);
+  progress.SetDivNum(count);
   _shown.reset();
   for (int i = 0; i < count; ++i) {
     const PatchDataObject& r = *records[count - 1 - i];
-    _calcProgress->SetDivIndex(i);
-    _calcProgress->SetPos(100);
+    progress.SetDivIndex(i);
+    progress.SetPos(100);
     std::error_code error;
     const fs::path file(r.patchFilePath().toStdString());
     VKRLib_Image probe;
     probe.Init();
     if (!fs::exists(file, error) || fs::is_directory(file, error) ||
-        probe.Read(file.wstring(), kReadExif, kDisplayWidth, kDisplayHeight, nullptr, nullptr) !=
-            0) {
-      _calcProgress.reset();
+        probe.Read(file.wstring(), kReadExif, kDisplayWidth, kDisplayHeight, nullptr, nullptr) != 0)
       return -1;
-    }
     probe.Dispose();
     VKRLib_Point corners[4];
     bool placed = true;
@@ -106,7 +105,6 @@ int SimpleProfileWizard::calcPatchParamWithArray() {
                                   patchKind(), key, exif, &patchParam());
     if (measured != 0) result = measured;
   }
-  _calcProgress.reset();
   return result;
 }
 

@@ -8,7 +8,6 @@
 // read and takes no corners. A click on empty strip space, which selects nothing, is ignored.
 #pragma once
 
-#include "wizard/CalcPatchProgress.h"
 #include "wizard/ShotFolder.h"
 #include "wizard/SimpleProfileWindowController.h"
 
@@ -185,7 +184,6 @@ private:
   QLineEdit* _exifOpenAngleField = nullptr;
   std::unique_ptr<QDialog> _progressSheet;
   QProgressBar* _progressIndicator = nullptr;
-  std::unique_ptr<CalcPatchProgress> _calcProgress;
   VKRLib_CurveSet _curves;
   VKRLib_CurveSet _curves4Cnv;
   double _minEffectiveLevel = 0, _minEffectiveDeltaEv = 0;
