@@ -201,7 +201,9 @@ TEST_F(ShotPages, ItemsAppearAtOnceAndPicturesArriveFromTheWorkers) {
   for (const auto& item : *items) {
     const bool broken = item->targetFilePath().endsWith("broken.jpg");
     EXPECT_EQ(item->resizedThumbData().isNull(), broken) << item->targetFilePath().toStdString();
-    if (!broken) EXPECT_EQ(item->resizedThumbData().size(), QSize(120, 90));
+    if (!broken) {
+      EXPECT_EQ(item->resizedThumbData().size(), QSize(120, 90));
+    }
   }
 }
 
