@@ -527,13 +527,15 @@ void SimpleProfileWindowController::nextOperationAction() {
   }
 }
 
+QString SimpleProfileWindowController::selectedShotPath() const {
+  return _ui->_targetThumbnailView->selectThumbnailPath().value_or(QString());
+}
+
 void SimpleProfileWindowController::handLightOutputToStrip() {
-  ThumbnailView* strip = _ui->_targetThumbnailView;
-  const auto& selected = strip->selectThumbnailPath();
-  if (!selected || selected->isEmpty()) return;
+  if (selectedShotPath().isEmpty()) return;
   float ev = control_additions::localizedFloatValue(_ui->_exifInfoLightOutCorrectValueText);
   if (ev < -kMaxLightOutput || ev > kMaxLightOutput) ev = 0.0f;
-  strip->setLightOutputValue(ev);
+  _ui->_targetThumbnailView->setLightOutputValue(ev);
 }
 
 void SimpleProfileWindowController::runBackMove(const StepMove& move) {

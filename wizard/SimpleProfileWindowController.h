@@ -199,6 +199,8 @@ protected:
 
   // Shows the step's indicators and enables its buttons (step 6: only after success).
   void showStepButtons(int step);
+  // The path of the strip's selected shot; empty while none is selected.
+  QString selectedShotPath() const;
   // The light output typed in the field goes to the strip's selected shot; a value beyond
   // kMaxLightOutput either way goes as 0.0. Nothing while no shot is selected.
   void handLightOutputToStrip();

@@ -129,8 +129,7 @@ void SimpleProfileWizard::loadWindow() {
       ThumbnailView::kCheckThumbnailMax, [this](const auto&) { handleThumbnailMax(); }, strip));
   connect(ui()._imageView3, &VkrImageView::cornersChanged, this, [this] { setPatchAction(); });
   connect(ui()._imageBrightnessSlider, &QSlider::valueChanged, this, [this](int value) {
-    const auto& selected = ui()._targetThumbnailView->selectThumbnailPath();
-    if (!selected || selected->isEmpty()) return;
+    if (selectedShotPath().isEmpty()) return;
     ui()._imageView3->update();
     ui()._targetThumbnailView->setImageBrightnessValue(static_cast<float>(value));
   });
@@ -191,8 +190,8 @@ PatchDataObject* SimpleProfileWizard::record(const QString& fileName) const {
 }
 
 PatchDataObject* SimpleProfileWizard::selectedRecord() const {
-  const auto& selected = ui()._targetThumbnailView->selectThumbnailPath();
-  return selected && !selected->isEmpty() ? record(fileNameOf(*selected)) : nullptr;
+  const QString selected = selectedShotPath();
+  return selected.isEmpty() ? nullptr : record(fileNameOf(selected));
 }
 
 void SimpleProfileWizard::removeRecord(const QString& fileName) {
@@ -252,9 +251,8 @@ void SimpleProfileWizard::fillPanelFromRecord(const PatchDataObject& r) {
   u._exifInfoApertureValueText->setText(apertureText(r.exifAperture()));
   u._exifInfoFrameRateValueText->setText(cineText(r.exifFrameRate()));
   u._exifInfoOpenAngleValueText->setText(cineText(r.exifOpenAngle()));
-  const auto& selected = u._targetThumbnailView->selectThumbnailPath();
-  if (selected && !selected->isEmpty())
-    showLightOutput(u._targetThumbnailView->lightOutputValue(*selected));
+  const QString selected = selectedShotPath();
+  if (!selected.isEmpty()) showLightOutput(u._targetThumbnailView->lightOutputValue(selected));
 }
 
 void SimpleProfileWizard::showLightOutput(float ev) {
@@ -288,12 +286,12 @@ void SimpleProfileWizard::fillPanelFromImage() {
   u._exifInfoFrameRateValueText->setText(kMissing);
   u._exifInfoOpenAngleValueText->setText(kMissing);
   // Step 4 edits the strip's values; from step 5 on the records hold them.
-  const auto& selected = u._targetThumbnailView->selectThumbnailPath();
-  if (!selected || selected->isEmpty()) return;
+  const QString selected = selectedShotPath();
+  if (selected.isEmpty()) return;
   if (operatioMode() == wizard::kImagesStep) {
-    showLightOutput(u._targetThumbnailView->lightOutputValue(*selected));
+    showLightOutput(u._targetThumbnailView->lightOutputValue(selected));
   } else if (operatioMode() == wizard::kCornersStep) {
-    if (const PatchDataObject* r = record(fileNameOf(*selected))) showLightOutput(r->lightOutput());
+    if (const PatchDataObject* r = record(fileNameOf(selected))) showLightOutput(r->lightOutput());
   }
 }
 
@@ -301,9 +299,8 @@ void SimpleProfileWizard::handleSelectThumbnail() {
   Ui::SimpleProfileWindow& u = ui();
   ThumbnailView* strip = u._targetThumbnailView;
   // A click on empty strip space selects nothing: no path, or an empty one.
-  const std::optional<QString> selected = strip->selectThumbnailPath();
-  if (!selected || selected->isEmpty()) return;
-  const QString path = *selected;
+  const QString path = selectedShotPath();
+  if (path.isEmpty()) return;
   if (goneOrFolder(path)) return;
   const QString name = fileNameOf(path);
   PatchDataObject* r = record(name);
@@ -435,8 +432,7 @@ void SimpleProfileWizard::handleCheckMarkThumbnail() {
   if (goneOrFolder(path)) return;
   const QString name = fileNameOf(path);
   if (record(name)) {
-    const auto& selected = strip->selectThumbnailPath();
-    if (selected && *selected == path) {
+    if (selectedShotPath() == path) {
       _shown = readShot(path, kReadExif);
       fillPanelFromImage();
     }
@@ -483,8 +479,7 @@ void SimpleProfileWizard::handleCheckMarkThumbnail() {
 
 void SimpleProfileWizard::handleMouseDownThumbnail() {
   ThumbnailView* strip = ui()._targetThumbnailView;
-  const auto& selected = strip->selectThumbnailPath();
-  if (!selected || selected->isEmpty()) return;
+  if (selectedShotPath().isEmpty()) return;
   if (operatioMode() == wizard::kImagesStep) {
     handLightOutputToStrip();
   } else if (operatioMode() == wizard::kCornersStep && !CalcPatchPoint()) {
@@ -505,8 +500,8 @@ void SimpleProfileWizard::lightOutCorrectEditting() {
   float ev = control_additions::localizedFloatValue(field);
   const bool refused = ev < -kMaxLightOutput || ev > kMaxLightOutput;
   if (refused) {
-    const auto& selected = strip->selectThumbnailPath();
-    ev = selected && !selected->isEmpty() ? strip->lightOutputValue(*selected) : 0.0f;
+    const QString selected = selectedShotPath();
+    ev = selected.isEmpty() ? 0.0f : strip->lightOutputValue(selected);
   }
   // The field shows the value before the alert takes the focus, so that the end of editing
   // the alert causes finds a valid value.
