@@ -161,7 +161,8 @@ void ExposureRangeSettingWindowController::OKAction() {
     platform::showAlert("20000", message, "00010");
     return;
   }
-  for (int i = 0; i < kLevelCount; ++i) _values[i] = fieldValue(field(static_cast<Level>(i)));
+  // The levels as the fields now show them.
+  for (int i = 0; i < kLevelCount; ++i) _values[i] = std::trunc(read[i]);
   _preferences.update([this](platform::Preferences::Dictionary& domain) {
     for (int i = 0; i < kLevelCount; ++i) domain[kLevelKeys[i]] = double(_values[i]);
   });

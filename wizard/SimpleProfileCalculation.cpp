@@ -1,19 +1,20 @@
 // The wizard's calculation: every checked shot measured into the element of the settings'
 // key, under a progress sheet, and the element's first meter values from the user's
 // exposure-range levels.
+#include "wizard/CalcPatchProgress.h"
 #include "wizard/ExposureRangeSettingWindowController.h"
 #include "wizard/SimpleProfileWizard.h"
 
 #include "VKRLib_Brivant.h"
 #include "VKRLib_Image.h"
 #include "platform/Preferences.h"
-#include "platform/Strings.h"
 
 #include <QDialog>
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <filesystem>
 
 namespace {
@@ -35,7 +36,7 @@ void SimpleProfileWizard::buildProgressSheet() {
   _progressSheet->setObjectName("CalcProgressSheet");
   _progressSheet->setWindowModality(Qt::WindowModal);
   auto* layout = new QVBoxLayout(_progressSheet.get());
-  layout->addWidget(new QLabel(message("03039")));
+  layout->addWidget(new QLabel(text("03039")));
   _progressIndicator = new QProgressBar;
   _progressIndicator->setRange(0, kProgressSteps);
   _progressIndicator->setTextVisible(false);
@@ -59,29 +60,26 @@ int SimpleProfileWizard::calcPatchParamWithArray() {
   // Whatever the former element of the key holds, its shots go: a recalculation starts empty.
   patchParam().DeleteElem(key);
   int result = 0;
-  _calcProgress = std::make_unique<CalcPatchProgress>();
-  _calcProgress->SetProgressIndicator([bar = _progressIndicator](double value) {
+  CalcPatchProgress progress;
+  progress.SetProgressIndicator([bar = _progressIndicator](double value) {
     bar->setValue(static_cast<int>(std::lround(value * kProgressSteps / 100.0)));
     bar->repaint();
   });
   auto& records = patchArray();
   const int count = static_cast<int>(records.size());
-  _calcProgress->SetDivNum(count);
+  progress.SetDivNum(count);
   _shown.reset();
   for (int i = 0; i < count; ++i) {
     const PatchDataObject& r = *records[count - 1 - i];
-    _calcProgress->SetDivIndex(i);
-    _calcProgress->SetPos(100);
+    progress.SetDivIndex(i);
+    progress.SetPos(100);
     std::error_code error;
     const fs::path file(r.patchFilePath().toStdString());
     VKRLib_Image probe;
     probe.Init();
     if (!fs::exists(file, error) || fs::is_directory(file, error) ||
-        probe.Read(file.wstring(), kReadExif, kDisplayWidth, kDisplayHeight, nullptr, nullptr) !=
-            0) {
-      _calcProgress.reset();
+        probe.Read(file.wstring(), kReadExif, kDisplayWidth, kDisplayHeight, nullptr, nullptr) != 0)
       return -1;
-    }
     probe.Dispose();
     VKRLib_Point corners[4];
     bool placed = true;
@@ -107,14 +105,13 @@ int SimpleProfileWizard::calcPatchParamWithArray() {
                                   patchKind(), key, exif, &patchParam());
     if (measured != 0) result = measured;
   }
-  _calcProgress.reset();
   return result;
 }
 
 int SimpleProfileWizard::setExpMeterValues() {
   const VKRLib_BrivantPatchIdentifier key = elementKey();
   auto level = [this](Range::Level which) {
-    return static_cast<float>(_preferences.doubleForKey(Range::kLevelKeys[which]));
+    return static_cast<float>(preferences().doubleForKey(Range::kLevelKeys[which]));
   };
   int result = 0;
   for (T::_BRIVANT_MEASUREMENT_METHOD method :

@@ -270,6 +270,12 @@ void SimpleProfileWizard::readKeptValues() {
     _kept[i] = static_cast<float>(control_additions::localizedDoubleValue(fields[i]));
 }
 
+SimpleProfileWizard::MeterPoints SimpleProfileWizard::keptPoints() const {
+  MeterPoints points;
+  for (int k = 0; k < kMeterPoints; ++k) points[k] = VKRLib_Vector2(_kept[2 * k + 1], _kept[2 * k]);
+  return points;
+}
+
 void SimpleProfileWizard::showMarker(int k, const VKRLib_Vector2& point) {
   ProfileGraph* graph = ui()._graphView;
   const auto level = static_cast<float>(point.y);
@@ -303,8 +309,7 @@ void SimpleProfileWizard::editTextChanged(QLineEdit* field) {
   const bool isLevel = index % 2 == 0;
   MeterPoints p;
   const bool read = readMeterValues(T::BRIVANT_MEASUREMENT_IL, p) == 0;
-  if (!read)
-    for (int j = 0; j < kMeterPoints; ++j) p[j] = VKRLib_Vector2(_kept[2 * j + 1], _kept[2 * j]);
+  if (!read) p = keptPoints();
   double v = control_additions::localizedDoubleValue(field);
   const bool centreLevel = k == kCnt && isLevel;
   if (centreLevel || static_cast<float>(v) != _kept[index]) {
@@ -367,9 +372,7 @@ void SimpleProfileWizard::editTextChanged(QLineEdit* field) {
   }
   storeMeterValues(p);
   if (centreLevel && static_cast<float>(v) != _kept[index]) {
-    MeterPoints before;
-    for (int j = 0; j < kMeterPoints; ++j)
-      before[j] = VKRLib_Vector2(_kept[2 * j + 1], _kept[2 * j]);
+    MeterPoints before = keptPoints();
     before[kCnt].x = 0.0;
     createGraphData();
     MeterPoints now;
@@ -451,8 +454,7 @@ void SimpleProfileWizard::graphMeterValueChanged(int k) {
   } else {
     _kept[2 * k + 1] = 0.0f;
   }
-  if (!read)
-    for (int j = 0; j < kMeterPoints; ++j) p[j] = VKRLib_Vector2(_kept[2 * j + 1], _kept[2 * j]);
+  if (!read) p = keptPoints();
   storeMeterValues(p);
   updateDeltaEvIndication();
 }

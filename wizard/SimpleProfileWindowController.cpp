@@ -19,11 +19,8 @@
 #include "VKRLib_Image.h"
 #include "ui_SimpleProfileWindow.h"
 
-#include <QCloseEvent>
 #include <QFileInfo>
 #include <QFont>
-
-#include <cmath>
 
 using wizard::SimpleProfileSteps;
 using wizard::StepMove;
@@ -142,11 +139,7 @@ void SimpleProfileWindowController::awakeFromNib() {
   auto* lightOutput = new DOUBLEFormatter(this);
   lightOutput->attachTo(u._exifInfoLightOutCorrectValueText);
 
-  // 2. The summary boxes' heights as the interface file has them.
-  _TargetTypeBoxHeight = u._TargetTypeBox->sizeHint().height();
-  _LightSourcBoxHeight = u._LightSourcBox->sizeHint().height();
-  _measurementDataBoxHeight = u._measurementDataBox->sizeHint().height();
-  _LighitBoxHeight = u._LighitBox->sizeHint().height();
+  // 2. No shot is shown yet.
   _isTccb.reset();
 
   // 3. Texts. The ISO pop-up lists ISO numbers, filled after the texts are replaced: a
@@ -382,18 +375,12 @@ void SimpleProfileWindowController::setBox(QWidget* box, StepView::Box state) {
 void SimpleProfileWindowController::showStepButtons(int step) {
   for (int i = 1; i <= wizard::kStepButtonCount; ++i) {
     _operationButtons[i - 1]->setEnabled(SimpleProfileSteps::stepButtonEnabled(i, step));
-    switch (SimpleProfileSteps::indicator(i, step)) {
-      case SimpleProfileSteps::kGreen:
-        _indicatorImages[i - 1]->setPixmap(_greenIndicatorImage);
-        break;
-      case SimpleProfileSteps::kRed:
-        _indicatorImages[i - 1]->setPixmap(_redIndicatorImage);
-        break;
-      case SimpleProfileSteps::kGray:
-        _indicatorImages[i - 1]->setPixmap(_grayIndicatorImage);
-        break;
-    }
-    _indicatorImages[i - 1]->setProperty("indicator", int(SimpleProfileSteps::indicator(i, step)));
+    const SimpleProfileSteps::Indicator indicator = SimpleProfileSteps::indicator(i, step);
+    QLabel* lamp = _indicatorImages[i - 1];
+    lamp->setPixmap(indicator == SimpleProfileSteps::kGreen ? _greenIndicatorImage
+                    : indicator == SimpleProfileSteps::kRed ? _redIndicatorImage
+                                                            : _grayIndicatorImage);
+    lamp->setProperty("indicator", int(indicator));
   }
   // The collapsed buttons of the bar never serve.
   const auto bar = SimpleProfileSteps::stepBar(quickMode());
@@ -527,17 +514,10 @@ void SimpleProfileWindowController::nextOperationAction() {
       }
       operationModeChange(move.to);
       return;
-    case StepMove::kHandLightOutput: {
-      ThumbnailView* strip = _ui->_targetThumbnailView;
-      const auto& selected = strip->selectThumbnailPath();
-      if (selected && !selected->isEmpty()) {
-        float ev = control_additions::localizedFloatValue(_ui->_exifInfoLightOutCorrectValueText);
-        if (ev < -kMaxLightOutput || ev > kMaxLightOutput) ev = 0.0f;
-        strip->setLightOutputValue(ev);
-      }
+    case StepMove::kHandLightOutput:
+      handLightOutputToStrip();
       operationModeChange(move.to);
       return;
-    }
     case StepMove::kTakeOverSettings:
       takeOverSettings();
       return;
@@ -545,6 +525,17 @@ void SimpleProfileWindowController::nextOperationAction() {
       operationModeChange(move.to);
       return;
   }
+}
+
+QString SimpleProfileWindowController::selectedShotPath() const {
+  return _ui->_targetThumbnailView->selectThumbnailPath().value_or(QString());
+}
+
+void SimpleProfileWindowController::handLightOutputToStrip() {
+  if (selectedShotPath().isEmpty()) return;
+  float ev = control_additions::localizedFloatValue(_ui->_exifInfoLightOutCorrectValueText);
+  if (ev < -kMaxLightOutput || ev > kMaxLightOutput) ev = 0.0f;
+  _ui->_targetThumbnailView->setLightOutputValue(ev);
 }
 
 void SimpleProfileWindowController::runBackMove(const StepMove& move) {

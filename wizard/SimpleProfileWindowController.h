@@ -57,7 +57,6 @@
 #include "VKRLib_BrivantPatchParameter.h"
 
 #include <QPixmap>
-#include <QPointer>
 
 #include <array>
 #include <functional>
@@ -200,6 +199,15 @@ protected:
 
   // Shows the step's indicators and enables its buttons (step 6: only after success).
   void showStepButtons(int step);
+  // The path of the strip's selected shot; empty while none is selected.
+  QString selectedShotPath() const;
+  // The light output typed in the field goes to the strip's selected shot; a value beyond
+  // kMaxLightOutput either way goes as 0.0. Nothing while no shot is selected.
+  void handLightOutputToStrip();
+  // The text of a message ID.
+  QString text(const char* id) const;
+  // The preferences the window reads and writes.
+  platform::Preferences& preferences() const { return _preferences; }
 
 private:
   void awakeFromNib();
@@ -218,7 +226,6 @@ private:
   void checkCineField(int field);
   void applyValueFieldsEditable();
   wizard::StepSettings stepSettings() const;
-  QString text(const char* id) const;
 
   platform::Preferences& _preferences;
   std::unique_ptr<QWidget> _window;
@@ -249,8 +256,6 @@ private:
   std::vector<std::unique_ptr<PatchDataObject>> _patchArray;
   std::unique_ptr<VKRLib_Image> _isTccb;
 
-  float _TargetTypeBoxHeight = 0, _LightSourcBoxHeight = 0, _measurementDataBoxHeight = 0,
-        _LighitBoxHeight = 0;
   QPixmap _redIndicatorImage, _greenIndicatorImage, _grayIndicatorImage;
   std::array<QAbstractButton*, wizard::kStepButtonCount> _operationButtons{};
   std::array<QLabel*, wizard::kStepButtonCount> _indicatorImages{};

@@ -8,8 +8,6 @@
 #include "common/cppstring_additions.h"
 #include "app/ProfileLibrary.h"
 #include "platform/Alert.h"
-#include "platform/Preferences.h"
-#include "platform/Strings.h"
 #include "views/ThumbnailView.h"
 #include "views/VkrImageView.h"
 
@@ -94,9 +92,7 @@ QString cineText(double value) {
 }  // namespace
 
 SimpleProfileWizard::SimpleProfileWizard(platform::Preferences* preferences)
-    : SimpleProfileWindowController(preferences),
-      _preferences(preferences ? *preferences : platform::Preferences::shared()),
-      _profileFolder(ProfileLibrary::defaultFolder()) {
+    : SimpleProfileWindowController(preferences), _profileFolder(ProfileLibrary::defaultFolder()) {
   _folderChooser = [](QWidget* parent, std::function<void(int, const QString&)> done) {
     auto* panel = new QFileDialog(parent);
     panel->setAttribute(Qt::WA_DeleteOnClose);
@@ -133,8 +129,7 @@ void SimpleProfileWizard::loadWindow() {
       ThumbnailView::kCheckThumbnailMax, [this](const auto&) { handleThumbnailMax(); }, strip));
   connect(ui()._imageView3, &VkrImageView::cornersChanged, this, [this] { setPatchAction(); });
   connect(ui()._imageBrightnessSlider, &QSlider::valueChanged, this, [this](int value) {
-    const auto& selected = ui()._targetThumbnailView->selectThumbnailPath();
-    if (!selected || selected->isEmpty()) return;
+    if (selectedShotPath().isEmpty()) return;
     ui()._imageView3->update();
     ui()._targetThumbnailView->setImageBrightnessValue(static_cast<float>(value));
   });
@@ -149,10 +144,6 @@ void SimpleProfileWizard::loadWindow() {
     if (fields[i] != ui()._compensationDeltaText)
       connect(fields[i], &QLineEdit::editingFinished, this,
               [this, field = fields[i]] { editTextChanged(field); });
-}
-
-QString SimpleProfileWizard::message(const char* id) const {
-  return QString::fromStdString(platform::Strings::shared().text(id));
 }
 
 // ----- the folder -----
@@ -198,6 +189,11 @@ PatchDataObject* SimpleProfileWizard::record(const QString& fileName) const {
   return nullptr;
 }
 
+PatchDataObject* SimpleProfileWizard::selectedRecord() const {
+  const QString selected = selectedShotPath();
+  return selected.isEmpty() ? nullptr : record(fileNameOf(selected));
+}
+
 void SimpleProfileWizard::removeRecord(const QString& fileName) {
   auto& records = patchArray();
   for (auto it = records.begin(); it != records.end(); ++it)
@@ -238,7 +234,7 @@ void SimpleProfileWizard::showShot(const QString& path) {
   if (!_shown) {
     // Nothing of the former shot may stay on view under this one's name.
     u._imageView3->setImageByFilePath(QString(), QSizeF());
-    u._imageView3->setToolTip(message(kUnreadablePictureId));
+    u._imageView3->setToolTip(text(kUnreadablePictureId));
     return;
   }
   u._imageView3->setToolTip(QString());
@@ -255,9 +251,8 @@ void SimpleProfileWizard::fillPanelFromRecord(const PatchDataObject& r) {
   u._exifInfoApertureValueText->setText(apertureText(r.exifAperture()));
   u._exifInfoFrameRateValueText->setText(cineText(r.exifFrameRate()));
   u._exifInfoOpenAngleValueText->setText(cineText(r.exifOpenAngle()));
-  const auto& selected = u._targetThumbnailView->selectThumbnailPath();
-  if (selected && !selected->isEmpty())
-    showLightOutput(u._targetThumbnailView->lightOutputValue(*selected));
+  const QString selected = selectedShotPath();
+  if (!selected.isEmpty()) showLightOutput(u._targetThumbnailView->lightOutputValue(selected));
 }
 
 void SimpleProfileWizard::showLightOutput(float ev) {
@@ -268,7 +263,7 @@ void SimpleProfileWizard::showLightOutput(float ev) {
 void SimpleProfileWizard::fillPanelFromImage() {
   Ui::SimpleProfileWindow& u = ui();
   if (_pictureUnreadable) {
-    u._exifInfoISOValueText->setText(message(kUnreadablePictureId));
+    u._exifInfoISOValueText->setText(text(kUnreadablePictureId));
     return;
   }
   if (!_shown) return;
@@ -291,12 +286,12 @@ void SimpleProfileWizard::fillPanelFromImage() {
   u._exifInfoFrameRateValueText->setText(kMissing);
   u._exifInfoOpenAngleValueText->setText(kMissing);
   // Step 4 edits the strip's values; from step 5 on the records hold them.
-  const auto& selected = u._targetThumbnailView->selectThumbnailPath();
-  if (!selected || selected->isEmpty()) return;
+  const QString selected = selectedShotPath();
+  if (selected.isEmpty()) return;
   if (operatioMode() == wizard::kImagesStep) {
-    showLightOutput(u._targetThumbnailView->lightOutputValue(*selected));
+    showLightOutput(u._targetThumbnailView->lightOutputValue(selected));
   } else if (operatioMode() == wizard::kCornersStep) {
-    if (const PatchDataObject* r = record(fileNameOf(*selected))) showLightOutput(r->lightOutput());
+    if (const PatchDataObject* r = record(fileNameOf(selected))) showLightOutput(r->lightOutput());
   }
 }
 
@@ -304,22 +299,21 @@ void SimpleProfileWizard::handleSelectThumbnail() {
   Ui::SimpleProfileWindow& u = ui();
   ThumbnailView* strip = u._targetThumbnailView;
   // A click on empty strip space selects nothing: no path, or an empty one.
-  const std::optional<QString> selected = strip->selectThumbnailPath();
-  if (!selected || selected->isEmpty()) return;
-  const QString path = *selected;
+  const QString path = selectedShotPath();
+  if (path.isEmpty()) return;
   if (goneOrFolder(path)) return;
   const QString name = fileNameOf(path);
-  if (PatchDataObject* r = record(name)) fillPanelFromRecord(*r);
+  PatchDataObject* r = record(name);
+  if (r) fillPanelFromRecord(*r);
   u._imageBrightnessSlider->setValue(50);
   showShot(path);
-  u._exifInfoTargetText->setText(_pictureUnreadable ? name + '\n' + message(kUnreadablePictureId)
+  u._exifInfoTargetText->setText(_pictureUnreadable ? name + '\n' + text(kUnreadablePictureId)
                                                     : name);
-  if (!record(name)) fillPanelFromImage();
+  if (!r) fillPanelFromImage();
   if (operatioMode() != wizard::kCornersStep) {
     strip->update();
     return;
   }
-  PatchDataObject* r = record(name);
   // A picture that cannot be read takes no corners: they would belong to no photograph.
   if (r && !_pictureUnreadable) {
     VkrImageView* view = u._imageView3;
@@ -343,8 +337,7 @@ void SimpleProfileWizard::handleSelectThumbnail() {
 
 void SimpleProfileWizard::setPatchAction() {
   ThumbnailView* strip = ui()._targetThumbnailView;
-  const auto& selected = strip->selectThumbnailPath();
-  PatchDataObject* r = selected && !selected->isEmpty() ? record(fileNameOf(*selected)) : nullptr;
+  PatchDataObject* r = selectedRecord();
   if (r && !_pictureUnreadable && _shown) {
     VkrImageView* view = ui()._imageView3;
     r->setPatchPoint1(view->topLeftPoint());
@@ -414,9 +407,7 @@ bool SimpleProfileWizard::autoAjustMark(std::size_t index) {
 }
 
 bool SimpleProfileWizard::CalcPatchPoint() {
-  const auto& selected = ui()._targetThumbnailView->selectThumbnailPath();
-  const PatchDataObject* r =
-      selected && !selected->isEmpty() ? record(fileNameOf(*selected)) : nullptr;
+  const PatchDataObject* r = selectedRecord();
   if (!r) return false;
   auto cut = [](QPointF p) {
     return VKRLib_Point{static_cast<std::int32_t>(p.x()), static_cast<std::int32_t>(p.y())};
@@ -441,8 +432,7 @@ void SimpleProfileWizard::handleCheckMarkThumbnail() {
   if (goneOrFolder(path)) return;
   const QString name = fileNameOf(path);
   if (record(name)) {
-    const auto& selected = strip->selectThumbnailPath();
-    if (selected && *selected == path) {
+    if (selectedShotPath() == path) {
       _shown = readShot(path, kReadExif);
       fillPanelFromImage();
     }
@@ -489,13 +479,9 @@ void SimpleProfileWizard::handleCheckMarkThumbnail() {
 
 void SimpleProfileWizard::handleMouseDownThumbnail() {
   ThumbnailView* strip = ui()._targetThumbnailView;
-  const auto& selected = strip->selectThumbnailPath();
-  if (!selected || selected->isEmpty()) return;
+  if (selectedShotPath().isEmpty()) return;
   if (operatioMode() == wizard::kImagesStep) {
-    float ev = static_cast<float>(
-        control_additions::localizedDoubleValue(ui()._exifInfoLightOutCorrectValueText));
-    if (ev < -kMaxLightOutput || ev > kMaxLightOutput) ev = 0.0f;
-    strip->setLightOutputValue(ev);
+    handLightOutputToStrip();
   } else if (operatioMode() == wizard::kCornersStep && !CalcPatchPoint()) {
     platform::showAlert("20000", "03043", "00010");
     strip->thumbSelectCancel();
@@ -514,8 +500,8 @@ void SimpleProfileWizard::lightOutCorrectEditting() {
   float ev = control_additions::localizedFloatValue(field);
   const bool refused = ev < -kMaxLightOutput || ev > kMaxLightOutput;
   if (refused) {
-    const auto& selected = strip->selectThumbnailPath();
-    ev = selected && !selected->isEmpty() ? strip->lightOutputValue(*selected) : 0.0f;
+    const QString selected = selectedShotPath();
+    ev = selected.isEmpty() ? 0.0f : strip->lightOutputValue(selected);
   }
   // The field shows the value before the alert takes the focus, so that the end of editing
   // the alert causes finds a valid value.
@@ -533,8 +519,8 @@ void SimpleProfileWizard::buildExifSheet() {
   auto* form = new QFormLayout;
   _exifFileText = new QLabel;
   _exifIsoField = new QLineEdit;
-  form->addRow(message("03071"), _exifFileText);
-  form->addRow(message("03072"), _exifIsoField);
+  form->addRow(text("03071"), _exifFileText);
+  form->addRow(text("03072"), _exifIsoField);
   _exifPages = new QStackedWidget;
   auto* still = new QWidget;
   auto* stillRow = new QHBoxLayout(still);
@@ -543,7 +529,7 @@ void SimpleProfileWizard::buildExifSheet() {
   _exifShutterPopUp = new QComboBox;
   for (int i = 0; i < ui()._ilShutterSpeedPB->count(); ++i)
     _exifShutterPopUp->addItem(ui()._ilShutterSpeedPB->itemText(i));
-  stillRow->addWidget(new QLabel(message("03073")));
+  stillRow->addWidget(new QLabel(text("03073")));
   stillRow->addWidget(_exifShutterText);
   stillRow->addWidget(_exifShutterPopUp);
   auto* cine = new QWidget;
@@ -551,8 +537,8 @@ void SimpleProfileWizard::buildExifSheet() {
   cineForm->setContentsMargins(0, 0, 0, 0);
   _exifFrameRateField = new QLineEdit;
   _exifOpenAngleField = new QLineEdit;
-  cineForm->addRow(message("03075"), _exifFrameRateField);
-  cineForm->addRow(message("03076"), _exifOpenAngleField);
+  cineForm->addRow(text("03075"), _exifFrameRateField);
+  cineForm->addRow(text("03076"), _exifOpenAngleField);
   _exifPages->addWidget(still);
   _exifPages->addWidget(cine);
   form->addRow(_exifPages);
@@ -563,10 +549,10 @@ void SimpleProfileWizard::buildExifSheet() {
     _exifAperturePopUp->addItem(ui()._ilApertureValuePB->itemText(i));
   apertureRow->addWidget(_exifApertureText);
   apertureRow->addWidget(_exifAperturePopUp);
-  form->addRow(message("03074"), apertureRow);
+  form->addRow(text("03074"), apertureRow);
   auto* buttons = new QDialogButtonBox;
-  QPushButton* ok = buttons->addButton(message("00010"), QDialogButtonBox::AcceptRole);
-  QPushButton* cancel = buttons->addButton(message("00011"), QDialogButtonBox::RejectRole);
+  QPushButton* ok = buttons->addButton(text("00010"), QDialogButtonBox::AcceptRole);
+  QPushButton* cancel = buttons->addButton(text("00011"), QDialogButtonBox::RejectRole);
   ok->setObjectName("exifOK");
   cancel->setObjectName("exifCancel");
   connect(ok, &QPushButton::clicked, this, [this] { endExifSettingAction(true); });
@@ -626,7 +612,5 @@ void SimpleProfileWizard::endExifSettingAction(bool ok) {
     ui()._targetThumbnailView->unCheckThumbnail(r->patchFilePath());
   }
   _exifSheet->done(1);
-  const auto& selected = ui()._targetThumbnailView->selectThumbnailPath();
-  if (selected && !selected->isEmpty())
-    if (PatchDataObject* shown = record(fileNameOf(*selected))) fillPanelFromRecord(*shown);
+  if (PatchDataObject* shown = selectedRecord()) fillPanelFromRecord(*shown);
 }

@@ -8,7 +8,6 @@
 // read and takes no corners. A click on empty strip space, which selects nothing, is ignored.
 #pragma once
 
-#include "wizard/CalcPatchProgress.h"
 #include "wizard/ShotFolder.h"
 #include "wizard/SimpleProfileWindowController.h"
 
@@ -141,9 +140,10 @@ private:
   void showLightOutput(float ev);
   void buildExifSheet();
   void openExifSheet(PatchDataObject& record);
+  // The record of the strip's selected shot; none without a selection or its record.
+  PatchDataObject* selectedRecord() const;
   void removeRecord(const QString& fileName);
   bool goneOrFolder(const QString& path);
-  QString message(const char* id) const;
   void buildProgressSheet();
 
   using MeterPoints = std::array<VKRLib_Vector2, kMeterPoints>;
@@ -156,12 +156,13 @@ private:
   // Level and EV fields in the order CPM, DRM, centre, DRP, CPP, each level then EV.
   std::array<QLineEdit*, 10> valueFields() const;
   void readKeptValues();
+  // The five points as the fields last showed them (_kept).
+  MeterPoints keptPoints() const;
   void observeGraph();
   float graphMarkerValue(int k) const;
   void rememberGraphMarkers();
   void showMarker(int k, const VKRLib_Vector2& point);
 
-  platform::Preferences& _preferences;
   FolderChooser _folderChooser;
   wizard::ThumbnailLoader _thumbnails;
   std::vector<platform::ObserverToken> _observers;
@@ -183,7 +184,6 @@ private:
   QLineEdit* _exifOpenAngleField = nullptr;
   std::unique_ptr<QDialog> _progressSheet;
   QProgressBar* _progressIndicator = nullptr;
-  std::unique_ptr<CalcPatchProgress> _calcProgress;
   VKRLib_CurveSet _curves;
   VKRLib_CurveSet _curves4Cnv;
   double _minEffectiveLevel = 0, _minEffectiveDeltaEv = 0;

@@ -3,13 +3,12 @@
 #include "wizard/ShotFolder.h"
 #include "wizard/SimpleProfileWizard.h"
 
-#include "WizardTesting.h"
+#include "ShotTesting.h"
 #include "ui_SimpleProfileWindow.h"
 
 #include "TargetRenderer.h"
 #include "VKRLib_Brivant.h"
 #include "platform/Strings.h"
-#include "platform/qt/QtMainThread.h"
 #include "views/ThumbnailView.h"
 #include "views/VkrImageView.h"
 
@@ -73,15 +72,8 @@ void writeShot(const fs::path& folder, const Shot& shot) {
                                  tiff ? vkr_test::PhotoFormat::Tiff : vkr_test::PhotoFormat::Jpeg));
 }
 
-class ShotPages : public ::testing::Test, public wizardtest::WizardFixture {
+class ShotPages : public ::testing::Test, public wizardtest::ShotFixture<SimpleProfileWizard> {
 protected:
-  ShotPages() { _former = platform::MainThread::install(&_mainThread); }
-  ~ShotPages() override {
-    _wizard.reset();
-    wizardtest::flushDeferredDeletes();
-    platform::MainThread::install(_former);
-  }
-
   // The wizard on step 4 with the folder, for the 25-patch target in simple mode.
   SimpleProfileWizard& openOn(const fs::path& folder, bool cine = false) {
     _wizard = std::make_unique<SimpleProfileWizard>(&_preferences);
@@ -105,7 +97,6 @@ protected:
     EXPECT_EQ(_wizard->iso(), 100);
     return *_wizard;
   }
-  ThumbnailView& strip() { return *_wizard->ui()._targetThumbnailView; }
   int indexOf(const std::string& name) {
     const auto& items = *strip().targetArray();
     for (std::size_t i = 0; i < items.size(); ++i)
@@ -145,10 +136,6 @@ protected:
     _wizard->nextOperationAction();
     ASSERT_EQ(_wizard->operatioMode(), wizard::kCornersStep);
   }
-
-  platform::QtMainThread _mainThread;
-  platform::MainThread* _former = nullptr;
-  std::unique_ptr<SimpleProfileWizard> _wizard;
 };
 
 }  // namespace
@@ -201,7 +188,9 @@ TEST_F(ShotPages, ItemsAppearAtOnceAndPicturesArriveFromTheWorkers) {
   for (const auto& item : *items) {
     const bool broken = item->targetFilePath().endsWith("broken.jpg");
     EXPECT_EQ(item->resizedThumbData().isNull(), broken) << item->targetFilePath().toStdString();
-    if (!broken) EXPECT_EQ(item->resizedThumbData().size(), QSize(120, 90));
+    if (!broken) {
+      EXPECT_EQ(item->resizedThumbData().size(), QSize(120, 90));
+    }
   }
 }
 
