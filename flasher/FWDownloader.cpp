@@ -17,12 +17,6 @@ namespace keys = suite::keys;
 // deleted.
 constexpr mode_t kDownloadedFileMode = 0600;
 
-std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
-  for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
-    text.replace(at, from.size(), to);
-  return text;
-}
-
 }  // namespace
 
 std::optional<std::string> FWDownloader::keyForMode(int mode) {
@@ -120,8 +114,7 @@ bool FWDownloader::downLoader(int mode, std::string& strDLFPath) {
   const auto version = versions.version(*key);
   if (!version) return false;
 
-  const std::string path = replaceAll(replaceAll(text(keys::DownloadListFirmURL), "<MODEL>", *key),
-                                      "<VERSION>", *version);
+  const std::string path = suite::fillPathTemplate(text(keys::DownloadListFirmURL), *key, *version);
   auto fileListReply = get(suite::serverURL(baseURL, path), proxy);
   if (!fileListReply.ok()) return false;
   // A list too short to name its folder is no list: the download failed.
