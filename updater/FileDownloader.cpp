@@ -4,6 +4,7 @@
 #include "platform/Preferences.h"
 #include "suite/ConfigurationKeys.h"
 #include "suite/SuitePaths.h"
+#include "suite/UpdateCheck.h"
 #include "suite/VersionList.h"
 #include "updater/BundleManifest.h"
 
@@ -127,20 +128,12 @@ bool FileDownloader::fileDownload() {
   initProgress(0, 100);
   platform::Preferences velmora(_settings.velmoraDomain, _settings.preferencesRoot);
   namespace keys = suite::keys;
-  const std::string baseURL = velmora.stringForKey(keys::BaseURL).value_or("");
-  _proxy = {};
-  _proxy.enabled = velmora.boolForKey(keys::ProxyEnableSettings);
-  _proxy.host = velmora.stringForKey(keys::ProxyAddressSettings).value_or("");
-  _proxy.port = static_cast<long>(velmora.integerForKey(keys::ProxyPortSettings));
-  _proxy.user = velmora.stringForKey(keys::ProxyUserNameSettings).value_or("");
-  _proxy.password = _settings.proxyPassword
-                        ? _settings.proxyPassword()
-                        : velmora.stringForKey(keys::ProxyPasswordSettings).value_or("");
-
-  suite::VersionListSource source;
-  source.baseURL = baseURL;
-  source.versionConfirmURL = velmora.stringForKey(keys::VersionConfirmURL).value_or("");
-  source.proxy = _proxy;
+  suite::VersionListSource source = suite::readVersionListSource(velmora);
+  source.proxy.password = _settings.proxyPassword
+                              ? _settings.proxyPassword()
+                              : velmora.stringForKey(keys::ProxyPasswordSettings).value_or("");
+  _proxy = source.proxy;
+  const std::string& baseURL = source.baseURL;
   const auto list = suite::fetchVersionList(source, &_cancel);
   if (!list) return false;
   const suite::VersionEntry* entry = list->find(suite::kApplicationKey);
