@@ -94,12 +94,14 @@ void MainController::onMain(const std::function<void()>& block) {
   _main.runAndWait(block);
 }
 
+void MainController::alert(const std::string& id) {
+  ++_alertsUp;
+  _ui.alert(id);
+  --_alertsUp;
+}
+
 void MainController::alertOnMain(const std::string& id) {
-  onMain([&] {
-    ++_alertsUp;
-    _ui.alert(id);
-    --_alertsUp;
-  });
+  onMain([&] { alert(id); });
 }
 
 void MainController::report(ProcMessage message, bool ok) {
@@ -317,9 +319,7 @@ bool MainController::onSetupOkClick(const FirmwarePaths& fields) {
   _keepFirmwareFilePath = fields.main;
   _keepRFfirmwareFilePath = fields.application;
   if (setupCombinationAccepted(fields)) return true;
-  ++_alertsUp;
-  _ui.alert("50123");
-  --_alertsUp;
+  alert("50123");
   return false;
 }
 
@@ -377,9 +377,7 @@ void MainController::onStartClick() {
   }
   const auto fit = checkModel();
   if (!fit.empty()) {
-    ++_alertsUp;
-    _ui.alert(fit);
-    --_alertsUp;
+    alert(fit);
     _polingTimerEnabled = true;
     return;
   }
