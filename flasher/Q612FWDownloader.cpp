@@ -7,6 +7,7 @@
 #include "deviceDataStream.h"
 #include "deviceProgressIndicator.h"
 #include "platform/Alert.h"
+#include "suite/VersionList.h"
 
 namespace flasher {
 
@@ -398,7 +399,7 @@ std::int32_t Q612FWDownloader::getDennpa_Syubetu() const {
 
 bool Q612FWDownloader::hasRadioPart() const {
   std::lock_guard lock(_stateLock);
-  return (_connectionMeterID >= 11 && _connectionMeterID <= 13) ||
+  return suite::hasRadioKeys(_connectionMeterID) ||
          (_connectionMeterID == 20 && _RFmojyuru_umu == 1);
 }
 
