@@ -5,6 +5,7 @@
 
 #include "deviceProgressIndicator.h"
 #include "platform/AtomicFile.h"
+#include "suite/HandOver.h"
 #include "suite/VersionList.h"
 
 namespace flasher {
@@ -64,8 +65,8 @@ void FWDownloader::setProxyPassword(std::function<std::string()> password) {
 void FWDownloader::initialize() {
   _velmora.update([&](platform::Preferences::Dictionary& domain) {
     suite::fillMissingConfigurationKeys(domain, _values);
-    domain["BootMode"] = std::string();
-    domain["TargetMeter"] = std::string();
+    domain[suite::kBootModeKey] = std::string();
+    domain[suite::kTargetMeterKey] = std::string();
   });
 }
 

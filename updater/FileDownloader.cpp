@@ -3,6 +3,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Preferences.h"
 #include "suite/ConfigurationKeys.h"
+#include "suite/HandOver.h"
 #include "suite/SuitePaths.h"
 #include "suite/UpdateCheck.h"
 #include "suite/VersionList.h"
@@ -18,10 +19,6 @@ namespace updater {
 namespace fs = std::filesystem;
 
 namespace {
-
-// The hand-over keys the utilities blank in Velmora's domain.
-constexpr const char* kBootMode = "BootMode";
-constexpr const char* kTargetMeter = "TargetMeter";
 
 void logLine(const std::string& text) {
   std::fprintf(stderr, "%s\n", text.c_str());
@@ -86,8 +83,8 @@ void FileDownloader::initialize() {
   // read-modify-write, so nothing Velmora stores meanwhile is lost.
   velmora.updatePersistentDomain(_settings.velmoraDomain, [&](auto& domain) {
     suite::fillMissingConfigurationKeys(domain, values);
-    domain[kBootMode] = "";
-    domain[kTargetMeter] = "";
+    domain[suite::kBootModeKey] = "";
+    domain[suite::kTargetMeterKey] = "";
   });
   std::lock_guard lock(_mutex);
   _versionNo.clear();
