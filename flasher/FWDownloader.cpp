@@ -6,6 +6,7 @@
 #include "deviceProgressIndicator.h"
 #include "platform/AtomicFile.h"
 #include "suite/HandOver.h"
+#include "suite/UpdateCheck.h"
 #include "suite/VersionList.h"
 
 namespace flasher {
@@ -96,18 +97,13 @@ bool FWDownloader::downLoader(int mode, std::string& strDLFPath) {
   initProgress(0, 100);
   strDLFPath.clear();
   const auto text = [&](const char* key) { return _velmora.stringForKey(key).value_or(""); };
-  const std::string baseURL = text(keys::BaseURL);
-  platform::HttpProxy proxy;
-  proxy.enabled = _velmora.boolForKey(keys::ProxyEnableSettings);
-  if (proxy.enabled) {
-    proxy.host = text(keys::ProxyAddressSettings);
-    proxy.port = static_cast<long>(_velmora.integerForKey(keys::ProxyPortSettings));
-    proxy.user = text(keys::ProxyUserNameSettings);
-    proxy.password = _password();
-  }
+  auto source = suite::readVersionListSource(_velmora);
+  if (source.proxy.enabled) source.proxy.password = _password();
+  const std::string& baseURL = source.baseURL;
+  const platform::HttpProxy& proxy = source.proxy;
   const std::filesystem::path folder = text(keys::DownloadDirectory);
 
-  auto listReply = get(suite::serverURL(baseURL, text(keys::VersionConfirmURL)), proxy);
+  auto listReply = get(suite::serverURL(baseURL, source.versionConfirmURL), proxy);
   if (!listReply.ok()) return false;
   const auto versions = suite::VersionList::parse(listReply.text());
   const auto key = keyForMode(mode);
