@@ -176,10 +176,7 @@ void FlashWindow::render(const ViewState& v) {
 
 void FlashWindow::alert(const std::string& messageId) {
   // The utilities' alerts show the message and "OK" only.
-  platform::AlertRequest request;
-  request.titleId.clear();
-  request.messageId = messageId;
-  platform::Alert::shared().show(request);
+  platform::showAlert("", messageId);
 }
 
 void FlashWindow::terminate() {

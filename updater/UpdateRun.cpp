@@ -80,11 +80,8 @@ void UpdateRun::onMain(std::function<void()> block, bool wait) {
 
 void UpdateRun::failAndQuit(const std::string& alertId) {
   if (_cancelled) return;
-  platform::AlertRequest alert;
-  alert.titleId = "";
-  alert.messageId = alertId;
   try {
-    platform::Alert::shared().show(alert);
+    platform::showAlert("", alertId);
   } catch (const std::future_error&) {
     // The program is quitting under the alert; the report still goes out.
   }
