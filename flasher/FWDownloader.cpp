@@ -5,6 +5,8 @@
 
 #include "deviceProgressIndicator.h"
 #include "platform/AtomicFile.h"
+#include "suite/HandOver.h"
+#include "suite/UpdateCheck.h"
 #include "suite/VersionList.h"
 
 namespace flasher {
@@ -16,12 +18,6 @@ namespace keys = suite::keys;
 // Downloaded files are readable by the user alone until they are written into the meter and
 // deleted.
 constexpr mode_t kDownloadedFileMode = 0600;
-
-std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
-  for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
-    text.replace(at, from.size(), to);
-  return text;
-}
 
 }  // namespace
 
@@ -70,8 +66,8 @@ void FWDownloader::setProxyPassword(std::function<std::string()> password) {
 void FWDownloader::initialize() {
   _velmora.update([&](platform::Preferences::Dictionary& domain) {
     suite::fillMissingConfigurationKeys(domain, _values);
-    domain["BootMode"] = std::string();
-    domain["TargetMeter"] = std::string();
+    domain[suite::kBootModeKey] = std::string();
+    domain[suite::kTargetMeterKey] = std::string();
   });
 }
 
@@ -101,18 +97,13 @@ bool FWDownloader::downLoader(int mode, std::string& strDLFPath) {
   initProgress(0, 100);
   strDLFPath.clear();
   const auto text = [&](const char* key) { return _velmora.stringForKey(key).value_or(""); };
-  const std::string baseURL = text(keys::BaseURL);
-  platform::HttpProxy proxy;
-  proxy.enabled = _velmora.boolForKey(keys::ProxyEnableSettings);
-  if (proxy.enabled) {
-    proxy.host = text(keys::ProxyAddressSettings);
-    proxy.port = static_cast<long>(_velmora.integerForKey(keys::ProxyPortSettings));
-    proxy.user = text(keys::ProxyUserNameSettings);
-    proxy.password = _password();
-  }
+  auto source = suite::readVersionListSource(_velmora);
+  if (source.proxy.enabled) source.proxy.password = _password();
+  const std::string& baseURL = source.baseURL;
+  const platform::HttpProxy& proxy = source.proxy;
   const std::filesystem::path folder = text(keys::DownloadDirectory);
 
-  auto listReply = get(suite::serverURL(baseURL, text(keys::VersionConfirmURL)), proxy);
+  auto listReply = get(suite::serverURL(baseURL, source.versionConfirmURL), proxy);
   if (!listReply.ok()) return false;
   const auto versions = suite::VersionList::parse(listReply.text());
   const auto key = keyForMode(mode);
@@ -120,8 +111,7 @@ bool FWDownloader::downLoader(int mode, std::string& strDLFPath) {
   const auto version = versions.version(*key);
   if (!version) return false;
 
-  const std::string path = replaceAll(replaceAll(text(keys::DownloadListFirmURL), "<MODEL>", *key),
-                                      "<VERSION>", *version);
+  const std::string path = suite::fillPathTemplate(text(keys::DownloadListFirmURL), *key, *version);
   auto fileListReply = get(suite::serverURL(baseURL, path), proxy);
   if (!fileListReply.ok()) return false;
   // A list too short to name its folder is no list: the download failed.

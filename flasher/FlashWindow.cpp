@@ -37,9 +37,11 @@ void apply(QPushButton* b, const ButtonState& s) {
   if (!s.titleId.empty()) b->setText(title(s.titleId));
 }
 
-QPixmap picture(const char* name) {
+// The meter picture scaled to the image's size once, not at every render of the view.
+QPixmap picture(const char* name, const QSize& size) {
   const auto path = platform::Bundle::resource(name);
-  return path ? QPixmap(QString::fromStdString(path->string())) : QPixmap();
+  const QPixmap full = path ? QPixmap(QString::fromStdString(path->string())) : QPixmap();
+  return full.isNull() ? full : full.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
 QString chooseLineFile(QWidget* parent) {
@@ -118,9 +120,10 @@ FlashWindow::FlashWindow(QWidget* parent, int pollIntervalMs)
   platform::localize(this);
   _progress =
       std::make_unique<FlashProgressBar>(*_ui->_progressBar, platform::MainThread::shared());
-  _pictures[1] = picture("TransferExp.tif");
-  _pictures[2] = picture("TransferExpQ314.tif");
-  _pictures[3] = picture("TransferExpQ905.tif");
+  const QSize pictureSize = _ui->_meterImage->minimumSize();
+  _pictures[1] = picture("TransferExp.tif", pictureSize);
+  _pictures[2] = picture("TransferExpQ314.tif", pictureSize);
+  _pictures[3] = picture("TransferExpQ905.tif", pictureSize);
   _poll.setInterval(pollIntervalMs);
   connect(&_poll, &QTimer::timeout, this, [this] {
     if (_controller) _controller->polingTimerExpired();
@@ -163,10 +166,7 @@ void FlashWindow::render(const ViewState& v) {
   apply(_ui->_cancelButton, v.cancel);
   apply(_ui->_okButton, v.ok);
   const int p = v.picture >= 1 && v.picture <= 3 ? v.picture : 0;
-  _ui->_meterImage->setPixmap(
-      _pictures[p].isNull() ? QPixmap()
-                            : _pictures[p].scaled(_ui->_meterImage->minimumSize(),
-                                                  Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  _ui->_meterImage->setPixmap(_pictures[p]);
   const bool floating = windowFlags().testFlag(Qt::WindowStaysOnTopHint);
   if (floating != v.floating) {
     setWindowFlag(Qt::WindowStaysOnTopHint, v.floating);
@@ -176,10 +176,7 @@ void FlashWindow::render(const ViewState& v) {
 
 void FlashWindow::alert(const std::string& messageId) {
   // The utilities' alerts show the message and "OK" only.
-  platform::AlertRequest request;
-  request.titleId.clear();
-  request.messageId = messageId;
-  platform::Alert::shared().show(request);
+  platform::showAlert("", messageId);
 }
 
 void FlashWindow::terminate() {

@@ -24,8 +24,9 @@ constexpr const char* kHandOverKeys[] = {suite::kBootModeKey,
                                          suite::kRFloaderNewVersionKey,
                                          suite::kRFloaderUpdaterNewVersionKey};
 
-bool isQ314DRFamily(std::int32_t id) {
-  return id >= 11 && id <= 13;
+// The Q-314DR family (suite::hasRadioKeys), or a Q-905D with the radio module.
+bool withRadioPart(std::int32_t id, bool radioModule) {
+  return suite::hasRadioKeys(id) || (id == 20 && radioModule);
 }
 
 // The main-firmware kind code for the server by model name.
@@ -94,12 +95,14 @@ void MainController::onMain(const std::function<void()>& block) {
   _main.runAndWait(block);
 }
 
+void MainController::alert(const std::string& id) {
+  ++_alertsUp;
+  _ui.alert(id);
+  --_alertsUp;
+}
+
 void MainController::alertOnMain(const std::string& id) {
-  onMain([&] {
-    ++_alertsUp;
-    _ui.alert(id);
-    --_alertsUp;
-  });
+  onMain([&] { alert(id); });
 }
 
 void MainController::report(ProcMessage message, bool ok) {
@@ -205,7 +208,7 @@ void MainController::pollWork() {
   r.present = _firmwareDownloader.driverCheck();
   if (r.present) r.identity = identify();
   const std::int32_t connected = r.identity.meterID, requested = _handOver.nRequestMeterID;
-  if (isQ314DRFamily(connected) || isQ314DRFamily(requested) ||
+  if (suite::hasRadioKeys(connected) || suite::hasRadioKeys(requested) ||
       ((connected == 20 || requested == 20) && r.identity.radioModule)) {
     r.rfRead = _firmwareDownloader.getCurrentRFVersion_NoChange(r.appClass, r.appRelease,
                                                                 r.loaderClass, r.loaderRelease);
@@ -268,8 +271,7 @@ void MainController::showManualVersions() {
   }
   std::string date = getVDate(_vdate, _dates);
   std::string current = _currentVersion;
-  if ((isQ314DRFamily(_connectedMeterID) || (_connectedMeterID == 20 && _radioModule)) &&
-      !_RFcurrentVersion.empty())
+  if (withRadioPart(_connectedMeterID, _radioModule) && !_RFcurrentVersion.empty())
     current += "_" + _RFcurrentVersion;
   std::string newText = _newVersion;
   if (!_RFnewVersionClass.empty() && !_RFnewVersionRelease.empty()) {
@@ -317,9 +319,7 @@ bool MainController::onSetupOkClick(const FirmwarePaths& fields) {
   _keepFirmwareFilePath = fields.main;
   _keepRFfirmwareFilePath = fields.application;
   if (setupCombinationAccepted(fields)) return true;
-  ++_alertsUp;
-  _ui.alert("50123");
-  --_alertsUp;
+  alert("50123");
   return false;
 }
 
@@ -332,7 +332,7 @@ void MainController::onSetupDialogDidClosed(int returnCode) {
 }
 
 std::string MainController::checkModel() {
-  const bool radio = isQ314DRFamily(_connectedMeterID) || (_connectedMeterID == 20 && _radioModule);
+  const bool radio = withRadioPart(_connectedMeterID, _radioModule);
   updateVersionInfo();
   updateVersionInfoRF();
   return checkModelFor(_model, radio, _paths, _newVersion);
@@ -377,9 +377,7 @@ void MainController::onStartClick() {
   }
   const auto fit = checkModel();
   if (!fit.empty()) {
-    ++_alertsUp;
-    _ui.alert(fit);
-    --_alertsUp;
+    alert(fit);
     _polingTimerEnabled = true;
     return;
   }
@@ -453,7 +451,7 @@ void MainController::runDownloadStep(Step step) {
         _currentVersion += _RFcurrentVersion;
       }
       std::string newText = _handOver.strNewVersion;
-      if (id.meterID == 11 || (!radioStep && isQ314DRFamily(id.meterID))) {
+      if (id.meterID == 11 || (!radioStep && suite::hasRadioKeys(id.meterID))) {
         _RFnewVersion = "_" + rfNewVersionText();
         _strNewVersionPlus = _handOver.strNewVersion + _RFnewVersion;
         newText = _strNewVersionPlus;

@@ -129,6 +129,8 @@ private:
   enum class Step { RFUpdater = 1, RFLoader, RFApp, Main };
 
   void render();
+  // A modal alert, counted while it is up (the poll does not tick inside one).
+  void alert(const std::string& id);
   void alertOnMain(const std::string& id);  // from a worker: waits for the alert
   void onMain(const std::function<void()>& block);
   void report(platform::ProcMessage message, bool ok);

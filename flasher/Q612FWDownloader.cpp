@@ -7,6 +7,7 @@
 #include "deviceDataStream.h"
 #include "deviceProgressIndicator.h"
 #include "platform/Alert.h"
+#include "suite/VersionList.h"
 
 namespace flasher {
 
@@ -183,6 +184,11 @@ bool Q612FWDownloader::openWithRetry() {
   return stream.deviseOpen();
 }
 
+bool Q612FWDownloader::ensureOpen() {
+  if (!openStat) openStat = openWithRetry();
+  return openStat;
+}
+
 void Q612FWDownloader::closeLink() {
   stream.deviseClose();
   openStat = false;
@@ -266,12 +272,9 @@ bool Q612FWDownloader::write(const std::string& path, const Variant& v) {
   std::size_t end = 0;
   while (end < lines.size() && lines[end].size() >= 3) ++end;
 
-  if (!openStat) {
-    if (!openWithRetry()) {
-      setLastError("50105");
-      return false;
-    }
-    openStat = true;
+  if (!ensureOpen()) {
+    setLastError("50105");
+    return false;
   }
   // A line the link cannot carry whole refuses the file before anything is sent, so that
   // the meter never gets part of it.
@@ -325,12 +328,9 @@ bool Q612FWDownloader::downloadFirmwareForQ314DR_RFLoaderUpdater(const std::stri
 bool Q612FWDownloader::OnlyShutDown() {
   std::lock_guard lock(_lock);
   clearLastError();
-  if (!openStat) {
-    if (!openWithRetry()) {
-      setLastError("50105");
-      return false;
-    }
-    openStat = true;
+  if (!ensureOpen()) {
+    setLastError("50105");
+    return false;
   }
   if (!stream.connection()) {
     setLastError("50106");
@@ -398,7 +398,7 @@ std::int32_t Q612FWDownloader::getDennpa_Syubetu() const {
 
 bool Q612FWDownloader::hasRadioPart() const {
   std::lock_guard lock(_stateLock);
-  return (_connectionMeterID >= 11 && _connectionMeterID <= 13) ||
+  return suite::hasRadioKeys(_connectionMeterID) ||
          (_connectionMeterID == 20 && _RFmojyuru_umu == 1);
 }
 
@@ -515,10 +515,7 @@ bool Q612FWDownloader::getCurrentRFVersion_NoChange(std::string& appClass, std::
   appRelease.clear();
   loaderClass.clear();
   loaderRelease.clear();
-  if (!openStat) {
-    if (!openWithRetry()) return false;
-    openStat = true;
-  }
+  if (!ensureOpen()) return false;
   if (stream.connection()) {
     std::string reply;
     const struct {

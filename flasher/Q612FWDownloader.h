@@ -116,6 +116,8 @@ private:
   [[noreturn]] void fail(const Variant& variant);
   // Opens the link with one close-and-reopen retry (lock held).
   bool openWithRetry();
+  // The same unless the link is already open; openStat tells which (lock held).
+  bool ensureOpen();
   void closeLink();
   void sendEnd();
   // One "G" exchange; the six reply characters.

@@ -3,7 +3,9 @@
 #include "platform/AtomicFile.h"
 #include "platform/Preferences.h"
 #include "suite/ConfigurationKeys.h"
+#include "suite/HandOver.h"
 #include "suite/SuitePaths.h"
+#include "suite/UpdateCheck.h"
 #include "suite/VersionList.h"
 #include "updater/BundleManifest.h"
 
@@ -17,10 +19,6 @@ namespace updater {
 namespace fs = std::filesystem;
 
 namespace {
-
-// The hand-over keys the utilities blank in Velmora's domain.
-constexpr const char* kBootMode = "BootMode";
-constexpr const char* kTargetMeter = "TargetMeter";
 
 void logLine(const std::string& text) {
   std::fprintf(stderr, "%s\n", text.c_str());
@@ -85,8 +83,8 @@ void FileDownloader::initialize() {
   // read-modify-write, so nothing Velmora stores meanwhile is lost.
   velmora.updatePersistentDomain(_settings.velmoraDomain, [&](auto& domain) {
     suite::fillMissingConfigurationKeys(domain, values);
-    domain[kBootMode] = "";
-    domain[kTargetMeter] = "";
+    domain[suite::kBootModeKey] = "";
+    domain[suite::kTargetMeterKey] = "";
   });
   std::lock_guard lock(_mutex);
   _versionNo.clear();
@@ -127,20 +125,12 @@ bool FileDownloader::fileDownload() {
   initProgress(0, 100);
   platform::Preferences velmora(_settings.velmoraDomain, _settings.preferencesRoot);
   namespace keys = suite::keys;
-  const std::string baseURL = velmora.stringForKey(keys::BaseURL).value_or("");
-  _proxy = {};
-  _proxy.enabled = velmora.boolForKey(keys::ProxyEnableSettings);
-  _proxy.host = velmora.stringForKey(keys::ProxyAddressSettings).value_or("");
-  _proxy.port = static_cast<long>(velmora.integerForKey(keys::ProxyPortSettings));
-  _proxy.user = velmora.stringForKey(keys::ProxyUserNameSettings).value_or("");
-  _proxy.password = _settings.proxyPassword
-                        ? _settings.proxyPassword()
-                        : velmora.stringForKey(keys::ProxyPasswordSettings).value_or("");
-
-  suite::VersionListSource source;
-  source.baseURL = baseURL;
-  source.versionConfirmURL = velmora.stringForKey(keys::VersionConfirmURL).value_or("");
-  source.proxy = _proxy;
+  suite::VersionListSource source = suite::readVersionListSource(velmora);
+  source.proxy.password = _settings.proxyPassword
+                              ? _settings.proxyPassword()
+                              : velmora.stringForKey(keys::ProxyPasswordSettings).value_or("");
+  _proxy = source.proxy;
+  const std::string& baseURL = source.baseURL;
   const auto list = suite::fetchVersionList(source, &_cancel);
   if (!list) return false;
   const suite::VersionEntry* entry = list->find(suite::kApplicationKey);

@@ -24,12 +24,6 @@ void logLine(const std::string& text) {
   std::fprintf(stderr, "Velupdate: %s\n", text.c_str());
 }
 
-std::string domainString(const platform::Preferences::Dictionary& domain, const char* key) {
-  const auto found = domain.find(key);
-  return found != domain.end() && found->second.is_string() ? found->second.get<std::string>()
-                                                            : std::string();
-}
-
 }  // namespace
 
 fs::path bundleExecutable(const fs::path& bundle) {
@@ -86,11 +80,8 @@ void UpdateRun::onMain(std::function<void()> block, bool wait) {
 
 void UpdateRun::failAndQuit(const std::string& alertId) {
   if (_cancelled) return;
-  platform::AlertRequest alert;
-  alert.titleId = "";
-  alert.messageId = alertId;
   try {
-    platform::Alert::shared().show(alert);
+    platform::showAlert("", alertId);
   } catch (const std::future_error&) {
     // The program is quitting under the alert; the report still goes out.
   }
@@ -146,11 +137,11 @@ void UpdateRun::runFileUpdateThread() {
   onMain([this] { _view.setProgress(2); });
 
   platform::Preferences preferences(_settings.velmoraDomain, _settings.preferencesRoot);
-  const auto domain = preferences.persistentDomainForName(_settings.velmoraDomain);
-  std::string folderText = domainString(domain, suite::keys::VkrSoftwareInstallFolder);
+  const auto text = [&](const char* key) { return preferences.stringForKey(key).value_or(""); };
+  const std::string folderText = text(suite::keys::VkrSoftwareInstallFolder);
   const fs::path folder =
       folderText.empty() ? _settings.defaultInstallFolder : fs::path(folderText);
-  std::string velmoraText = domainString(domain, suite::keys::VkrSoftwareFullPath);
+  const std::string velmoraText = text(suite::keys::VkrSoftwareFullPath);
   const fs::path velmora =
       velmoraText.empty() ? suite::InstallPaths::inFolder(folder).velmora : fs::path(velmoraText);
 

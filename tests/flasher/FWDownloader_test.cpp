@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <fstream>
-
+#include "FolderFiles.h"
 #include "LocalHttpServer.h"
 #include "TempDir.h"
 #include "suite/ConfigurationKeys.h"
 
 using flasher::FWDownloader;
 using vkr_test::LocalHttpServer;
+using vkr_test::readFile;
 
 namespace {
 
@@ -45,11 +45,6 @@ struct ServerRig {
   platform::Preferences prefs;
   suite::ConfigurationValues values;
 };
-
-std::string readFile(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 }  // namespace
 
