@@ -56,7 +56,8 @@ std::optional<std::string> FWDownloader::keyForMode(int mode) {
 
 FWDownloader::FWDownloader(platform::Preferences& velmora, suite::ConfigurationValues values)
     : _velmora(velmora), _values(std::move(values)) {
-  _password = [this] { return _velmora.stringForKey(keys::ProxyPasswordSettings).value_or(""); };
+  // The credential store's (a value still under the old key is moved there).
+  _password = [this] { return suite::readProxyPassword(_velmora).value_or(""); };
 }
 
 void FWDownloader::setProxyPassword(std::function<std::string()> password) {

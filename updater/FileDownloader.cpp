@@ -126,9 +126,12 @@ bool FileDownloader::fileDownload() {
   platform::Preferences velmora(_settings.velmoraDomain, _settings.preferencesRoot);
   namespace keys = suite::keys;
   suite::VersionListSource source = suite::readVersionListSource(velmora);
-  source.proxy.password = _settings.proxyPassword
-                              ? _settings.proxyPassword()
-                              : velmora.stringForKey(keys::ProxyPasswordSettings).value_or("");
+  // The password lives in the credential store (a value still under the old key is moved
+  // there); the store is asked only when a proxy is used.
+  if (source.proxy.enabled)
+    source.proxy.password = _settings.proxyPassword
+                                ? _settings.proxyPassword()
+                                : suite::readProxyPassword(velmora).value_or("");
   _proxy = source.proxy;
   const std::string& baseURL = source.baseURL;
   const auto list = suite::fetchVersionList(source, &_cancel);

@@ -36,8 +36,7 @@ public:
     std::vector<PublicKey> trustedKeys;
     UnzipOptions unzip;
     std::chrono::milliseconds fileTimeout{60'000};
-    // The proxy password (the credential store's); by default a value still under
-    // ProxyPasswordSettings in Velmora's domain.
+    // The proxy password; by default the credential store's (see suite::readProxyPassword).
     std::function<std::string()> proxyPassword;
   };
   // The progress bar: its range and its value; called on the download thread, each hops to

@@ -1,6 +1,12 @@
 #include "platform/CredentialStore.h"
 
+#include "platform/Preferences.h"
+#include "suite/ConfigurationKeys.h"
+#include "updater/FileDownloader.h"
+
 #include "ChildProcess.h"
+#include "LocalHttpServer.h"
+#include "TestProxy.h"
 #include "TempDir.h"
 #include "TestSecretService.h"
 
@@ -123,6 +129,37 @@ TEST(CredentialStoreWithoutService, ALegacyPasswordStaysWhereItIs) {
             static_cast<int>(Result::NoService));
   platform::Preferences velmora("velmora", dir.path());
   EXPECT_EQ(velmora.stringForKey("ProxyPasswordSettings"), "legacy-Pw");
+}
+
+TEST_F(CredentialStoreTest, TheUtilitiesDownloadThroughTheProxyWithTheStoresPassword) {
+  // The password only in the store, as Velmora leaves it once it has moved an old one.
+  ASSERT_EQ(CredentialStore::storeProxyPassword("store-Pw"), Result::Ok);
+  vkr_test::TestProxy proxy(vkr_test::TestProxy::Login{"meter", "store-Pw"});
+  vkr_test::LocalHttpServer server;
+  server.serve("/ver_info/Velmora5/check_version.txt", "APLM,5.01,20240131\r\n");
+  vkr_test::TempDir dir;
+  platform::Preferences velmora(suite::kVelmoraDomain, dir.path());
+  ASSERT_TRUE(
+      velmora.setPersistentDomain({{suite::keys::BaseURL, server.url()},
+                                   {suite::keys::DownloadDirectory, dir.path().string()},
+                                   {suite::keys::VkrSoftwareInstallVersion, "5.01"},
+                                   {suite::keys::ProxyEnableSettings, "1"},
+                                   {suite::keys::ProxyAddressSettings, "127.0.0.1"},
+                                   {suite::keys::ProxyPortSettings, std::to_string(proxy.port())},
+                                   {suite::keys::ProxyUserNameSettings, "meter"}},
+                                  suite::kVelmoraDomain));
+
+  updater::FileDownloader::Settings settings;
+  settings.preferencesRoot = dir.path();
+  updater::FileDownloader downloader(settings);
+  downloader.initialize();
+  testing::internal::CaptureStderr();
+  downloader.fileDownload();  // the server has no release to give; what counts is the way
+  const std::string console = testing::internal::GetCapturedStderr();
+  const auto requests = server.requests();
+  ASSERT_FALSE(requests.empty()) << console;  // a proxy refusing the login lets nothing through
+  for (const auto& request : requests) EXPECT_NE(request.headers.count("via"), 0u);
+  EXPECT_EQ(console.find("store-Pw"), std::string::npos);
 }
 
 }  // namespace
