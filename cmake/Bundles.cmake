@@ -3,19 +3,22 @@
 # real layout and platform::Bundle finds the resources beside the executable.
 #
 #   velmora_add_bundle(NAME Velflash SOURCES main.cpp LIBS vkr_flasher_ui
-#                      [STRINGS Velflash] [RESOURCES extra files...])
+#                      [STRINGS Velflash] [RESOURCES extra files...] [PARTS targets...])
 #
 # Makes the executable target <NAME> in <build>/bundles/<NAME>.app and copies into its
 # Resources/ the compiled strings table <STRINGS>.qm (default: <NAME>.qm, when resources/strings
 # has a source for it), the suite's shared resources (VELMORA_SUITE_RESOURCES: pictures, the
 # built-in profile, the factory reset files, the guide) and the RESOURCES given. `cmake --install`
 # puts the bundle, with the same shape, into the install prefix (the install folder).
-# Every bundle made is listed in the global property VELMORA_BUNDLES.
+# PARTS names the other targets that build into the bundle (a library beside the program).
+# A release build with a signing key signs the bundle once all of it is built
+# (velmora_sign_bundle) and installs the signed folder as it stands, so that the installed
+# bundle is the one signed. Every bundle made is listed in the global property VELMORA_BUNDLES.
 
 set(VELMORA_BUNDLES_DIR ${PROJECT_BINARY_DIR}/bundles)
 
 function(velmora_add_bundle)
-  cmake_parse_arguments(B "" "NAME;STRINGS" "SOURCES;LIBS;RESOURCES" ${ARGN})
+  cmake_parse_arguments(B "" "NAME;STRINGS" "SOURCES;LIBS;RESOURCES;PARTS" ${ARGN})
   if(NOT B_NAME OR NOT B_SOURCES)
     message(FATAL_ERROR "velmora_add_bundle needs NAME and SOURCES")
   endif()
@@ -55,7 +58,15 @@ function(velmora_add_bundle)
   add_dependencies(${B_NAME}_resources velmora_suite_resources velmora_strings)
   add_dependencies(${B_NAME} ${B_NAME}_resources)
 
-  install(TARGETS ${B_NAME} RUNTIME DESTINATION ${B_NAME}.app COMPONENT bundles)
-  install(FILES ${resources} DESTINATION ${B_NAME}.app/Resources COMPONENT bundles)
+  velmora_sign_bundle(TARGET ${B_NAME} BUNDLE ${bundle} DEPENDS ${stamp} ${B_PARTS})
+  if(TARGET ${B_NAME}_signature)
+    # The folder as signed, its modes kept (the signing step made them the released ones).
+    install(DIRECTORY ${bundle}/ DESTINATION ${B_NAME}.app COMPONENT bundles
+      USE_SOURCE_PERMISSIONS DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+        GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  else()
+    install(TARGETS ${B_NAME} RUNTIME DESTINATION ${B_NAME}.app COMPONENT bundles)
+    install(FILES ${resources} DESTINATION ${B_NAME}.app/Resources COMPONENT bundles)
+  endif()
   set_property(GLOBAL APPEND PROPERTY VELMORA_BUNDLES ${B_NAME})
 endfunction()
