@@ -116,7 +116,7 @@ std::string plainDate(int year, int month, int day) {
 }
 
 std::string getVDate(const std::string& t, const DateFormatter& format) {
-  if (t.empty()) return "1970/01/01";
+  if (t.empty()) return kNoVersionDate;
   if (t.size() != 8) return t;
   for (char c : t)
     if (c < '0' || c > '9') return t;

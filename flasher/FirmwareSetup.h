@@ -40,7 +40,9 @@ RadioVersionFile readRadioVersionFile(const std::string& lineFile);
 
 // Formats a valid date (year, month 1-12, day) in the user's medium style.
 using DateFormatter = std::function<std::string(int year, int month, int day)>;
-// "" gives "1970/01/01"; "yyyyMMdd" the formatter's text; anything else stands as given.
+// The date of no date: what getVDate gives for an empty one, and what the end display tests for.
+inline constexpr const char* kNoVersionDate = "1970/01/01";
+// "" gives kNoVersionDate; "yyyyMMdd" the formatter's text; anything else stands as given.
 std::string getVDate(const std::string& yyyymmdd, const DateFormatter& format);
 // "yyyy/MM/dd": the core's own style, for a program without a locale.
 std::string plainDate(int year, int month, int day);

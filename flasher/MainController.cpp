@@ -567,35 +567,50 @@ void MainController::endDisplay(bool success, std::int32_t runMeterID) {
   _view.start.enabled = false;
   _view.quit.enabled = true;
   if (_handOver.isVKRBoot) {
-    std::string newText = _handOver.strNewVersion;
+    _view.cancel.visible = false;
+    _view.ok.visible = true;
+  }
+  // What is now in the meter is shown after a write that succeeded only: after a failure the
+  // old firmware (or none) is in it, and the failure text stands alone.
+  _view.versionLabel = success ? writtenVersionText(runMeterID) : Text{};
+  _view.mainLabel = {success ? "50015" : "50101", {runModelName(runMeterID)}};
+  render();
+}
+
+Text MainController::writtenVersionText(std::int32_t runMeterID) {
+  std::string version, date;
+  if (_handOver.isVKRBoot) {
+    version = _handOver.strNewVersion;
     if (runMeterID == 11) {
       _RFnewVersion = rfNewVersionText();
       _strNewVersionPlus = _handOver.strNewVersion + "_" + _RFnewVersion;
-      newText = _strNewVersionPlus;
+      version = _strNewVersionPlus;
     } else if (runMeterID == 12 || runMeterID == 13 || (runMeterID == 20 && _radioModule)) {
       _strNewVersionPlus = _handOver.strNewVersion + "_**.***";
-      newText = _strNewVersionPlus;
+      version = _strNewVersionPlus;
     }
-    _view.versionLabel = {"50017", {newText, getVDate(_handOver.strNewDate, _dates)}};
-    _view.cancel.visible = false;
-    _view.ok.visible = true;
+    date = getVDate(_handOver.strNewDate, _dates);
   } else {
     const auto d1 = getVDate(_vdate, _dates), d2 = getVDate(_RFvdate, _dates);
-    if (d2 == "1970/01/01") {
-      _view.versionLabel = {"50017", {_newVersion, d1}};
-    } else {
+    version = _newVersion;
+    date = d1;
+    if (d2 != kNoVersionDate) {
       _RFnewVersion =
           _RFnewVersionClass + "." + Q612FWDownloader::ChangeRFReleaseVersion(_RFnewVersionRelease);
-      if (d1 != "1970/01/01") {
+      if (d1 != kNoVersionDate) {
         _newVersion += "_" + _RFnewVersion;
-        _view.versionLabel = {"50017", {_newVersion, d1}};
+        version = _newVersion;
       } else {
-        _view.versionLabel = {"50017", {_RFnewVersion, d2}};
+        version = _RFnewVersion;
+        date = d2;
       }
     }
   }
-  _view.mainLabel = {success ? "50015" : "50101", {runModelName(runMeterID)}};
-  render();
+  // Without a version (no companion file beside a chosen line file, nothing handed over) the
+  // label stays empty, as the poll leaves it: a version text with no version and the no-date
+  // date would tell nothing.
+  if (version.empty()) return {};
+  return {"50017", {version, date}};
 }
 
 }  // namespace flasher

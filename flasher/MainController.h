@@ -145,6 +145,8 @@ private:
   bool runWrites(std::int32_t id, std::int32_t modelType, std::string& plan);
   void runDownloadThreadFailed();
   void endDisplay(bool success, std::int32_t runMeterID);
+  // The end display's "50017" text of the written firmware; none when no version is known.
+  Text writtenVersionText(std::int32_t runMeterID);
   std::string rfNewVersionText() const;
   void quitWith(std::optional<bool> firmReport);
 

@@ -198,6 +198,20 @@ TEST(BootRun, AQ905DWithItsRadioModuleWritesOnlyTheMain) {
   EXPECT_EQ(rig.ui.view.mainLabel, (flasher::Text{"50015", {"Q-905D"}}));
 }
 
+TEST(BootRun, AWriteThatFailsShowsTheFailureAlone) {
+  ControllerRig rig(2, boot(2, "41"));
+  metersim::FirmwareBehaviour fw;
+  fw.eraseFails = true;
+  rig.meter.meter.setFirmwareBehaviour(fw);
+  rig.controller->init();
+  rig.controller->awakeFromNib();
+  rig.controller->polingTimerExpired();
+  ASSERT_TRUE(rig.pumpUntil([&] { return rig.ui.view.ok.visible; }));
+  EXPECT_EQ(rig.ui.alerts, std::vector<std::string>{"50107"});
+  EXPECT_EQ(rig.ui.view.mainLabel, (flasher::Text{"50101", {"Q-612D/DR"}}));
+  EXPECT_EQ(rig.ui.view.versionLabel, flasher::Text{});
+}
+
 TEST(BootRun, AnotherOrUnknownMeterStopsBeforeAnyDownload) {
   const struct {
     const char* what;
@@ -281,6 +295,8 @@ TEST(ManualRun, AQ314DRWithRadioFilesAndAMainWithoutVersionFileEndsWithShutDown)
   EXPECT_FALSE(rig.ui.view.start.enabled);
   EXPECT_TRUE(rig.ui.view.quit.enabled);
   EXPECT_FALSE(rig.controller->polingTimerEnabled());
+  // No companion file gave a version: no version text (and no date of no date).
+  EXPECT_EQ(rig.ui.view.versionLabel, flasher::Text{});
   // Nothing downloaded is deleted in manual mode.
   EXPECT_TRUE(std::filesystem::exists(files.main));
 }
@@ -311,11 +327,14 @@ TEST(ManualRun, AFailedWriteShowsTheWritersErrorAndThePollRunsAgain) {
   rig.meter.meter.setFirmwareBehaviour(fw);
   ASSERT_TRUE(
       rig.controller->onSetupOkClick({rig.file("MW20410.dlf", lineFile("P0000F")), "", "", ""}));
+  rig.file("MW20410.ver", "41\r\n\r\n20240517\r\n");
   rig.controller->onSetupDialogDidClosed(1);
   rig.controller->onStartClick();
   ASSERT_TRUE(rig.pumpUntil([&] { return rig.ui.view.mainLabel.id == "50101"; }));
   EXPECT_EQ(rig.ui.alerts, std::vector<std::string>{"50107"});
   EXPECT_EQ(rig.ui.view.mainLabel.args, std::vector<std::string>{"Q-612D/DR"});
+  // The failure text stands alone: the new version is not in the meter.
+  EXPECT_EQ(rig.ui.view.versionLabel, flasher::Text{});
   EXPECT_TRUE(rig.controller->polingTimerEnabled());
 }
 
