@@ -106,11 +106,16 @@ bool FWDownloader::downLoader(int mode, std::string& strDLFPath) {
 
   auto listReply = get(suite::serverURL(baseURL, source.versionConfirmURL), proxy);
   if (!listReply.ok()) return false;
-  const auto versions = suite::VersionList::parse(listReply.text());
   const auto key = keyForMode(mode);
   if (!key) return false;
-  const auto version = versions.version(*key);
+  const auto version = suite::lastListedVersion(listReply.text(), *key);
   if (!version) return false;
+  // The version becomes part of the file list's address: server text of any other form is
+  // not put there.
+  if (!suite::isSafeVersion(*version)) {
+    std::fprintf(stderr, "error!!! - the version of %s is no version\n", key->c_str());
+    return false;
+  }
 
   const std::string path = suite::fillPathTemplate(text(keys::DownloadListFirmURL), *key, *version);
   auto fileListReply = get(suite::serverURL(baseURL, path), proxy);
@@ -122,9 +127,11 @@ bool FWDownloader::downLoader(int mode, std::string& strDLFPath) {
                  fileListReply.body.size());
     return false;
   }
-  initProgress(0, static_cast<int>(list->files.size()));
+  // The bar counts the list's lines: each file's line before it is fetched, and at the end
+  // the line that ended the list.
+  initProgress(0, static_cast<int>(list->lineCount));
   for (std::size_t i = 0; i < list->files.size(); ++i) {
-    setProgress(static_cast<int>(i));
+    setProgress(static_cast<int>(list->fileLines[i]));
     const std::string& name = list->files[i];
     auto file = get(suite::serverURL(baseURL, list->folder + "/" + name), proxy);
     if (!file.ok()) return false;
@@ -147,6 +154,7 @@ bool FWDownloader::downLoader(int mode, std::string& strDLFPath) {
         std::fprintf(stderr, "remove failed: %s\n", stored.c_str());
     }
   }
+  setProgress(static_cast<int>(list->statusLine.value_or(list->lineCount - 1)));
   return true;
 }
 

@@ -1,8 +1,6 @@
 // Velflash's entry: the platform's services, the hand-over read from its own domain, the
 // meter link with Velflash's time-outs, the controller and its window, and the main loop.
 #include <QApplication>
-#include <QDate>
-#include <QLocale>
 #include <QStandardPaths>
 #include <cstdio>
 
@@ -78,9 +76,7 @@ int main(int argc, char** argv) {
     flasher::MainController controller(
         meter, server, window, mainThread,
         [](const platform::ProcNotification& n) { platform::sendProcMessage(n); }, handOver,
-        [](int y, int m, int d) {
-          return QLocale().toString(QDate(y, m, d), QLocale::ShortFormat).toStdString();
-        });
+        flasher::mediumDate);
     controller.init();
     window.setController(&controller);
     controller.awakeFromNib();

@@ -137,6 +137,15 @@ VersionList VersionList::parse(std::string_view body) {
   return list;
 }
 
+std::optional<std::string> lastListedVersion(std::string_view body, std::string_view key) {
+  std::optional<std::string> version;
+  for (const std::string& line : splitLines(body)) {
+    std::vector<std::string> fields = splitFields(line);
+    if (fields.size() >= 2 && fields[0] == key) version = std::move(fields[1]);
+  }
+  return version;
+}
+
 const VersionEntry* VersionList::find(std::string_view key) const {
   const auto it = _entries.find(key);
   return it == _entries.end() ? nullptr : &it->second;
@@ -208,17 +217,23 @@ std::optional<FileList> parseFileList(std::string_view body) {
   if (lines.size() < 2) return std::nullopt;
   FileList list;
   list.folder = lines[1];
+  list.lineCount = lines.size();
   bool inFiles = false;
-  for (const std::string& line : lines) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
     if (!inFiles) {
       inFiles = line == "[Files]";
       continue;
     }
-    if (line == "[Status]") break;
+    if (line == "[Status]") {
+      list.statusLine = i;
+      break;
+    }
     const std::vector<std::string> fields = splitFields(line);
     if (fields.size() < 2) continue;
     if (isPlainFileName(fields[1])) {
       list.files.push_back(fields[1]);
+      list.fileLines.push_back(i);
     } else {
       ++list.refusedNames;
     }

@@ -66,6 +66,12 @@ private:
   std::map<std::string, VersionEntry, std::less<>> _entries;
 };
 
+// What Velflash reads of a version list: the version (field 1) of the last line whose key
+// (field 0) is the given one and that has a second field; the line's other fields are not
+// read. None when no line has both. The version is taken as it stands: whoever puts it into
+// an address or a path checks it first (isSafeVersion).
+std::optional<std::string> lastListedVersion(std::string_view body, std::string_view key);
+
 // Where the list lives and how to reach it; the caller reads the settings.
 struct VersionListSource {
   std::string baseURL;            // BaseURL
@@ -100,6 +106,11 @@ struct FileList {
   std::string folder;              // line 1: the server folder of the files
   std::vector<std::string> files;  // the plain file names of the entries, in order
   std::size_t refusedNames = 0;    // entries whose name was not a plain file name
+  // The downloads' progress counts the list's lines: the line index of each file, the number
+  // of lines and the index of the "[Status]" line that ended the list, if one did.
+  std::vector<std::size_t> fileLines;
+  std::size_t lineCount = 0;
+  std::optional<std::size_t> statusLine;
 };
 
 // Not empty, not "." or "..", no "/", no control characters.

@@ -180,11 +180,13 @@ bool FileDownloader::downloadFiles(const std::string& baseURL, const std::string
     _listDownloadFiles.emplace();
   }
   const BundleVerifier verifier(_settings.trustedKeys);
-  const int count = static_cast<int>(fileList->files.size());
-  initProgress(0, count);
-  for (int i = 0; i < count; ++i) {
-    setProgress(i);
-    const std::string& name = fileList->files[static_cast<std::size_t>(i)];
+  // The bar counts the list's lines: each file's line before it is fetched; the number of
+  // lines once "[Status]" ends the list, the last line's index when the list just ends.
+  const auto lines = static_cast<int>(fileList->lineCount);
+  initProgress(0, lines);
+  for (std::size_t i = 0; i < fileList->files.size(); ++i) {
+    setProgress(static_cast<int>(fileList->fileLines[i]));
+    const std::string& name = fileList->files[i];
     const std::string url = escapeURL(baseURL + "/" + fileList->folder + "/" + name);
     logLine("request url ->> " + url);
     const auto reply =
@@ -214,7 +216,7 @@ bool FileDownloader::downloadFiles(const std::string& baseURL, const std::string
     std::lock_guard lock(_mutex);
     _listDownloadFiles->push_back(bundle);
   }
-  setProgress(count);
+  setProgress(fileList->statusLine ? lines : lines - 1);
   return true;
 }
 

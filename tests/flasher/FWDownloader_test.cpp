@@ -6,6 +6,7 @@
 #include "FolderFiles.h"
 #include "LocalHttpServer.h"
 #include "TempDir.h"
+#include "deviceProgressIndicator.h"
 #include "suite/ConfigurationKeys.h"
 
 using flasher::FWDownloader;
@@ -46,7 +47,76 @@ struct ServerRig {
   suite::ConfigurationValues values;
 };
 
+struct RecordingBar final : deviceProgressIndicator {
+  void progressSetMinMax(double lo, double hi) override {
+    ranges.emplace_back(static_cast<int>(lo), static_cast<int>(hi));
+  }
+  void progressSetMaximum(double) override {}
+  void progressSetValue(double v) override { values.push_back(static_cast<int>(v)); }
+  void progressSetDeterminate(bool) override {}
+  std::vector<std::pair<int, int>> ranges;
+  std::vector<int> values;
+};
+
 }  // namespace
+
+TEST(FWDownloader, TakesTheLastLineOfTheKeyThatHasAVersion) {
+  const std::string list = std::string("/") + kFolder + "/file_list.txt";
+  const struct {
+    const char* what;
+    const char* versions;
+    bool fetched;  // the 1.27 file list
+  } cases[] = {
+      {"two fields are enough", "Q-314DR,1.10,20240101\nQ-314DR,1.27\n", true},
+      {"a key alone is no line of it", "Q-314DR,1.27,20240517\nQ-314DR\n", true},
+      {"other fields are not read", "Q-314DR,1.27,no date,\x01\n", true},
+      {"an unusable last version is not put into an address",
+       "Q-314DR,1.27,20240517\nQ-314DR,../../1.27\n", false},
+      {"nor an empty one", "Q-314DR,1.27,20240517\nQ-314DR,,20240601\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ServerRig rig;
+    rig.server.serve("/ver_info/Velmora5/check_version.txt", c.versions);
+    rig.fileList(std::string("x\n") + kFolder + "\n[Files]\n");
+    auto d = rig.downloader();
+    std::string path;
+    EXPECT_EQ(d.downLoader(3, path), c.fetched);
+    EXPECT_EQ(rig.targets().size(), c.fetched ? 2u : 1u);
+    if (c.fetched) EXPECT_EQ(rig.targets().back(), list);
+  }
+}
+
+TEST(FWDownloader, TheBarCountsTheFileListsLines) {
+  const struct {
+    const char* what;
+    const char* list;
+    std::pair<int, int> range;
+    std::vector<int> values;
+  } cases[] = {
+      // 0..100 while the lists are read; then each file's line before it is fetched, and
+      // the line that ended the list.
+      {"ended by [Status]", "x\n%s\n[Files]\n1,MS20127.dlf\n\n2,notes.txt\n[Status]\n4,a\n",
+       {0, 8}, {0, 0, 3, 5, 6}},
+      {"ended by its last line", "x\n%s\n[Files]\n1,MS20127.dlf\n", {0, 4}, {0, 0, 3, 3}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ServerRig rig;
+    char list[256];
+    std::snprintf(list, sizeof list, c.list, kFolder);
+    rig.fileList(list);
+    rig.server.serve(std::string("/") + kFolder + "/MS20127.dlf", "P0000F\n");
+    rig.server.serve(std::string("/") + kFolder + "/notes.txt", "notes");
+    RecordingBar bar;
+    auto d = rig.downloader();
+    d.setProgressBar(&bar);
+    std::string path;
+    ASSERT_TRUE(d.downLoader(3, path));
+    EXPECT_EQ(bar.ranges, (std::vector<std::pair<int, int>>{{0, 100}, c.range}));
+    EXPECT_EQ(bar.values, c.values);
+  }
+}
 
 TEST(FWDownloader, FetchesTheListedFilesAndKeepsOnlyTheLineFile) {
   ServerRig rig;

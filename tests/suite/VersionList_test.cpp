@@ -150,6 +150,39 @@ TEST(FileList, FewerThanTwoLinesIsAFailedList) {
   EXPECT_TRUE(parseFileList("a\nb"));
 }
 
+TEST(VersionList, VelflashsReadingTakesTheLastKeyLineWithASecondField) {
+  const struct {
+    const char* body;
+    std::optional<std::string> version;
+  } cases[] = {
+      {"Q-314DR,1.10,20240101\nQ-314DR,1.27\r\n", "1.27"},
+      {"Q-314DR,1.27\nQ-314DR\nAPLM,5.02,20240301\n", "1.27"},
+      {"Q-314DR,1.27\nQ-314DR,../x,20240101,more\n", "../x"},
+      {"Q-314DR,1.27\nQ-314DR,\n", ""},
+      {"Q-314D,1.27\nq-314dr,1.30\n", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    EXPECT_EQ(lastListedVersion(c.body, "Q-314DR"), c.version);
+  }
+}
+
+TEST(FileList, KnowsTheLinesOfItsFilesAndOfItsEnd) {
+  const auto ended = parseFileList("h\nfolder\n[Files]\n1,a.dlf\n\n2,../b\n3,c.dlf\n[Status]\nx,d\n");
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(ended->files, (std::vector<std::string>{"a.dlf", "c.dlf"}));
+  EXPECT_EQ(ended->fileLines, (std::vector<std::size_t>{3, 6}));
+  EXPECT_EQ(ended->lineCount, 9u);
+  EXPECT_EQ(ended->statusLine, std::optional<std::size_t>(7));
+  const auto open = parseFileList("[Files]\n1,a.dlf");
+  ASSERT_TRUE(open);
+  EXPECT_EQ(open->folder, "1,a.dlf");
+  EXPECT_EQ(open->fileLines, std::vector<std::size_t>{1});
+  EXPECT_EQ(open->lineCount, 2u);
+  EXPECT_FALSE(open->statusLine);
+}
+
 TEST(FileList, TakesOnlyPlainFileNames) {
   const auto list = parseFileList(
       "h\nfolder\n[Files]\n1,../../.bashrc\n2,a/b.dlf\n3,\n4,.\n5,..\n6,bad\x01name\n7,ok.dlf\n");

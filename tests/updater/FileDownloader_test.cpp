@@ -105,8 +105,9 @@ TEST_F(FileDownloaderTest, DownloadsTheLastApplicationReleaseAndUnpacksItsChecke
       (std::vector<std::string>{
           "/ver_info/Velmora5/check_version.txt", "/ver_info/Velmora5/APLM/5.02/file_list.txt",
           "/files/5.02/Velmora.zip", "/files/5.02/notes.txt", "/files/5.02/Velupdate.ZIP"}));
-  EXPECT_EQ(ranges, (std::vector<std::pair<int, int>>{{0, 100}, {0, 3}}));
-  EXPECT_EQ(values, (std::vector<int>{0, 1, 2, 3}));
+  // The bar counts the list's eight lines: each file's line, then all of them at "[Status]".
+  EXPECT_EQ(ranges, (std::vector<std::pair<int, int>>{{0, 100}, {0, 8}}));
+  EXPECT_EQ(values, (std::vector<int>{3, 4, 5, 8}));
 }
 
 TEST_F(FileDownloaderTest, WithTheProxyOnEveryRequestGoesThroughItWithItsLogin) {
