@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMenuBar>
 #include <QDir>
 #include <QFileDialog>
 #include <QProgressBar>
@@ -12,13 +13,18 @@
 #include "platform/Bundle.h"
 #include "platform/MainThread.h"
 #include "platform/Strings.h"
+#include "platform/qt/AboutPanel.h"
 #include "platform/qt/Localize.h"
+#include "platform/qt/QtDates.h"
 #include "ui_MainWindow.h"
 #include "ui_SetupDialog.h"
 
 namespace flasher {
 
 namespace {
+
+// The title of Velflash's OK buttons.
+constexpr const char* kOkButtonId = "00010";
 
 QString text(const Text& t) {
   if (t.id.empty()) return {};
@@ -49,6 +55,10 @@ QString chooseLineFile(QWidget* parent) {
 }
 
 }  // namespace
+
+std::string mediumDate(int year, int month, int day) {
+  return platform::mediumDate(QDate(year, month, day)).toStdString();
+}
 
 // ---------------------------------------------------------------- progress
 
@@ -118,9 +128,11 @@ FlashWindow::FlashWindow(QWidget* parent, int pollIntervalMs)
     : QWidget(parent), _ui(std::make_unique<Ui::FlashMainWindow>()) {
   _ui->setupUi(this);
   platform::localize(this);
+  layout()->setMenuBar(platform::aboutMenuBar(this, kOkButtonId));
   _progress =
       std::make_unique<FlashProgressBar>(*_ui->_progressBar, platform::MainThread::shared());
   const QSize pictureSize = _ui->_meterImage->minimumSize();
+  _pictures[0] = picture("TransferExpNone.tif", pictureSize);
   _pictures[1] = picture("TransferExp.tif", pictureSize);
   _pictures[2] = picture("TransferExpQ314.tif", pictureSize);
   _pictures[3] = picture("TransferExpQ905.tif", pictureSize);
@@ -172,6 +184,10 @@ void FlashWindow::render(const ViewState& v) {
     setWindowFlag(Qt::WindowStaysOnTopHint, v.floating);
     if (isHidden() == false) show();
   }
+}
+
+void FlashWindow::showAboutPanel() {
+  platform::showAboutPanel(this, kOkButtonId);
 }
 
 void FlashWindow::alert(const std::string& messageId) {

@@ -25,6 +25,9 @@ class MainThread;
 
 namespace flasher {
 
+// A valid date in the medium style of the user's locale: the dates Velflash shows.
+std::string mediumDate(int year, int month, int day);
+
 // The progress bar as the meter and server workers see it: each change hops to the main
 // thread and waits for it there.
 class FlashProgressBar final : public deviceProgressIndicator {
@@ -72,6 +75,8 @@ public:
   SetupSheet* setupSheet() const { return _sheet; }
   // The set-up sheet, as the Setup button opens it.
   void onSetupClick();
+  // The program menu's About item: the panel with Velflash's name and icon, no version.
+  void showAboutPanel();
 
   void render(const ViewState& view) override;
   void alert(const std::string& messageId) override;

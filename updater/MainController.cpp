@@ -2,11 +2,14 @@
 
 #include "platform/MainThread.h"
 #include "platform/Strings.h"
+#include "platform/qt/AboutPanel.h"
 #include "platform/qt/Localize.h"
+#include "platform/qt/QtDates.h"
 
 #include "ui_VelupdateWindow.h"
 
 #include <QCloseEvent>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QCoreApplication>
 #include <QDate>
@@ -14,6 +17,9 @@
 namespace updater {
 
 namespace {
+
+// The title of Velupdate's OK buttons.
+constexpr const char* kOkButtonId = "40002";
 
 QString text(std::string_view id) {
   return QString::fromStdString(platform::localizedString(id));
@@ -27,6 +33,7 @@ VelupdateWindow::VelupdateWindow(MainController& controller)
       _ui(std::make_unique<Ui::VelupdateWindow>()) {
   _ui->setupUi(this);
   platform::localize(this);
+  layout()->setMenuBar(platform::aboutMenuBar(this, kOkButtonId));
 }
 
 VelupdateWindow::~VelupdateWindow() = default;
@@ -73,7 +80,7 @@ void MainController::awakeFromNib() {
   _window->setWindowTitle(text("40000"));
   ui._mainLabel->setText(text("40003"));
   ui._cancelButton->setText(text("40001"));
-  ui._okButton->setText(text("40002"));
+  ui._okButton->setText(text(kOkButtonId));
   ui._versionLabel->setText(QString());
   ui._cancelButton->setVisible(true);
   ui._cancelButton->setEnabled(true);
@@ -115,17 +122,14 @@ void MainController::onCancelClick() {
   _run->onCancelClick();
 }
 
+void MainController::showAboutPanel() {
+  platform::showAboutPanel(_window.get(), kOkButtonId);
+}
+
 QString MainController::getVDate(const std::string& date, const QLocale& locale) {
   const QDate day = QDate::fromString(QString::fromStdString(date), QStringLiteral("yyyyMMdd"));
   if (!day.isValid()) return QString::fromStdString(date);
-  // Qt has no medium style: the locale's long date without the weekday and with the short
-  // month name.
-  QString format = locale.dateFormat(QLocale::LongFormat);
-  for (const QString& weekday : {QStringLiteral("dddd, "), QStringLiteral("dddd "),
-                                 QStringLiteral(", dddd"), QStringLiteral("dddd")})
-    format.remove(weekday);
-  format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
-  return locale.toString(day, format.trimmed());
+  return platform::mediumDate(day, locale);
 }
 
 void MainController::setStageText(const std::string& messageId) {

@@ -67,6 +67,8 @@ public:
   bool windowShouldClose();
   void onOkClick();
   void onCancelClick();
+  // The program menu's About item: the panel with Velupdate's name and icon, no version.
+  void showAboutPanel();
 
   // The release date (yyyyMMdd) in the medium date style of the locale ("Jan 31, 2024");
   // a date that cannot be read stays as it is.

@@ -43,6 +43,7 @@ std::vector<updater::PublicKey> trustedKeys() {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  QApplication::setApplicationName("Velupdate");
   platform::QtMainThread mainThread;
   platform::MainThread::install(&mainThread);
   platform::QtStrings strings;

@@ -129,5 +129,9 @@ New version: %2 (%3)</translation>
         <source>Radio module files</source>
         <translation>Radio module files</translation>
     </message>
+    <message id="About">
+        <source>About %1</source>
+        <translation>About %1</translation>
+    </message>
 </context>
 </TS>

@@ -51,5 +51,9 @@
         <source>Version %1 (%2)</source>
         <translation>Version %1 (%2)</translation>
     </message>
+    <message id="About">
+        <source>About %1</source>
+        <translation>About %1</translation>
+    </message>
 </context>
 </TS>

@@ -2,7 +2,8 @@
 //   vkr_picturegen <folder>
 // the program icons (Velmora.png, Velflash.png, Velupdate.png), the splash picture
 // (VelmoraSplash.png) and the pictures of the computer and of the three meter families in the
-// progress sheets (TransferPC.tif, TransferExp.tif, TransferExpQ314.tif, TransferExpQ905.tif).
+// progress sheets (TransferPC.tif, TransferExp.tif, TransferExpQ314.tif, TransferExpQ905.tif),
+// and Velflash's picture for no meter (TransferExpNone.tif).
 // Everything is drawn here from shapes, so the pictures are ours and need no image files in
 // the source tree. Runs at build time on Qt's offscreen platform.
 #include "platform/AtomicFile.h"
@@ -102,6 +103,27 @@ void drawVelupdateIcon(QPainter& p, qreal s) {
   p.translate(s * 0.2, s * 0.2);
   drawMeter(p, s * 0.6, kBody, kVelupdateAccent);
   p.restore();
+}
+
+// No meter: a pale ghost of the meter with a dashed outline, over the cable end that waits
+// for it.
+void drawNoMeter(QPainter& p, qreal s) {
+  const QColor outline(0x8b, 0x95, 0xa3);
+  QPen dashed(outline, s * 0.02, Qt::DashLine, Qt::RoundCap);
+  dashed.setDashPattern({3, 2.5});
+  p.setPen(dashed);
+  p.setBrush(QColor(0xe6, 0xe9, 0xee));
+  p.drawRoundedRect(QRectF(s * 0.28, s * 0.22, s * 0.44, s * 0.56), s * 0.08, s * 0.08);
+  p.drawChord(QRectF(s * 0.34, s * 0.06, s * 0.32, s * 0.32), 0, 180 * 16);
+  // The cable below, its plug free.
+  p.setPen(QPen(kInk, s * 0.025, Qt::SolidLine, Qt::RoundCap));
+  QPainterPath cable;
+  cable.moveTo(s * 0.5, s * 0.88);
+  cable.cubicTo(s * 0.5, s * 0.95, s * 0.2, s * 0.92, s * 0.12, s * 0.99);
+  p.drawPath(cable);
+  p.setPen(QPen(kInk, s * 0.015));
+  p.setBrush(QColor(0xb5, 0xbd, 0xc8));
+  p.drawRoundedRect(QRectF(s * 0.44, s * 0.82, s * 0.12, s * 0.07), s * 0.01, s * 0.01);
 }
 
 void drawComputer(QPainter& p, qreal s) {
@@ -258,6 +280,8 @@ int main(int argc, char** argv) {
       {"TransferExpQ905.tif",
        render(kTransferPictureSize, kTransferPictureSize,
               [&](QPainter& p) { drawMeter(p, small, q905Body, kVelupdateAccent); })},
+      {"TransferExpNone.tif",
+       render(kTransferPictureSize, kTransferPictureSize, [&](QPainter& p) { drawNoMeter(p, small); })},
   };
   for (const Picture& picture : pictures) {
     const std::string name = picture.name;

@@ -30,7 +30,7 @@ const std::vector<std::string> kSuiteResources = {
     "CAMERA_DEFAULT.PPF", "PVKR_Reset.csv", "PVKR_Reset314.csv", "PVKR_Reset905.csv",
     "Velmora_Guide.pdf",  "Velmora.png",    "Velflash.png",      "Velupdate.png",
     "VelmoraSplash.png",  "TransferPC.tif", "TransferExp.tif",   "TransferExpQ314.tif",
-    "TransferExpQ905.tif"};
+    "TransferExpQ905.tif", "TransferExpNone.tif"};
 
 std::vector<std::string> bundleNames() {
   std::vector<std::string> names;
@@ -111,7 +111,7 @@ TEST(Bundles, GuideIsAPdfOfSeveralPages) {
 TEST(Bundles, PicturesAreDrawn) {
   for (const char* name :
        {"Velmora.png", "Velflash.png", "Velupdate.png", "VelmoraSplash.png", "TransferPC.tif",
-        "TransferExp.tif", "TransferExpQ314.tif", "TransferExpQ905.tif"}) {
+        "TransferExp.tif", "TransferExpQ314.tif", "TransferExpQ905.tif", "TransferExpNone.tif"}) {
     SCOPED_TRACE(name);
     QImage picture(QString::fromStdString(generated(name).string()));
     ASSERT_FALSE(picture.isNull());

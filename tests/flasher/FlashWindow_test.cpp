@@ -6,10 +6,12 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "AboutMenu.h"
 #include "FlashRig.h"
 #include "TempDir.h"
 #include "flasher/FWDownloader.h"
 #include "platform/Alert.h"
+#include "platform/Bundle.h"
 #include "platform/RecordingAlert.h"
 #include "platform/qt/QtMainThread.h"
 #include "platform/qt/QtStrings.h"
@@ -135,4 +137,38 @@ TEST(FlashWindow, ClosingTheBootWindowReportsTheFailure) {
   ASSERT_EQ(rig.reports.size(), 2u);
   EXPECT_EQ(rig.reports[0], (ProcNotification{ProcMessage::ResultClientExecute, true}));
   EXPECT_EQ(rig.reports[1], (ProcNotification{ProcMessage::ResultFirmDownload, false}));
+}
+
+TEST(FlashWindow, TheAboutPanelShowsTheNameAndNoVersion) {
+  WindowRig rig(2);
+  QCoreApplication::setApplicationName("Velflash");
+  vkr_test::checkAboutPanel(rig.window, "Velflash", "OK");
+}
+
+TEST(FlashWindow, WithoutAMeterItShowsThePictureOfNone) {
+  // The pictures as Velflash's bundle in the build output carries them.
+  platform::Bundle::setMainFolder(std::filesystem::path(VELMORA_BINARY_DIR) / "bundles/Velflash.app");
+  flasher::FlashWindow window;
+  platform::Bundle::setMainFolder({});
+  const auto shown = [&](int picture) {
+    flasher::ViewState view;
+    view.picture = picture;
+    window.render(view);
+    return window.ui()._meterImage->pixmap().toImage();
+  };
+  const QImage none = shown(0), q612 = shown(1);
+  ASSERT_FALSE(none.isNull());
+  EXPECT_NE(none, q612);
+  // The same for any connection model type outside the three families.
+  EXPECT_EQ(shown(7), none);
+}
+
+TEST(FlashWindow, DatesInTheMediumStyle) {
+  const QLocale former;
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  EXPECT_EQ(flasher::getVDate("20240131", flasher::mediumDate), "Jan 31, 2024");
+  EXPECT_EQ(flasher::getVDate("", flasher::mediumDate), "1970/01/01");
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  EXPECT_EQ(flasher::getVDate("20240131", flasher::mediumDate), "31. Jan. 2024");
+  QLocale::setDefault(former);
 }

@@ -1,5 +1,7 @@
 // Velflash's window in manual and boot mode, and its set-up sheet, with Velflash's own
 // strings table.
+#include <QCoreApplication>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QString>
 #include <filesystem>
@@ -17,6 +19,7 @@
 #include "platform/MainThread.h"
 #include "platform/Preferences.h"
 #include "platform/RecordingAlert.h"
+#include "platform/qt/AboutPanel.h"
 #include "platform/qt/QtMainThread.h"
 #include "platform/qt/QtStrings.h"
 #include "suite/SuitePaths.h"
@@ -52,6 +55,32 @@ WINDOWSHOTS(flasher) {
     v.picture = 2;
     window->render(v);
     shots.grab(window, "VelflashManual");
+  }
+  {
+    // Manual mode with no meter attached: the title's "*", the picture of none, no version.
+    auto* window = new flasher::FlashWindow;
+    flasher::ViewState v;
+    v.mainLabel = {"50010", {}};
+    v.setup = {true, true, "50003"};
+    v.start = {true, true, "50004"};
+    v.quit = {true, true, "50002"};
+    v.cancel.visible = v.ok.visible = false;
+    v.picture = 0;
+    window->render(v);
+    shots.grab(window, "VelflashNoMeter");
+  }
+  {
+    // The About panel from the program menu.
+    const QString formerName = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName("Velflash");
+    flasher::FlashWindow window;
+    window.show();
+    window.showAboutPanel();
+    if (auto* about = window.findChild<QMessageBox*>(platform::kAboutPanelName)) {
+      shots.grab(about, "VelflashAboutPanel", true);
+      about->close();
+    }
+    QCoreApplication::setApplicationName(formerName);
   }
   {
     auto* window = new flasher::FlashWindow;

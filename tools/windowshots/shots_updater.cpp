@@ -1,12 +1,18 @@
 // Velupdate's window at each stage of a run, with Velupdate's own strings table.
 #include "WindowShots.h"
 
+#include "platform/Bundle.h"
 #include "platform/Strings.h"
+#include "platform/qt/AboutPanel.h"
 #include "platform/qt/QtStrings.h"
 #include "updater/MainController.h"
 
+#include <QCoreApplication>
+#include <QMessageBox>
+
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -79,6 +85,23 @@ WINDOWSHOTS(updater) {
     auto controller = stillController();
     stage.show(*controller);
     shots.grab(controller->window(), stage.name, true);
+  }
+  {
+    // The About panel, from the program menu, with the icon of Velupdate's built bundle.
+    const auto bundle = std::filesystem::path(VELMORA_STRINGS_DIR).parent_path().parent_path() /
+                        "bundles" / "Velupdate.app";
+    if (std::filesystem::exists(bundle / "Resources")) platform::Bundle::setMainFolder(bundle);
+    const QString formerName = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName("Velupdate");
+    auto controller = stillController();
+    controller->window()->show();
+    controller->showAboutPanel();
+    if (auto* about = controller->window()->findChild<QMessageBox*>(platform::kAboutPanelName)) {
+      shots.grab(about, "VelupdateAboutPanel", true);
+      about->close();
+    }
+    QCoreApplication::setApplicationName(formerName);
+    platform::Bundle::setMainFolder({});
   }
   platform::Strings::install(former);
 }

@@ -9,6 +9,7 @@
 #include "suite/ConfigurationKeys.h"
 #include "suite/SuitePaths.h"
 
+#include "AboutMenu.h"
 #include "FakeDownloader.h"
 #include "FolderFiles.h"
 #include "TempDir.h"
@@ -88,6 +89,16 @@ public:
     options.ports.quit = [this] { quit = true; };
     return std::make_unique<updater::MainController>(std::move(options));
   }
+  // The window shown, its run downloading (a download that waits for Cancel).
+  std::unique_ptr<updater::MainController> downloadingController() {
+    velmoraGone.set_value();
+    auto controller = makeController(true);
+    auto& ui = controller->window()->ui();
+    controller->window()->show();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return ui._mainLabel->text() == strings.qtext("40004"); }, 20000));
+    return controller;
+  }
   std::vector<ProcNotification> sentSoFar() {
     std::lock_guard lock(mutex);
     return sent;
@@ -138,18 +149,21 @@ TEST_F(MainControllerTest, CloseIsIgnoredWhileInstallingAndQuitsOtherwise) {
 }
 
 TEST_F(MainControllerTest, CancelDuringTheDownloadReportsNoAndQuits) {
-  velmoraGone.set_value();
-  auto controller = makeController(true);
-  auto& ui = controller->window()->ui();
-  controller->window()->show();
-  ASSERT_TRUE(
-      QTest::qWaitFor([&] { return ui._mainLabel->text() == strings.qtext("40004"); }, 20000));
-  QTest::mouseClick(ui._cancelButton, Qt::LeftButton);
+  auto controller = downloadingController();
+  QTest::mouseClick(controller->window()->ui()._cancelButton, Qt::LeftButton);
   EXPECT_TRUE(quit);
   EXPECT_EQ(sentSoFar(), (std::vector<ProcNotification>{{ProcMessage::ResultClientExecute, true},
                                                         {ProcMessage::ResultFileUpdate, false}}));
   controller.reset();
   EXPECT_FALSE(fs::exists(folder / "Velmora.app"));
+}
+
+TEST_F(MainControllerTest, TheAboutPanelShowsTheNameAndNoVersion) {
+  QCoreApplication::setApplicationName("Velupdate");
+  auto controller = downloadingController();
+  vkr_test::checkAboutPanel(*controller->window(), "Velupdate", "OK");
+  QTest::mouseClick(controller->window()->ui()._cancelButton, Qt::LeftButton);
+  EXPECT_TRUE(quit);
 }
 
 TEST(MainControllerDate, ReleaseDateInTheMediumStyle) {
