@@ -39,6 +39,9 @@ WINDOWSHOTS(flasher) {
   const platform::Strings* former = platform::Strings::install(&strings);
   platform::QtMainThread mainThread;
   platform::MainThread* formerMain = platform::MainThread::install(&mainThread);
+  // The program menu and the About panel are named after the program.
+  const QString formerName = QCoreApplication::applicationName();
+  QCoreApplication::setApplicationName("Velflash");
 
   using flasher::ButtonState;
   using flasher::Text;
@@ -71,8 +74,6 @@ WINDOWSHOTS(flasher) {
   }
   {
     // The About panel from the program menu.
-    const QString formerName = QCoreApplication::applicationName();
-    QCoreApplication::setApplicationName("Velflash");
     flasher::FlashWindow window;
     window.show();
     window.showAboutPanel();
@@ -80,7 +81,6 @@ WINDOWSHOTS(flasher) {
       shots.grab(about, "VelflashAboutPanel", true);
       about->close();
     }
-    QCoreApplication::setApplicationName(formerName);
   }
   {
     auto* window = new flasher::FlashWindow;
@@ -131,6 +131,7 @@ WINDOWSHOTS(flasher) {
     shots.grab(sheet, "VelflashSetupSheet", true);
     sheet->done(0);
   }
+  QCoreApplication::setApplicationName(formerName);
   platform::Bundle::setMainFolder({});
   platform::MainThread::install(formerMain);
   platform::Strings::install(former);

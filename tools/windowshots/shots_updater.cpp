@@ -44,6 +44,9 @@ WINDOWSHOTS(updater) {
   if (!strings.load(QStringLiteral(VELMORA_STRINGS_DIR "/Velupdate.qm")))
     std::fprintf(stderr, "windowshots: no Velupdate strings table; message IDs will show\n");
   const platform::Strings* former = platform::Strings::install(&strings);
+  // The program menu and the About panel are named after the program.
+  const QString formerName = QCoreApplication::applicationName();
+  QCoreApplication::setApplicationName("Velupdate");
 
   struct Stage {
     const char* name;
@@ -91,8 +94,6 @@ WINDOWSHOTS(updater) {
     const auto bundle = std::filesystem::path(VELMORA_STRINGS_DIR).parent_path().parent_path() /
                         "bundles" / "Velupdate.app";
     if (std::filesystem::exists(bundle / "Resources")) platform::Bundle::setMainFolder(bundle);
-    const QString formerName = QCoreApplication::applicationName();
-    QCoreApplication::setApplicationName("Velupdate");
     auto controller = stillController();
     controller->window()->show();
     controller->showAboutPanel();
@@ -100,8 +101,8 @@ WINDOWSHOTS(updater) {
       shots.grab(about, "VelupdateAboutPanel", true);
       about->close();
     }
-    QCoreApplication::setApplicationName(formerName);
     platform::Bundle::setMainFolder({});
   }
+  QCoreApplication::setApplicationName(formerName);
   platform::Strings::install(former);
 }
