@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -98,9 +99,21 @@ std::string forThisTest(std::string command) {
   return command;
 }
 
+// The compiler cache of the user who runs the tests, found before the test's own home
+// replaces theirs: ccache looks for it under the home and the cache home.
+std::string compilerCacheFolder() {
+  if (const char* dir = std::getenv("CCACHE_DIR")) return dir;
+  if (const char* cache = std::getenv("XDG_CACHE_HOME")) return fs::path(cache) / "ccache";
+  if (const char* home = std::getenv("HOME")) return fs::path(home) / ".cache/ccache";
+  return {};
+}
+const std::string kCompilerCache = compilerCacheFolder();
+
 e2e::ToolResult shell(const fs::path& folder, const std::string& command,
                       std::chrono::seconds bound = 120s) {
-  return e2e::runTool({"/bin/sh", "-c", "cd " + quoted(folder) + " && " + command}, bound);
+  std::string line = "cd " + quoted(folder) + " && ";
+  if (!kCompilerCache.empty()) line += "export CCACHE_DIR=" + quoted(fs::path(kCompilerCache)) + " && ";
+  return e2e::runTool({"/bin/sh", "-c", line + command}, bound);
 }
 
 std::string tail(const std::string& text, std::size_t n = 4000) {
