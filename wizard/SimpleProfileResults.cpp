@@ -145,24 +145,28 @@ int SimpleProfileWizard::createGraphData() {
   }
   bool changed = false;
   double ev = 0.0;
+  // The centre's exposure difference is 0 by definition: the curves are placed around it.
+  p[kCnt].x = 0.0;
   if (const auto centre = nearestConvertibleLevel(p[kCnt].y, _curves, &ev);
       centre && *centre != p[kCnt].y) {
     p[kCnt] = VKRLib_Vector2(0.0, *centre);
     storeMeterValues(p);
     patchParam().GetComponent(key, T::BRIVANT_MEASUREMENT_IL, &_curves, &_curves4Cnv);
-    for (int k : {kCpm, kDrm, kDrp, kCpp})
-      if (VKRLib_BrivantPatchParameter::Cnv_Level2EV(&ev, p[k].y, _curves4Cnv) == 0) p[k].x = ev;
-    storeMeterValues(p);
   }
+  // Every level takes its exposure on the curves as they stand now, not on the ones it was
+  // first converted on: a moved centre moves the curves, and with them every value.
   for (int k : {kCpm, kDrm, kDrp, kCpp}) {
     double x = 0.0;
-    if (VKRLib_BrivantPatchParameter::Cnv_Level2EV(&x, p[k].y, _curves4Cnv) == 0) continue;
-    changed = true;
-    if (const auto level = nearestConvertibleLevel(p[k].y, _curves4Cnv, &x)) {
-      p[k] = VKRLib_Vector2(x, *level);
-      storeMeterValues(p);
+    if (VKRLib_BrivantPatchParameter::Cnv_Level2EV(&x, p[k].y, _curves4Cnv) == 0) {
+      p[k].x = x;
+      continue;
     }
+    changed = true;
+    if (const auto level = nearestConvertibleLevel(p[k].y, _curves4Cnv, &x))
+      p[k] = VKRLib_Vector2(x, *level);
   }
+  keepOrderAroundCentre(p);
+  storeMeterValues(p);
   showMeterValues(p);
   if (component != 0) return component;
   GraphDataArray data = views::graphDataFromCurveSet(_curves);
@@ -183,7 +187,10 @@ int SimpleProfileWizard::createGraphData() {
     if (p[kCpm].y < lowest) moveTo(kCpm, lowest);
     if (p[kDrp].y > highest) moveTo(kDrp, highest);
     if (p[kCpp].y > highest) moveTo(kCpp, highest);
-    if (changed) storeMeterValues(p);
+    if (changed) {
+      keepOrderAroundCentre(p);
+      storeMeterValues(p);
+    }
   }
   ui()._graphView->set1stGraphData(std::move(data));
   if (changed) {

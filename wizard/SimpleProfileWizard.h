@@ -147,6 +147,10 @@ private:
   void buildProgressSheet();
 
   using MeterPoints = std::array<VKRLib_Vector2, kMeterPoints>;
+  // Every level that the trimmed curves convert takes its exposure there, the centre 0 by
+  // definition, and the order around the centre is kept.
+  void convertOnCurves(MeterPoints& points) const;
+  static void keepOrderAroundCentre(MeterPoints& points);
   int readMeterValues(int method, MeterPoints& points) const;
   void storeMeterValues(const MeterPoints& points);
   std::optional<double> nearestConvertibleLevel(double level, const VKRLib_CurveSet& curves,

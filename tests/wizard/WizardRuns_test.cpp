@@ -11,6 +11,9 @@
 #include "VKRLib_Brivant.h"
 #include "app/ProfileSaveWindowController.h"
 #include "platform/NotificationCenter.h"
+#include "views/DeltaEvIndicationView.h"
+#include "views/GraphDataObject.h"
+#include "views/ProfileGraph.h"
 #include "views/VkrImageView.h"
 
 #include <QComboBox>
@@ -99,6 +102,7 @@ struct RunCase {
   int iso = 100;
   Response response{};
   bool expansion = false;  // the expansion range, which takes five shots
+  bool flash = false;      // flash light, chosen on step 2 of the advanced mode
 };
 
 // The exposure time 1/n s of a shot whole stops from the meter's 1/125 s, as cameras round it.
@@ -161,7 +165,7 @@ protected:
   // Steps 1 to 3, then the folder: the wizard on step 4.
   void toShots() {
     _wizard = std::make_unique<SimpleProfileWizard>(&_preferences);
-    const bool advanced = c().cine || c().expansion || c().profile != Profile::New;
+    const bool advanced = c().cine || c().expansion || c().flash || c().profile != Profile::New;
     _wizard->setOpenQuickMode(!advanced);
     _wizard->setProfileFolder(_library);
     _wizard->setFolderChooser([this](QWidget*, std::function<void(int, const QString&)> done) {
@@ -191,7 +195,10 @@ protected:
     }
     ASSERT_EQ(_wizard->target(), c().target);
     next();
-    if (advanced) next();  // the light source: continuous
+    if (advanced) {
+      if (c().flash) press(ui()._lightSourcFlashRadioButton);
+      next();
+    }
     ASSERT_EQ(_wizard->operatioMode(), wizard::kCameraStep);
     QComboBox* iso = ui()._isoSpeedPB;
     iso->setCurrentIndex(iso->findText(QString::number(c().iso)));
@@ -255,15 +262,18 @@ protected:
     sheet->doOK();
   }
 
-  // The saved element of the key follows the response: each meter value lies from the
-  // centre as far as the camera's levels do.
+  // The saved element of the key follows the response: the centre at 0 EV exactly, the
+  // others in the meter's order around it, each where the camera gives its level, counted
+  // from the exposure that gives the centre's level.
   void expectFollowsResponse(VKRLib_BrivantPatchParameter& profile, int iso,
                              const Response& response, int shots) {
     int count = 0;
     profile.GetElementCount(&count);
     const VKRLib_BrivantPatchElement* element = nullptr;
     for (int i = 0; i < count; ++i)
-      if (profile.GetElement(i)->Identifier().GetISOSpeed() == iso) element = profile.GetElement(i);
+      if (profile.GetElement(i)->Identifier().GetISOSpeed() == iso &&
+          static_cast<int>(profile.GetElement(i)->Identifier().GetSourceLight()) == (c().flash ? 1 : 0))
+        element = profile.GetElement(i);
     ASSERT_NE(element, nullptr) << "no element of ISO " << iso;
     EXPECT_EQ(element->GetShotCount(), shots);
     for (auto method : {T::BRIVANT_MEASUREMENT_IL, T::BRIVANT_MEASUREMENT_RL}) {
@@ -272,14 +282,82 @@ protected:
       ASSERT_EQ(profile.GetExpMeterValue(element->Identifier(), method, &cpm, &drm, &drp, &cpp,
                                          &centre, &correction),
                 0);
+      EXPECT_EQ(centre.x, 0.0) << "method " << method;
       EXPECT_DOUBLE_EQ(centre.y, 118);
       EXPECT_DOUBLE_EQ(cpm.y, 20);
       EXPECT_DOUBLE_EQ(cpp.y, 245);
+      EXPECT_LE(cpm.x, drm.x);
+      EXPECT_LT(drm.x, 0.0);
+      EXPECT_GT(drp.x, 0.0);
+      EXPECT_LE(drp.x, cpp.x);
       for (const VKRLib_Vector2& v : {cpm, drm, drp, cpp})
-        EXPECT_NEAR(v.x - centre.x, response.ev(v.y) - response.ev(centre.y), 0.1)
+        EXPECT_NEAR(v.x, response.ev(v.y) - response.ev(centre.y), 0.1)
             << "method " << method << " level " << v.y;
     }
   }
+
+  // The results page shows the stored values: fields, legend and markers, and each marker
+  // stands on a drawn curve.
+  void expectResultsPageShowsTheValues() {
+    VKRLib_Vector2 v[5];
+    double correction = 0;
+    ASSERT_EQ(_wizard->patchParam().GetExpMeterValue(_wizard->elementKey(),
+                                                     T::BRIVANT_MEASUREMENT_IL, &v[0], &v[1],
+                                                     &v[3], &v[4], &v[2], &correction),
+              0);
+    auto ev = [](double x) { return QString::number(std::lround(x * 10) / 10.0, 'f', 1); };
+    auto signedEv = [&](double x) { return (std::lround(x * 10) > 0 ? "+" : "") + ev(x) + "EV"; };
+    Ui::SimpleProfileWindow& u = ui();
+    const QLineEdit* levels[] = {u._clipingPointMLevetText, u._dynamicRangeMLevetText,
+                                 u._compensationLevetText, u._dynamicRangePLevetText,
+                                 u._clipingPointPLevetText};
+    const QLineEdit* evs[] = {u._clipingPointMDeltaText, u._dynamicRangeMDeltaText,
+                              u._compensationDeltaText, u._dynamicRangePDeltaText,
+                              u._clipingPointPDeltaText};
+    for (int k = 0; k < 5; ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_EQ(levels[k]->text(), QString::number(std::lround(v[k].y)));
+      EXPECT_EQ(evs[k]->text(), ev(v[k].x));
+    }
+    EXPECT_EQ(u._compensationDeltaText->text(), "0.0");
+    const DeltaEvIndicationView& legend = *u._deltaEvIndView;
+    EXPECT_EQ(legend.cpmValue().value_or(""), signedEv(v[0].x));
+    EXPECT_EQ(legend.drmValue().value_or(""), signedEv(v[1].x));
+    EXPECT_EQ(legend.drpValue().value_or(""), signedEv(v[3].x));
+    EXPECT_EQ(legend.cppValue().value_or(""), signedEv(v[4].x));
+    EXPECT_EQ(legend.drValue().value_or(""), ev(v[3].x - v[1].x) + "EV");
+    EXPECT_EQ(legend.crValue().value_or(""), ev(v[4].x - v[0].x) + "EV");
+    const ProfileGraph& graph = *u._graphView;
+    const std::pair<views::Marker, int> markers[] = {
+        {views::Marker::CPM, 0}, {views::Marker::DRM, 1}, {views::Marker::DRP, 3},
+        {views::Marker::CPP, 4}};
+    const float at[] = {graph.clippingPointM(), graph.dynamicRangeM(), 0.0f,
+                        graph.dynamicRangeP(), graph.clippingPointP()};
+    EXPECT_FLOAT_EQ(graph.centerLevel(), static_cast<float>(v[2].y));
+    for (const auto& [marker, k] : markers) {
+      SCOPED_TRACE(k);
+      EXPECT_FLOAT_EQ(at[k], static_cast<float>(v[k].x));
+      EXPECT_FLOAT_EQ(graph.markerLevel(marker), static_cast<float>(v[k].y));
+      EXPECT_LE(distanceToDrawnCurves(graph.graphData(1), at[k], graph.markerLevel(marker)),
+                kOnTheCurve);
+    }
+  }
+
+  // How far, in levels, the point lies from the nearest drawn polyline that spans its EV.
+  static double distanceToDrawnCurves(const GraphDataArray& data, double x, double level) {
+    double best = 1e9;
+    for (std::size_t i = 1; i < data.size(); ++i) {
+      const GraphDataObject &a = data[i - 1], &b = data[i];
+      if (a.getComponent() != b.getComponent()) continue;
+      const double x0 = a.getDeltaEv(), x1 = b.getDeltaEv();
+      if (x < std::min(x0, x1) || x > std::max(x0, x1) || x0 == x1) continue;
+      const double y = a.getLevel() + (b.getLevel() - a.getLevel()) * (x - x0) / (x1 - x0);
+      best = std::min(best, std::abs(y - level));
+    }
+    return best;
+  }
+  // Shots of one bracket disagree by the JPEG's rounding: a few levels.
+  static constexpr double kOnTheCurve = 4.0;
 
   static constexpr int kWidth = 1000, kHeight = 600;
   fs::path _shots = _dir.path() / "shots";
@@ -360,6 +438,7 @@ TEST_P(WizardRuns, FromTheFolderToASavedProfileOfTheCamerasResponse) {
   next();
   ASSERT_EQ(_wizard->operatioMode(), wizard::kResultsStep) << lastAlert();
   EXPECT_EQ(ui()._compensationLevetText->text(), "118");
+  expectResultsPageShowsTheValues();
   bool saved = false;
   auto token = platform::NotificationCenter::defaultCenter().addObserver(
       "ProfileDidSaved", [&saved](const auto&) { saved = true; });
@@ -422,7 +501,11 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"UnreadablePhoto", 2, 0, kThree, false, Profile::New, Edge::UnreadablePhoto},
         RunCase{"DeletedBetweenSteps", 6, 0, kThree, false, Profile::New,
                 Edge::DeletedBetweenSteps},
-        RunCase{"OtherIso", 2, 0, kThree, false, Profile::New, Edge::OtherIso}),
+        RunCase{"OtherIso", 2, 0, kThree, false, Profile::New, Edge::OtherIso},
+        RunCase{"FlashStepTarget25", 2, 0, kThree, false, Profile::New, Edge::None, 100,
+                Response{}, false, true},
+        RunCase{"FlashExpansionChart7", 6, 0, {-2, -1, 0, 1, 2}, false, Profile::New, Edge::None,
+                400, Response{}, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
