@@ -171,10 +171,19 @@ int SimpleProfileWizard::createGraphData() {
   if (component != 0) return component;
   GraphDataArray data = views::graphDataFromCurveSet(_curves);
   if (!data.empty()) {
-    _minEffectiveLevel = data.front().getLevel();
-    _minEffectiveDeltaEv = data.front().getDeltaEv();
-    _maxEffectiveLevel = data.back().getLevel();
-    _maxEffectiveDeltaEv = data.back().getDeltaEv();
+    // The shots come in the order they were measured, not by exposure: the ends of the
+    // curves are their lowest and highest points, wherever those lie in the array.
+    const auto byEv = [](const GraphDataObject& a, const GraphDataObject& b) {
+      return a.getDeltaEv() < b.getDeltaEv();
+    };
+    const auto byLevel = [](const GraphDataObject& a, const GraphDataObject& b) {
+      return a.getLevel() < b.getLevel();
+    };
+    const auto [first, last] = std::minmax_element(data.begin(), data.end(), byEv);
+    _minEffectiveLevel = first->getLevel();
+    _minEffectiveDeltaEv = first->getDeltaEv();
+    _maxEffectiveLevel = last->getLevel();
+    _maxEffectiveDeltaEv = last->getDeltaEv();
     // Values beyond the curves' ends move to the ends.
     auto moveTo = [&](int k, double level) {
       double x = p[k].x;
@@ -182,7 +191,8 @@ int SimpleProfileWizard::createGraphData() {
       p[k] = VKRLib_Vector2(x, level);
       changed = true;
     };
-    const double lowest = data.front().getLevel(), highest = data.back().getLevel();
+    const auto [low, high] = std::minmax_element(data.begin(), data.end(), byLevel);
+    const double lowest = low->getLevel(), highest = high->getLevel();
     if (p[kDrm].y < lowest) moveTo(kDrm, lowest);
     if (p[kCpm].y < lowest) moveTo(kCpm, lowest);
     if (p[kDrp].y > highest) moveTo(kDrp, highest);

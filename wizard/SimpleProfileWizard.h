@@ -114,6 +114,8 @@ public:
   double expRangeMin() const { return -expRangeMax(); }
   double minEffectiveLevel() const { return _minEffectiveLevel; }
   double maxEffectiveLevel() const { return _maxEffectiveLevel; }
+  double minEffectiveDeltaEv() const { return _minEffectiveDeltaEv; }
+  double maxEffectiveDeltaEv() const { return _maxEffectiveDeltaEv; }
 
   // --- saving ---
   // The library folder profiles are saved in (the user's library unless a test says).

@@ -31,14 +31,18 @@ public:
   using SimpleProfileWizard::SimpleProfileWizard;
 };
 
-// Levels of the 25-patch target from 60 to 204: no shot reaches level 20 or 245.
-void writeShot(const fs::path& path, int denominator) {
+// A camera whose levels rise 20 an EV through 118 and bottom out at 40: no shot reaches level
+// 20 or 35 (nor 230 or 245, with the shots 2 EV either side of the meter's setting).
+void writeShot(const fs::path& path, int denominator, double e) {
   vkr_test::TargetScene scene;
   scene.patchType = 2;
   scene.width = 500;
   scene.height = 300;
   scene.corners = vkr_test::TargetCorners(2, 250, 150, 380, 0);
-  for (int i = 0; i < vkr_test::TargetLevelCount(2); ++i) scene.levels.push_back(60 + 6 * i);
+  // Patch i in reading order is point 24 - i of the curve, (12 - i) / 6 EV from the shot's
+  // exposure.
+  for (int i = 0; i < vkr_test::TargetLevelCount(2); ++i)
+    scene.levels.push_back(std::max(40, static_cast<int>(std::lround(118 + 20 * ((12 - i) / 6.0 + e)))));
   vkr_test::ExifSpec exif;
   exif.iso(100).exposureTime(1, denominator).fNumber(56, 10);
   const bool tiff = path.extension() == ".tif";
@@ -49,9 +53,9 @@ void writeShot(const fs::path& path, int denominator) {
 class ShotCalculation : public ::testing::Test, public wizardtest::ShotFixture<CalcWizard> {
 protected:
   ShotCalculation() {
-    writeShot(_dir.path() / "a.jpg", 500);
-    writeShot(_dir.path() / "b.tif", 125);
-    writeShot(_dir.path() / "c.jpg", 30);
+    writeShot(_dir.path() / "a.jpg", 500, -2);
+    writeShot(_dir.path() / "b.tif", 125, 0);
+    writeShot(_dir.path() / "c.jpg", 30, 2);
     openSimpleOn(_dir.path());
     for (const char* name : {"a.jpg", "b.tif", "c.jpg"}) click(name, true);
     _wizard->nextOperationAction();
@@ -143,10 +147,23 @@ TEST_F(ShotCalculation, ValuesBelowTheCurvesMoveToTheLowestConvertibleLevelWithA
     }
   }
   ASSERT_GT(lowest, 35);
+  // The search goes a whole level at a time from each: both land on the lowest whole level
+  // that converts, no higher.
   Ui::SimpleProfileWindow& u = _wizard->ui();
-  EXPECT_GE(u._clipingPointMLevetText->text().toDouble(), lowest);
-  EXPECT_GE(u._dynamicRangeMLevetText->text().toDouble(), lowest);
-  EXPECT_LE(u._clipingPointMLevetText->text().toDouble(),
-            u._dynamicRangeMLevetText->text().toDouble());
+  EXPECT_EQ(u._clipingPointMLevetText->text(), QString::number(lowest));
+  EXPECT_EQ(u._dynamicRangeMLevetText->text(), QString::number(lowest));
   EXPECT_EQ(u._compensationLevetText->text(), "118");
+  double x = 0;
+  ASSERT_EQ(VKRLib_BrivantPatchParameter::Cnv_Level2EV(&x, lowest, _wizard->curves4Cnv()), 0);
+  for (auto method : {T::BRIVANT_MEASUREMENT_IL, T::BRIVANT_MEASUREMENT_RL}) {
+    VKRLib_Vector2 cpm, drm, drp, cpp;
+    double centre = 0;
+    ASSERT_EQ(_wizard->patchParam().GetExpMeterValue(_wizard->elementKey(), method, &cpm, &drm,
+                                                     &drp, &cpp, &centre),
+              0);
+    EXPECT_EQ(cpm.y, lowest);
+    EXPECT_EQ(drm.y, lowest);
+    EXPECT_DOUBLE_EQ(cpm.x, x);
+    EXPECT_DOUBLE_EQ(drm.x, x);
+  }
 }

@@ -312,12 +312,7 @@ protected:
   // The results page shows the stored values: fields, legend and markers, and each marker
   // stands on a drawn curve.
   void expectResultsPageShowsTheValues() {
-    VKRLib_Vector2 v[5];
-    double correction = 0;
-    ASSERT_EQ(_wizard->patchParam().GetExpMeterValue(_wizard->elementKey(),
-                                                     T::BRIVANT_MEASUREMENT_IL, &v[0], &v[1],
-                                                     &v[3], &v[4], &v[2], &correction),
-              0);
+    const auto v = wizardtest::meterValues(*_wizard);
     auto ev = [](double x) { return QString::number(std::lround(x * 10) / 10.0, 'f', 1); };
     auto signedEv = [&](double x) { return (std::lround(x * 10) > 0 ? "+" : "") + ev(x) + "EV"; };
     Ui::SimpleProfileWindow& u = ui();
