@@ -22,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+class FrameAngleFormatter;
 class QComboBox;
 class QDialog;
 class QLabel;
@@ -44,6 +45,8 @@ public:
   static constexpr int kSearchBoxFactor = 2;
   // Message ID of the note shown in place of a picture that cannot be read.
   static constexpr const char* kUnreadablePictureId = "03070";
+  // Message ID of the exposure sheet's explanation.
+  static constexpr const char* kExifSheetMessageId = "03077";
 
   // The folder panel: calls done with 1 and the chosen folder, or 0 when cancelled.
   using FolderChooser =
@@ -82,6 +85,9 @@ public:
   QDialog* exifSheet() const { return _exifSheet.get(); }
   QComboBox* exifShutterPopUp() const { return _exifShutterPopUp; }
   QComboBox* exifAperturePopUp() const { return _exifAperturePopUp; }
+  QComboBox* exifFrameRateComboBox() const { return _exifFrameRateCB; }
+  QComboBox* exifOpenAngleComboBox() const { return _exifOpenAngleCB; }
+  QLabel* exifMessageText() const { return _exifMessageText; }
   QLineEdit* exifFrameRateField() const { return _exifFrameRateField; }
   QLineEdit* exifOpenAngleField() const { return _exifOpenAngleField; }
   QLabel* exifShutterText() const { return _exifShutterText; }
@@ -186,8 +192,12 @@ private:
   QComboBox* _exifShutterPopUp = nullptr;
   QLabel* _exifApertureText = nullptr;
   QComboBox* _exifAperturePopUp = nullptr;
+  QComboBox* _exifFrameRateCB = nullptr;
+  QComboBox* _exifOpenAngleCB = nullptr;
   QLineEdit* _exifFrameRateField = nullptr;
   QLineEdit* _exifOpenAngleField = nullptr;
+  QLabel* _exifMessageText = nullptr;
+  FrameAngleFormatter* _exifCineFormatter = nullptr;
   std::unique_ptr<QDialog> _progressSheet;
   QProgressBar* _progressIndicator = nullptr;
   VKRLib_CurveSet _curves;

@@ -35,5 +35,9 @@
         <source>Open angle:</source>
         <translation>Open angle:</translation>
     </message>
+    <message id="03077">
+        <source>The photograph does not say how it was exposed. Choose the settings it was taken with; Cancel leaves it out.</source>
+        <translation>The photograph does not say how it was exposed. Choose the settings it was taken with; Cancel leaves it out.</translation>
+    </message>
 </context>
 </TS>

@@ -393,3 +393,72 @@ TEST_F(ShotPages, AnUnreadablePictureShowsSoAndTakesNoCorners) {
   EXPECT_EQ(fs::path(strip().selectThumbnailPath()->toStdString()).filename(), "broken.jpg");
   EXPECT_FALSE(w.ui()._nextOperationButton->isEnabled());
 }
+
+TEST_F(ShotPages, EscapeAndTheCloseBoxEndTheExposureSheetAsCancelDoes) {
+  writeShot(_dir.path(), {"none.jpg", 1000, 600, vkr_test::ExifSpec{}});
+  SimpleProfileWizard& w = openOn(_dir.path());
+  enum class End { kEscape, kCloseBox, kCancel };
+  for (End end : {End::kEscape, End::kCloseBox, End::kCancel}) {
+    SCOPED_TRACE(static_cast<int>(end));
+    check("none.jpg");
+    QDialog* sheet = w.exifSheet();
+    ASSERT_TRUE(sheet->isVisible());
+    ASSERT_NE(record("none.jpg"), nullptr);
+    EXPECT_EQ(record("none.jpg")->exifShutter(), PatchDataObject::kNoExifValue);
+    // The explanation stands above the fields.
+    EXPECT_TRUE(w.exifMessageText()->isVisible());
+    EXPECT_EQ(w.exifMessageText()->text().toStdString(),
+              platform::localizedString(SimpleProfileWizard::kExifSheetMessageId));
+    switch (end) {
+      case End::kEscape:
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        break;
+      case End::kCloseBox:
+        sheet->close();
+        break;
+      case End::kCancel:
+        answerSheet(false);
+        break;
+    }
+    EXPECT_FALSE(sheet->isVisible());
+    // The shot is unchecked: no record is left holding the missing exposure.
+    EXPECT_EQ(record("none.jpg"), nullptr);
+    EXPECT_EQ(strip().checkThumbnailCount(), 0);
+    EXPECT_FALSE(w.ui()._nextOperationButton->isEnabled());
+  }
+}
+
+TEST_F(ShotPages, TheExposureSheetsCineFieldsOfferTheSettingsListsAndTakeOnlyNumbers) {
+  writeShot(_dir.path(), {"c.jpg", 1000, 600, still(100, 125)});
+  for (bool comma : {false, true}) {
+    SCOPED_TRACE(comma ? "comma" : "point");
+    wizardtest::UserLocale locale(comma);
+    SimpleProfileWizard& w = openOn(_dir.path(), true);
+    check("c.jpg");
+    ASSERT_TRUE(w.exifSheet()->isVisible());
+    const std::pair<QComboBox*, QComboBox*> lists[] = {
+        {w.exifFrameRateComboBox(), w.ui()._incidenceFrameRateValueCB},
+        {w.exifOpenAngleComboBox(), w.ui()._incidenceOpenAngleValueCB}};
+    for (const auto& [sheetList, settingsList] : lists) {
+      ASSERT_GT(settingsList->count(), 1);
+      ASSERT_EQ(sheetList->count(), settingsList->count());
+      for (int i = 0; i < sheetList->count(); ++i)
+        EXPECT_EQ(sheetList->itemText(i), settingsList->itemText(i));
+      EXPECT_EQ(sheetList->itemText(0).contains(','), comma);
+    }
+    // Typed keys go through the frame and angle formatter: letters and a second decimal point
+    // are refused.
+    QLineEdit* rate = w.exifFrameRateField();
+    rate->setFocus();
+    rate->selectAll();
+    QTest::keyClicks(rate, comma ? "2x5,5,0" : "2x5.5.0");
+    EXPECT_EQ(rate->text(), comma ? "25,50" : "25.50");
+    // Return ends the sheet by its default button, OK.
+    QTest::keyClick(rate, Qt::Key_Return);
+    EXPECT_FALSE(w.exifSheet()->isVisible());
+    ASSERT_NE(record("c.jpg"), nullptr);
+    EXPECT_DOUBLE_EQ(record("c.jpg")->exifFrameRate(), 25.5);
+    _wizard.reset();
+    wizardtest::flushDeferredDeletes();
+  }
+}
