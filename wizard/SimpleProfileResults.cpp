@@ -16,11 +16,13 @@
 #include "views/GraphDataObject.h"
 #include "views/ProfileGraph.h"
 
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QLocale>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 namespace {
@@ -133,7 +135,22 @@ void SimpleProfileWizard::showMeterValues(const MeterPoints& p) {
   rememberGraphMarkers();
 }
 
+bool SimpleProfileWizard::graphDumpRequested() const {
+  // The hidden dump for the developers: exactly Shift and Control held (the desktop's
+  // counterpart of Shift and Command), no other modifier.
+  constexpr Qt::KeyboardModifiers kMask =
+      Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+  const Qt::KeyboardModifiers held =
+      (_modifierQuery ? _modifierQuery() : QGuiApplication::queryKeyboardModifiers()) & kMask;
+  return held == (Qt::ShiftModifier | Qt::ControlModifier);
+}
+
 int SimpleProfileWizard::createGraphData() {
+  const bool dump = graphDumpRequested();
+  if (dump) {
+    std::fputs(kGraphDumpTitle, stdout);
+    std::fputc('\n', stdout);
+  }
   const VKRLib_BrivantPatchIdentifier key = elementKey();
   const int component =
       patchParam().GetComponent(key, T::BRIVANT_MEASUREMENT_IL, &_curves, &_curves4Cnv);
@@ -170,6 +187,15 @@ int SimpleProfileWizard::createGraphData() {
   showMeterValues(p);
   if (component != 0) return component;
   GraphDataArray data = views::graphDataFromCurveSet(_curves);
+  if (dump) {
+    // Numbers in the C locale whatever the user's: the dump is read by programs.
+    for (int i = 0; i < _curves.m_nCount; ++i)
+      for (int j = 0; j < _curves.m_pArray[i].m_nPointCount; ++j) {
+        const auto& point = _curves.m_pArray[i].m_pPoints[j];
+        std::fputs(QString::asprintf("%lg, %lg\n", point.x, point.y).toLatin1().constData(), stdout);
+      }
+    std::fflush(stdout);
+  }
   if (!data.empty()) {
     // The shots come in the order they were measured, not by exposure: the ends of the
     // curves are their lowest and highest points, wherever those lie in the array.

@@ -123,6 +123,14 @@ public:
   double minEffectiveDeltaEv() const { return _minEffectiveDeltaEv; }
   double maxEffectiveDeltaEv() const { return _maxEffectiveDeltaEv; }
 
+  // The hidden curve dump: with Shift and Control held (and no other modifier) while the
+  // results page is built, kGraphDumpTitle and one "x, level" line per curve point go to the
+  // standard output. The modifiers come from the desktop unless a test says.
+  static constexpr const char* kGraphDumpTitle = "BRIVANT VKR Graph Data";
+  void setModifierQuery(std::function<Qt::KeyboardModifiers()> query) {
+    _modifierQuery = std::move(query);
+  }
+
   // --- saving ---
   // The library folder profiles are saved in (the user's library unless a test says).
   void setProfileFolder(std::filesystem::path folder) { _profileFolder = std::move(folder); }
@@ -164,6 +172,7 @@ private:
   std::optional<double> nearestConvertibleLevel(double level, const VKRLib_CurveSet& curves,
                                                 double* ev) const;
   void clearMeterValues();
+  bool graphDumpRequested() const;
   void showMeterValues(const MeterPoints& points);
   // Level and EV fields in the order CPM, DRM, centre, DRP, CPP, each level then EV.
   std::array<QLineEdit*, 10> valueFields() const;
@@ -210,4 +219,5 @@ private:
   std::array<float, 5> _graphSeen{};
   std::filesystem::path _profileFolder;
   ProfileSaveWindowController* _saveSheet = nullptr;
+  std::function<Qt::KeyboardModifiers()> _modifierQuery;
 };

@@ -167,3 +167,41 @@ TEST_F(ShotCalculation, ValuesBelowTheCurvesMoveToTheLowestConvertibleLevelWithA
     EXPECT_DOUBLE_EQ(drm.x, x);
   }
 }
+
+TEST_F(ShotCalculation, ShiftAndControlHeldDumpTheCurvePointsAndNothingElseDoes) {
+  ASSERT_EQ(_wizard->calcPatchParamWithArray(), 0);
+  ASSERT_EQ(_wizard->setExpMeterValues(), 0);
+  const struct {
+    Qt::KeyboardModifiers held;
+    bool dumps;
+  } cases[] = {{Qt::ShiftModifier | Qt::ControlModifier, true},
+               {Qt::ShiftModifier | Qt::ControlModifier | Qt::KeypadModifier, true},
+               {Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier, false},
+               {Qt::ShiftModifier | Qt::ControlModifier | Qt::MetaModifier, false},
+               {Qt::ShiftModifier, false},
+               {Qt::ControlModifier, false},
+               {Qt::NoModifier, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.held));
+    _wizard->setModifierQuery([&c] { return c.held; });
+    testing::internal::CaptureStdout();
+    _wizard->createGraphData();
+    const std::string out = testing::internal::GetCapturedStdout();
+    if (!c.dumps) {
+      EXPECT_EQ(out, "");
+      continue;
+    }
+    std::string expected = "BRIVANT VKR Graph Data\n";
+    const VKRLib_CurveSet& curves = _wizard->curves();
+    int points = 0;
+    for (int i = 0; i < curves.m_nCount; ++i)
+      for (int j = 0; j < curves.m_pArray[i].m_nPointCount; ++j, ++points) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%lg, %lg\n", curves.m_pArray[i].m_pPoints[j].x,
+                      curves.m_pArray[i].m_pPoints[j].y);
+        expected += line;
+      }
+    EXPECT_EQ(points, 75);  // three shots of 25 patches
+    EXPECT_EQ(out, expected);
+  }
+}
