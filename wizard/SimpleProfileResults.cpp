@@ -98,7 +98,8 @@ void SimpleProfileWizard::updateDeltaEvIndication() {
     clearMeterValues();
     return;
   }
-  auto signedEv = [](double x) { return (tenths(x) > 0 ? "+" : "") + evText(x) + "EV"; };
+  // "+" for every value above 0, also one shown as 0.0.
+  auto signedEv = [](double x) { return (x > 0 ? "+" : "") + evText(x) + "EV"; };
   legend->setCPMValueString(signedEv(p[kCpm].x));
   legend->setDRMValueString(signedEv(p[kDrm].x));
   legend->setDRPValueString(signedEv(p[kDrp].x));

@@ -8,6 +8,7 @@
 
 #include "TargetRenderer.h"
 #include "VKRLib_Brivant.h"
+#include "views/DeltaEvIndicationView.h"
 #include "platform/qt/QtMainThread.h"
 #include "views/ThumbnailView.h"
 
@@ -204,4 +205,25 @@ TEST_F(ShotCalculation, ShiftAndControlHeldDumpTheCurvePointsAndNothingElseDoes)
     EXPECT_EQ(points, 75);  // three shots of 25 patches
     EXPECT_EQ(out, expected);
   }
+}
+
+TEST_F(ShotCalculation, TheLegendSignsEveryValueAboveZeroAndShowsNoMinusZero) {
+  ASSERT_EQ(_wizard->calcPatchParamWithArray(), 0);
+  ASSERT_EQ(_wizard->setExpMeterValues(), 0);
+  ASSERT_EQ(_wizard->createGraphData(), 0);
+  // Values a hair either side of 0: "%1.1f" shows 0.0 for all; only those above 0 get "+".
+  const VKRLib_Vector2 cpm(-0.04, 40), drm(-0.03, 41), centre(0, 118), drp(0.03, 150),
+      cpp(1.26, 190);
+  for (auto method : {T::BRIVANT_MEASUREMENT_IL, T::BRIVANT_MEASUREMENT_RL})
+    ASSERT_EQ(_wizard->patchParam().SetExpMeterValue(_wizard->elementKey(), method, cpm, drm, drp,
+                                                     cpp, centre),
+              0);
+  _wizard->updateDeltaEvIndication();
+  const DeltaEvIndicationView& legend = *_wizard->ui()._deltaEvIndView;
+  EXPECT_EQ(legend.cpmValue().value_or("none"), "0.0EV");
+  EXPECT_EQ(legend.drmValue().value_or("none"), "0.0EV");
+  EXPECT_EQ(legend.drpValue().value_or("none"), "+0.0EV");
+  EXPECT_EQ(legend.cppValue().value_or("none"), "+1.3EV");
+  EXPECT_EQ(legend.drValue().value_or("none"), "0.1EV");
+  EXPECT_EQ(legend.crValue().value_or("none"), "1.3EV");
 }

@@ -314,7 +314,7 @@ protected:
   void expectResultsPageShowsTheValues() {
     const auto v = wizardtest::meterValues(*_wizard);
     auto ev = [](double x) { return QString::number(std::lround(x * 10) / 10.0, 'f', 1); };
-    auto signedEv = [&](double x) { return (std::lround(x * 10) > 0 ? "+" : "") + ev(x) + "EV"; };
+    auto signedEv = [&](double x) { return (x > 0 ? "+" : "") + ev(x) + "EV"; };
     Ui::SimpleProfileWindow& u = ui();
     const QLineEdit* levels[] = {u._clipingPointMLevetText, u._dynamicRangeMLevetText,
                                  u._compensationLevetText, u._dynamicRangePLevetText,
