@@ -450,7 +450,12 @@ void SimpleProfileWizard::handleCheckMarkThumbnail() {
   bool complete = true, refused = false;
   std::unique_ptr<VKRLib_Image> image = readShot(path, kReadExif);
   int iso = 0;
-  if (image && VKRLib_Brivant::GetBrivantExifISO(image.get(), &iso) == 0) {
+  // A file that is no photograph the engine can show could never get its corner marks: it is
+  // refused here, while the user can still choose another, rather than met in step 5.
+  if (!image || !readShot(path, kReadDisplay)) {
+    platform::showAlert("20000", kNotAPhotographId, "OK");
+    refused = true;
+  } else if (VKRLib_Brivant::GetBrivantExifISO(image.get(), &iso) == 0) {
     r.setExifISO(iso);
     if (iso != this->iso()) {
       platform::showAlert("20000", "03037", "OK");
@@ -484,7 +489,9 @@ void SimpleProfileWizard::handleMouseDownThumbnail() {
   if (selectedShotPath().isEmpty()) return;
   if (operatioMode() == wizard::kImagesStep) {
     handLightOutputToStrip();
-  } else if (operatioMode() == wizard::kCornersStep && !CalcPatchPoint()) {
+  } else if (operatioMode() == wizard::kCornersStep && !CalcPatchPoint() && !_pictureUnreadable) {
+    // A shot whose picture cannot be read (it changed since step 4) says so in its panel and
+    // may be left: holding the user on it would leave no way on.
     platform::showAlert("20000", "03043", "00010");
     strip->thumbSelectCancel();
   }

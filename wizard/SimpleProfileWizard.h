@@ -45,6 +45,8 @@ public:
   static constexpr int kSearchBoxFactor = 2;
   // Message ID of the note shown in place of a picture that cannot be read.
   static constexpr const char* kUnreadablePictureId = "03070";
+  // Message ID of the refusal of a checked file that is no readable photograph.
+  static constexpr const char* kNotAPhotographId = "03078";
   // Message ID of the exposure sheet's explanation.
   static constexpr const char* kExifSheetMessageId = "03077";
 

@@ -367,31 +367,39 @@ TEST_F(ShotPages, TheFirstShotShownIsSearchedAndEachShotKeepsItsOwnScale) {
   EXPECT_TRUE(_alert.requests().empty());
 }
 
-TEST_F(ShotPages, AnUnreadablePictureShowsSoAndTakesNoCorners) {
+TEST_F(ShotPages, ANonPhotographIsRefusedWhenCheckedAndNeverTrapsTheCornerStep) {
   const Shot good{"good.jpg", 1000, 600, still(100, 125)};
   writeShot(_dir.path(), good);
   writeShot(_dir.path(), {"good2.jpg", 1000, 600, still(100, 60)});
+  writeShot(_dir.path(), {"good3.jpg", 1000, 600, still(100, 30)});
   std::ofstream(_dir.path() / "broken.jpg") << "not a photograph";
   SimpleProfileWizard& w = openOn(_dir.path());
-  toCorners({"good.jpg", "good2.jpg", "broken.jpg"});
+  check("broken.jpg");
+  EXPECT_EQ(lastAlert(), SimpleProfileWizard::kNotAPhotographId);
+  EXPECT_FALSE(w.exifSheet()->isVisible());
+  EXPECT_EQ(record("broken.jpg"), nullptr);
+  EXPECT_EQ(strip().checkThumbnailCount(), 0);
+
+  // A shot that stops being a photograph after step 4 says so in step 5 and can be left.
+  toCorners({"good.jpg", "good2.jpg", "good3.jpg"});
+  std::ofstream(_dir.path() / "good3.jpg", std::ios::trunc) << "not a photograph any more";
   select("good.jpg");
   ASSERT_TRUE(record("good.jpg")->hasPatchPoints());
   EXPECT_FALSE(w.ui()._imageView3->imageSize().isEmpty());
-
-  select("broken.jpg");
+  select("good3.jpg");
   EXPECT_TRUE(w.pictureUnreadable());
   EXPECT_TRUE(w.ui()._imageView3->imageSize().isEmpty());  // not the former picture
   EXPECT_FALSE(w.ui()._imageView3->imagePath().has_value() &&
                !w.ui()._imageView3->imagePath()->isEmpty());
-  EXPECT_FALSE(record("broken.jpg")->hasPatchPoints());
+  EXPECT_FALSE(record("good3.jpg")->hasPatchPoints());
   EXPECT_TRUE(w.ui()._exifInfoTargetText->text().contains(QString::fromStdString(
       platform::Strings::shared().text(SimpleProfileWizard::kUnreadablePictureId))));
-  EXPECT_EQ(strip().compCount(), 1);
-  // Its corners are not valid, so it cannot be left for another shot.
-  select("good2.jpg");
-  EXPECT_EQ(lastAlert(), "03043");
-  EXPECT_EQ(fs::path(strip().selectThumbnailPath()->toStdString()).filename(), "broken.jpg");
   EXPECT_FALSE(w.ui()._nextOperationButton->isEnabled());
+  const std::size_t alerts = alertIds().size();
+  select("good2.jpg");
+  EXPECT_EQ(alertIds().size(), alerts);  // no "03043": the user is not held there
+  EXPECT_EQ(fs::path(strip().selectThumbnailPath()->toStdString()).filename(), "good2.jpg");
+  EXPECT_TRUE(record("good2.jpg")->hasPatchPoints());
 }
 
 TEST_F(ShotPages, EscapeAndTheCloseBoxEndTheExposureSheetAsCancelDoes) {

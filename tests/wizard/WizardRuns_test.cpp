@@ -417,9 +417,10 @@ void WizardRuns::runAndCheck() {
       toFolder();
       break;
     case Edge::UnreadablePhoto:
-      // No exposure can be read from it; the sheet asks and is cancelled.
+      // No photograph: refused with a word when it is checked, so it never reaches step 5.
       click("broken.jpg", true);
-      answerSheet(false);
+      EXPECT_EQ(lastAlert(), SimpleProfileWizard::kNotAPhotographId);
+      EXPECT_FALSE(_wizard->exifSheet()->isVisible());
       EXPECT_EQ(_wizard->record("broken.jpg"), nullptr);
       break;
     case Edge::OtherIso:
