@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -116,28 +117,49 @@ int SimpleProfileWizard::setExpMeterValues() {
   int result = 0;
   for (T::_BRIVANT_MEASUREMENT_METHOD method :
        {T::BRIVANT_MEASUREMENT_RL, T::BRIVANT_MEASUREMENT_IL}) {
+    const float centre = level(Range::kCenter);
+    MeterPoints p;
+    p[kCpm] = VKRLib_Vector2(0.0, level(Range::kCPM));
+    p[kDrm] = VKRLib_Vector2(0.0, level(Range::kDRM));
+    p[kCnt] = VKRLib_Vector2(0.0, centre);
+    p[kDrp] = VKRLib_Vector2(0.0, level(Range::kDRP));
+    p[kCpp] = VKRLib_Vector2(0.0, level(Range::kCPP));
+    // The curves are placed so that the centre's level falls at 0 EV: the centre is stored
+    // first, and only the curves built around it give the other levels their exposures.
+    patchParam().SetExpMeterValue(key, method, p[kCpm], p[kDrm], p[kDrp], p[kCpp], p[kCnt]);
     const int component = patchParam().GetComponent(key, method, &_curves, &_curves4Cnv);
     if (component != 0) {
       result = component;
       continue;
     }
-    double minX = 0.0, maxX = 0.0;
-    VKRLib_BrivantPatchParameter::GetMinMaxX(_curves4Cnv, &minX, &maxX);
-    const float centre = level(Range::kCenter);
-    // A level beyond the curves has no exposure of its own: it starts at the nearer end of
-    // the curves, and the results page brings it into their range.
-    auto point = [&](Range::Level which) {
-      const float y = level(which);
-      double x = which == Range::kCenter ? 0.0 : y < centre ? minX : maxX;
-      double converted = 0.0;
-      if (VKRLib_BrivantPatchParameter::Cnv_Level2EV(&converted, y, _curves4Cnv) == 0)
-        x = converted;
-      return VKRLib_Vector2(x, y);
-    };
-    const VKRLib_Vector2 cpm = point(Range::kCPM), drm = point(Range::kDRM),
-                         drp = point(Range::kDRP), cpp = point(Range::kCPP),
-                         center = point(Range::kCenter);
-    patchParam().SetExpMeterValue(key, method, cpm, drm, drp, cpp, center);
+    convertOnCurves(p);
+    patchParam().SetExpMeterValue(key, method, p[kCpm], p[kDrm], p[kDrp], p[kCpp], p[kCnt]);
   }
   return result;
+}
+
+void SimpleProfileWizard::convertOnCurves(MeterPoints& p) const {
+  double minX = 0.0, maxX = 0.0;
+  VKRLib_BrivantPatchParameter::GetMinMaxX(_curves4Cnv, &minX, &maxX);
+  p[kCnt].x = 0.0;
+  for (int k : {kCpm, kDrm, kDrp, kCpp}) {
+    double converted = 0.0;
+    if (VKRLib_BrivantPatchParameter::Cnv_Level2EV(&converted, p[k].y, _curves4Cnv) == 0)
+      p[k].x = converted;
+    else
+      // A level beyond the curves has no exposure of its own: it starts at the nearer end
+      // of the curves, and the results page brings it into their range.
+      p[k].x = p[k].y < p[kCnt].y ? std::min(minX, 0.0) : std::max(maxX, 0.0);
+  }
+  keepOrderAroundCentre(p);
+}
+
+void SimpleProfileWizard::keepOrderAroundCentre(MeterPoints& p) {
+  // The meter takes CPM <= DRM <= 0 <= DRP <= CPP only; curves that cross a level twice
+  // (noise, or shots that disagree) must not hand it anything else.
+  p[kCnt].x = 0.0;
+  p[kDrm].x = std::min(p[kDrm].x, 0.0);
+  p[kCpm].x = std::min(p[kCpm].x, p[kDrm].x);
+  p[kDrp].x = std::max(p[kDrp].x, 0.0);
+  p[kCpp].x = std::max(p[kCpp].x, p[kDrp].x);
 }

@@ -16,11 +16,13 @@
 #include "views/GraphDataObject.h"
 #include "views/ProfileGraph.h"
 
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QLocale>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 namespace {
@@ -96,7 +98,8 @@ void SimpleProfileWizard::updateDeltaEvIndication() {
     clearMeterValues();
     return;
   }
-  auto signedEv = [](double x) { return (tenths(x) > 0 ? "+" : "") + evText(x) + "EV"; };
+  // "+" for every value above 0, also one shown as 0.0.
+  auto signedEv = [](double x) { return (x > 0 ? "+" : "") + evText(x) + "EV"; };
   legend->setCPMValueString(signedEv(p[kCpm].x));
   legend->setDRMValueString(signedEv(p[kDrm].x));
   legend->setDRPValueString(signedEv(p[kDrp].x));
@@ -133,7 +136,22 @@ void SimpleProfileWizard::showMeterValues(const MeterPoints& p) {
   rememberGraphMarkers();
 }
 
+bool SimpleProfileWizard::graphDumpRequested() const {
+  // The hidden dump for the developers: exactly Shift and Control held (the desktop's
+  // counterpart of Shift and Command), no other modifier.
+  constexpr Qt::KeyboardModifiers kMask =
+      Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+  const Qt::KeyboardModifiers held =
+      (_modifierQuery ? _modifierQuery() : QGuiApplication::queryKeyboardModifiers()) & kMask;
+  return held == (Qt::ShiftModifier | Qt::ControlModifier);
+}
+
 int SimpleProfileWizard::createGraphData() {
+  const bool dump = graphDumpRequested();
+  if (dump) {
+    std::fputs(kGraphDumpTitle, stdout);
+    std::fputc('\n', stdout);
+  }
   const VKRLib_BrivantPatchIdentifier key = elementKey();
   const int component =
       patchParam().GetComponent(key, T::BRIVANT_MEASUREMENT_IL, &_curves, &_curves4Cnv);
@@ -145,32 +163,54 @@ int SimpleProfileWizard::createGraphData() {
   }
   bool changed = false;
   double ev = 0.0;
+  // The centre's exposure difference is 0 by definition: the curves are placed around it.
+  p[kCnt].x = 0.0;
   if (const auto centre = nearestConvertibleLevel(p[kCnt].y, _curves, &ev);
       centre && *centre != p[kCnt].y) {
     p[kCnt] = VKRLib_Vector2(0.0, *centre);
     storeMeterValues(p);
     patchParam().GetComponent(key, T::BRIVANT_MEASUREMENT_IL, &_curves, &_curves4Cnv);
-    for (int k : {kCpm, kDrm, kDrp, kCpp})
-      if (VKRLib_BrivantPatchParameter::Cnv_Level2EV(&ev, p[k].y, _curves4Cnv) == 0) p[k].x = ev;
-    storeMeterValues(p);
   }
+  // Every level takes its exposure on the curves as they stand now, not on the ones it was
+  // first converted on: a moved centre moves the curves, and with them every value.
   for (int k : {kCpm, kDrm, kDrp, kCpp}) {
     double x = 0.0;
-    if (VKRLib_BrivantPatchParameter::Cnv_Level2EV(&x, p[k].y, _curves4Cnv) == 0) continue;
-    changed = true;
-    if (const auto level = nearestConvertibleLevel(p[k].y, _curves4Cnv, &x)) {
-      p[k] = VKRLib_Vector2(x, *level);
-      storeMeterValues(p);
+    if (VKRLib_BrivantPatchParameter::Cnv_Level2EV(&x, p[k].y, _curves4Cnv) == 0) {
+      p[k].x = x;
+      continue;
     }
+    changed = true;
+    if (const auto level = nearestConvertibleLevel(p[k].y, _curves4Cnv, &x))
+      p[k] = VKRLib_Vector2(x, *level);
   }
+  keepOrderAroundCentre(p);
+  storeMeterValues(p);
   showMeterValues(p);
   if (component != 0) return component;
   GraphDataArray data = views::graphDataFromCurveSet(_curves);
+  if (dump) {
+    // Numbers in the C locale whatever the user's: the dump is read by programs.
+    for (int i = 0; i < _curves.m_nCount; ++i)
+      for (int j = 0; j < _curves.m_pArray[i].m_nPointCount; ++j) {
+        const auto& point = _curves.m_pArray[i].m_pPoints[j];
+        std::fputs(QString::asprintf("%lg, %lg\n", point.x, point.y).toLatin1().constData(), stdout);
+      }
+    std::fflush(stdout);
+  }
   if (!data.empty()) {
-    _minEffectiveLevel = data.front().getLevel();
-    _minEffectiveDeltaEv = data.front().getDeltaEv();
-    _maxEffectiveLevel = data.back().getLevel();
-    _maxEffectiveDeltaEv = data.back().getDeltaEv();
+    // The shots come in the order they were measured, not by exposure: the ends of the
+    // curves are their lowest and highest points, wherever those lie in the array.
+    const auto byEv = [](const GraphDataObject& a, const GraphDataObject& b) {
+      return a.getDeltaEv() < b.getDeltaEv();
+    };
+    const auto byLevel = [](const GraphDataObject& a, const GraphDataObject& b) {
+      return a.getLevel() < b.getLevel();
+    };
+    const auto [first, last] = std::minmax_element(data.begin(), data.end(), byEv);
+    _minEffectiveLevel = first->getLevel();
+    _minEffectiveDeltaEv = first->getDeltaEv();
+    _maxEffectiveLevel = last->getLevel();
+    _maxEffectiveDeltaEv = last->getDeltaEv();
     // Values beyond the curves' ends move to the ends.
     auto moveTo = [&](int k, double level) {
       double x = p[k].x;
@@ -178,12 +218,16 @@ int SimpleProfileWizard::createGraphData() {
       p[k] = VKRLib_Vector2(x, level);
       changed = true;
     };
-    const double lowest = data.front().getLevel(), highest = data.back().getLevel();
+    const auto [low, high] = std::minmax_element(data.begin(), data.end(), byLevel);
+    const double lowest = low->getLevel(), highest = high->getLevel();
     if (p[kDrm].y < lowest) moveTo(kDrm, lowest);
     if (p[kCpm].y < lowest) moveTo(kCpm, lowest);
     if (p[kDrp].y > highest) moveTo(kDrp, highest);
     if (p[kCpp].y > highest) moveTo(kCpp, highest);
-    if (changed) storeMeterValues(p);
+    if (changed) {
+      keepOrderAroundCentre(p);
+      storeMeterValues(p);
+    }
   }
   ui()._graphView->set1stGraphData(std::move(data));
   if (changed) {

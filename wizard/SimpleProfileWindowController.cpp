@@ -159,8 +159,10 @@ void SimpleProfileWindowController::awakeFromNib() {
     b->setText(registeredSign(b->text()));
   u._exifInfoTargetText->clear();
 
-  // 4. Step bar and title; 5. the level axis title reads along the axis (its own view).
+  // 4. Step bar and title.
   buildStepBar();
+  // 5. The level axis title is turned by 90 degrees, to read up along the axis.
+  u._levelTF->setFrameRotation(90);
 
   // 6. Indicators, then step 1.
   _redIndicatorImage = QPixmap(":/wizard/RedIndicator.png");

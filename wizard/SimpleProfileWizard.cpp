@@ -1,5 +1,7 @@
 #include "wizard/SimpleProfileWizard.h"
 
+#include "common/FrameAngleFormatter.h"
+
 #include "ui_SimpleProfileWindow.h"
 
 #include "VKRLib_Brivant.h"
@@ -448,7 +450,12 @@ void SimpleProfileWizard::handleCheckMarkThumbnail() {
   bool complete = true, refused = false;
   std::unique_ptr<VKRLib_Image> image = readShot(path, kReadExif);
   int iso = 0;
-  if (image && VKRLib_Brivant::GetBrivantExifISO(image.get(), &iso) == 0) {
+  // A file that is no photograph the engine can show could never get its corner marks: it is
+  // refused here, while the user can still choose another, rather than met in step 5.
+  if (!image || !readShot(path, kReadDisplay)) {
+    platform::showAlert("20000", kNotAPhotographId, "OK");
+    refused = true;
+  } else if (VKRLib_Brivant::GetBrivantExifISO(image.get(), &iso) == 0) {
     r.setExifISO(iso);
     if (iso != this->iso()) {
       platform::showAlert("20000", "03037", "OK");
@@ -482,7 +489,9 @@ void SimpleProfileWizard::handleMouseDownThumbnail() {
   if (selectedShotPath().isEmpty()) return;
   if (operatioMode() == wizard::kImagesStep) {
     handLightOutputToStrip();
-  } else if (operatioMode() == wizard::kCornersStep && !CalcPatchPoint()) {
+  } else if (operatioMode() == wizard::kCornersStep && !CalcPatchPoint() && !_pictureUnreadable) {
+    // A shot whose picture cannot be read (it changed since step 4) says so in its panel and
+    // may be left: holding the user on it would leave no way on.
     platform::showAlert("20000", "03043", "00010");
     strip->thumbSelectCancel();
   }
@@ -521,6 +530,9 @@ void SimpleProfileWizard::buildExifSheet() {
   _exifIsoField = new QLineEdit;
   form->addRow(text("03071"), _exifFileText);
   form->addRow(text("03072"), _exifIsoField);
+  _exifMessageText = new QLabel(text(kExifSheetMessageId));
+  _exifMessageText->setObjectName("_exifSettingMessageText");
+  _exifMessageText->setWordWrap(true);
   _exifPages = new QStackedWidget;
   auto* still = new QWidget;
   auto* stillRow = new QHBoxLayout(still);
@@ -535,10 +547,26 @@ void SimpleProfileWizard::buildExifSheet() {
   auto* cine = new QWidget;
   auto* cineForm = new QFormLayout(cine);
   cineForm->setContentsMargins(0, 0, 0, 0);
-  _exifFrameRateField = new QLineEdit;
-  _exifOpenAngleField = new QLineEdit;
-  cineForm->addRow(text("03075"), _exifFrameRateField);
-  cineForm->addRow(text("03076"), _exifOpenAngleField);
+  // The same lists as the settings page's cine fields, and the same formatter.
+  auto cineCombo = [this](QComboBox* from) {
+    auto* combo = new QComboBox;
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    for (int i = 0; i < from->count(); ++i) combo->addItem(from->itemText(i));
+    _exifCineFormatter->attachTo(combo->lineEdit());
+    return combo;
+  };
+  _exifCineFormatter = new FrameAngleFormatter(_exifSheet.get());
+  _exifCineFormatter->setFormatLength(8);
+  _exifCineFormatter->setDecimalPoint(localizeDecimalPoint() ? "," : ".");
+  _exifFrameRateCB = cineCombo(ui()._incidenceFrameRateValueCB);
+  _exifOpenAngleCB = cineCombo(ui()._incidenceOpenAngleValueCB);
+  _exifFrameRateCB->setObjectName("_exifSettingFrameRateCB");
+  _exifOpenAngleCB->setObjectName("_exifSettingOpenAngleCB");
+  _exifFrameRateField = _exifFrameRateCB->lineEdit();
+  _exifOpenAngleField = _exifOpenAngleCB->lineEdit();
+  cineForm->addRow(text("03075"), _exifFrameRateCB);
+  cineForm->addRow(text("03076"), _exifOpenAngleCB);
   _exifPages->addWidget(still);
   _exifPages->addWidget(cine);
   form->addRow(_exifPages);
@@ -557,7 +585,13 @@ void SimpleProfileWizard::buildExifSheet() {
   cancel->setObjectName("exifCancel");
   connect(ok, &QPushButton::clicked, this, [this] { endExifSettingAction(true); });
   connect(cancel, &QPushButton::clicked, this, [this] { endExifSettingAction(false); });
+  // Escape and the close box end the sheet as every button but OK does: the shot whose
+  // exposure stays unknown is unchecked, so no record keeps the missing values.
+  connect(_exifSheet.get(), &QDialog::rejected, this, [this] {
+    if (!_exifSheetFile.isEmpty()) endExifSettingAction(false);
+  });
   auto* layout = new QVBoxLayout(_exifSheet.get());
+  layout->addWidget(_exifMessageText);
   layout->addLayout(form);
   layout->addWidget(buttons);
   // The cine fields keep their last valid value.
@@ -579,8 +613,8 @@ void SimpleProfileWizard::openExifSheet(PatchDataObject& r) {
   _exifPages->setCurrentIndex(cine ? 1 : 0);
   _exifFrameRateField->setText(cineText(24.0));
   _exifOpenAngleField->setText(cineText(180.0));
-  _exifFrameRateField->setEnabled(cine);
-  _exifOpenAngleField->setEnabled(cine);
+  _exifFrameRateCB->setEnabled(cine);
+  _exifOpenAngleCB->setEnabled(cine);
   _exifIsoField->setText(QString::number(iso()));
   _exifIsoField->setEnabled(false);
   const bool hasShutter = r.exifShutter() != PatchDataObject::kNoExifValue;
@@ -596,6 +630,7 @@ void SimpleProfileWizard::openExifSheet(PatchDataObject& r) {
 
 void SimpleProfileWizard::endExifSettingAction(bool ok) {
   PatchDataObject* r = record(_exifSheetFile);
+  _exifSheetFile.clear();
   if (ok && r) {
     r->setExifISO(_exifIsoField->text().toInt());
     if (_exifShutterText->text().isEmpty())

@@ -22,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+class FrameAngleFormatter;
 class QComboBox;
 class QDialog;
 class QLabel;
@@ -44,6 +45,10 @@ public:
   static constexpr int kSearchBoxFactor = 2;
   // Message ID of the note shown in place of a picture that cannot be read.
   static constexpr const char* kUnreadablePictureId = "03070";
+  // Message ID of the refusal of a checked file that is no readable photograph.
+  static constexpr const char* kNotAPhotographId = "03078";
+  // Message ID of the exposure sheet's explanation.
+  static constexpr const char* kExifSheetMessageId = "03077";
 
   // The folder panel: calls done with 1 and the chosen folder, or 0 when cancelled.
   using FolderChooser =
@@ -82,6 +87,9 @@ public:
   QDialog* exifSheet() const { return _exifSheet.get(); }
   QComboBox* exifShutterPopUp() const { return _exifShutterPopUp; }
   QComboBox* exifAperturePopUp() const { return _exifAperturePopUp; }
+  QComboBox* exifFrameRateComboBox() const { return _exifFrameRateCB; }
+  QComboBox* exifOpenAngleComboBox() const { return _exifOpenAngleCB; }
+  QLabel* exifMessageText() const { return _exifMessageText; }
   QLineEdit* exifFrameRateField() const { return _exifFrameRateField; }
   QLineEdit* exifOpenAngleField() const { return _exifOpenAngleField; }
   QLabel* exifShutterText() const { return _exifShutterText; }
@@ -114,6 +122,16 @@ public:
   double expRangeMin() const { return -expRangeMax(); }
   double minEffectiveLevel() const { return _minEffectiveLevel; }
   double maxEffectiveLevel() const { return _maxEffectiveLevel; }
+  double minEffectiveDeltaEv() const { return _minEffectiveDeltaEv; }
+  double maxEffectiveDeltaEv() const { return _maxEffectiveDeltaEv; }
+
+  // The hidden curve dump: with Shift and Control held (and no other modifier) while the
+  // results page is built, kGraphDumpTitle and one "x, level" line per curve point go to the
+  // standard output. The modifiers come from the desktop unless a test says.
+  static constexpr const char* kGraphDumpTitle = "BRIVANT VKR Graph Data";
+  void setModifierQuery(std::function<Qt::KeyboardModifiers()> query) {
+    _modifierQuery = std::move(query);
+  }
 
   // --- saving ---
   // The library folder profiles are saved in (the user's library unless a test says).
@@ -147,11 +165,16 @@ private:
   void buildProgressSheet();
 
   using MeterPoints = std::array<VKRLib_Vector2, kMeterPoints>;
+  // Every level that the trimmed curves convert takes its exposure there, the centre 0 by
+  // definition, and the order around the centre is kept.
+  void convertOnCurves(MeterPoints& points) const;
+  static void keepOrderAroundCentre(MeterPoints& points);
   int readMeterValues(int method, MeterPoints& points) const;
   void storeMeterValues(const MeterPoints& points);
   std::optional<double> nearestConvertibleLevel(double level, const VKRLib_CurveSet& curves,
                                                 double* ev) const;
   void clearMeterValues();
+  bool graphDumpRequested() const;
   void showMeterValues(const MeterPoints& points);
   // Level and EV fields in the order CPM, DRM, centre, DRP, CPP, each level then EV.
   std::array<QLineEdit*, 10> valueFields() const;
@@ -180,8 +203,12 @@ private:
   QComboBox* _exifShutterPopUp = nullptr;
   QLabel* _exifApertureText = nullptr;
   QComboBox* _exifAperturePopUp = nullptr;
+  QComboBox* _exifFrameRateCB = nullptr;
+  QComboBox* _exifOpenAngleCB = nullptr;
   QLineEdit* _exifFrameRateField = nullptr;
   QLineEdit* _exifOpenAngleField = nullptr;
+  QLabel* _exifMessageText = nullptr;
+  FrameAngleFormatter* _exifCineFormatter = nullptr;
   std::unique_ptr<QDialog> _progressSheet;
   QProgressBar* _progressIndicator = nullptr;
   VKRLib_CurveSet _curves;
@@ -194,4 +221,5 @@ private:
   std::array<float, 5> _graphSeen{};
   std::filesystem::path _profileFolder;
   ProfileSaveWindowController* _saveSheet = nullptr;
+  std::function<Qt::KeyboardModifiers()> _modifierQuery;
 };

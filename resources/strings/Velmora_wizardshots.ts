@@ -35,5 +35,13 @@
         <source>Open angle:</source>
         <translation>Open angle:</translation>
     </message>
+    <message id="03077">
+        <source>The photograph does not say how it was exposed. Choose the settings it was taken with; Cancel leaves it out.</source>
+        <translation>The photograph does not say how it was exposed. Choose the settings it was taken with; Cancel leaves it out.</translation>
+    </message>
+    <message id="03078">
+        <source>This file is not a photograph that can be read. It is left out; choose another shot.</source>
+        <translation>This file is not a photograph that can be read. It is left out; choose another shot.</translation>
+    </message>
 </context>
 </TS>

@@ -9,6 +9,7 @@
 #include "platform/Alert.h"
 #include "platform/HidManager.h"
 #include "tools/metersim/MeterSimulator.h"
+#include "tools/metersim/QuickLinkTiming.h"
 #include "usbSerialDriver.h"
 
 #include <gtest/gtest.h>
@@ -86,30 +87,15 @@ private:
 };
 
 deviceDataStream::Options streamOptions(const std::filesystem::path& folder) {
-  deviceDataStream::Options o;
-  o.deviceFolder = folder;
-  o.timing.busyRetryInterval = 0.01s;
-  o.timing.busyRetryLimit = 1.0s;
-  o.timing.radioPause = 0.0s;
-  o.timing.radioPollInterval = 0.005s;
-  o.timing.radioSettledLimit = 0.02s;
-  o.timing.radioUnknownLimit = 0.5s;
-  o.timing.commitPollLimit = 5.0s;
-  o.timing.lateReplyGrace = 0.25s;
-  return o;
+  return metersim::quickStreamOptions(folder);
 }
 
 HIDDriver::Timing hidTiming() {
-  HIDDriver::Timing t;
-  t.receiveTimeout = 0.25s;
-  t.openSettle = 0.0s;
-  return t;
+  return metersim::quickHidTiming();
 }
 
 usbSerialDriver::Timing serialTiming() {
-  usbSerialDriver::Timing t;
-  t.receiveTimeout = 0.5s;
-  return t;
+  return metersim::quickSerialTiming();
 }
 
 std::filesystem::path freshFolder() {

@@ -8,6 +8,7 @@
 
 #include "TargetRenderer.h"
 #include "VKRLib_Brivant.h"
+#include "views/DeltaEvIndicationView.h"
 #include "platform/qt/QtMainThread.h"
 #include "views/ThumbnailView.h"
 
@@ -31,14 +32,18 @@ public:
   using SimpleProfileWizard::SimpleProfileWizard;
 };
 
-// Levels of the 25-patch target from 60 to 204: no shot reaches level 20 or 245.
-void writeShot(const fs::path& path, int denominator) {
+// A camera whose levels rise 20 an EV through 118 and bottom out at 40: no shot reaches level
+// 20 or 35 (nor 230 or 245, with the shots 2 EV either side of the meter's setting).
+void writeShot(const fs::path& path, int denominator, double e) {
   vkr_test::TargetScene scene;
   scene.patchType = 2;
   scene.width = 500;
   scene.height = 300;
   scene.corners = vkr_test::TargetCorners(2, 250, 150, 380, 0);
-  for (int i = 0; i < vkr_test::TargetLevelCount(2); ++i) scene.levels.push_back(60 + 6 * i);
+  // Patch i in reading order is point 24 - i of the curve, (12 - i) / 6 EV from the shot's
+  // exposure.
+  for (int i = 0; i < vkr_test::TargetLevelCount(2); ++i)
+    scene.levels.push_back(std::max(40, static_cast<int>(std::lround(118 + 20 * ((12 - i) / 6.0 + e)))));
   vkr_test::ExifSpec exif;
   exif.iso(100).exposureTime(1, denominator).fNumber(56, 10);
   const bool tiff = path.extension() == ".tif";
@@ -49,9 +54,9 @@ void writeShot(const fs::path& path, int denominator) {
 class ShotCalculation : public ::testing::Test, public wizardtest::ShotFixture<CalcWizard> {
 protected:
   ShotCalculation() {
-    writeShot(_dir.path() / "a.jpg", 500);
-    writeShot(_dir.path() / "b.tif", 125);
-    writeShot(_dir.path() / "c.jpg", 30);
+    writeShot(_dir.path() / "a.jpg", 500, -2);
+    writeShot(_dir.path() / "b.tif", 125, 0);
+    writeShot(_dir.path() / "c.jpg", 30, 2);
     openSimpleOn(_dir.path());
     for (const char* name : {"a.jpg", "b.tif", "c.jpg"}) click(name, true);
     _wizard->nextOperationAction();
@@ -143,10 +148,82 @@ TEST_F(ShotCalculation, ValuesBelowTheCurvesMoveToTheLowestConvertibleLevelWithA
     }
   }
   ASSERT_GT(lowest, 35);
+  // The search goes a whole level at a time from each: both land on the lowest whole level
+  // that converts, no higher.
   Ui::SimpleProfileWindow& u = _wizard->ui();
-  EXPECT_GE(u._clipingPointMLevetText->text().toDouble(), lowest);
-  EXPECT_GE(u._dynamicRangeMLevetText->text().toDouble(), lowest);
-  EXPECT_LE(u._clipingPointMLevetText->text().toDouble(),
-            u._dynamicRangeMLevetText->text().toDouble());
+  EXPECT_EQ(u._clipingPointMLevetText->text(), QString::number(lowest));
+  EXPECT_EQ(u._dynamicRangeMLevetText->text(), QString::number(lowest));
   EXPECT_EQ(u._compensationLevetText->text(), "118");
+  double x = 0;
+  ASSERT_EQ(VKRLib_BrivantPatchParameter::Cnv_Level2EV(&x, lowest, _wizard->curves4Cnv()), 0);
+  for (auto method : {T::BRIVANT_MEASUREMENT_IL, T::BRIVANT_MEASUREMENT_RL}) {
+    VKRLib_Vector2 cpm, drm, drp, cpp;
+    double centre = 0;
+    ASSERT_EQ(_wizard->patchParam().GetExpMeterValue(_wizard->elementKey(), method, &cpm, &drm,
+                                                     &drp, &cpp, &centre),
+              0);
+    EXPECT_EQ(cpm.y, lowest);
+    EXPECT_EQ(drm.y, lowest);
+    EXPECT_DOUBLE_EQ(cpm.x, x);
+    EXPECT_DOUBLE_EQ(drm.x, x);
+  }
+}
+
+TEST_F(ShotCalculation, ShiftAndControlHeldDumpTheCurvePointsAndNothingElseDoes) {
+  ASSERT_EQ(_wizard->calcPatchParamWithArray(), 0);
+  ASSERT_EQ(_wizard->setExpMeterValues(), 0);
+  const struct {
+    Qt::KeyboardModifiers held;
+    bool dumps;
+  } cases[] = {{Qt::ShiftModifier | Qt::ControlModifier, true},
+               {Qt::ShiftModifier | Qt::ControlModifier | Qt::KeypadModifier, true},
+               {Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier, false},
+               {Qt::ShiftModifier | Qt::ControlModifier | Qt::MetaModifier, false},
+               {Qt::ShiftModifier, false},
+               {Qt::ControlModifier, false},
+               {Qt::NoModifier, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.held));
+    _wizard->setModifierQuery([&c] { return c.held; });
+    testing::internal::CaptureStdout();
+    _wizard->createGraphData();
+    const std::string out = testing::internal::GetCapturedStdout();
+    if (!c.dumps) {
+      EXPECT_EQ(out, "");
+      continue;
+    }
+    std::string expected = "BRIVANT VKR Graph Data\n";
+    const VKRLib_CurveSet& curves = _wizard->curves();
+    int points = 0;
+    for (int i = 0; i < curves.m_nCount; ++i)
+      for (int j = 0; j < curves.m_pArray[i].m_nPointCount; ++j, ++points) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%lg, %lg\n", curves.m_pArray[i].m_pPoints[j].x,
+                      curves.m_pArray[i].m_pPoints[j].y);
+        expected += line;
+      }
+    EXPECT_EQ(points, 75);  // three shots of 25 patches
+    EXPECT_EQ(out, expected);
+  }
+}
+
+TEST_F(ShotCalculation, TheLegendSignsEveryValueAboveZeroAndShowsNoMinusZero) {
+  ASSERT_EQ(_wizard->calcPatchParamWithArray(), 0);
+  ASSERT_EQ(_wizard->setExpMeterValues(), 0);
+  ASSERT_EQ(_wizard->createGraphData(), 0);
+  // Values a hair either side of 0: "%1.1f" shows 0.0 for all; only those above 0 get "+".
+  const VKRLib_Vector2 cpm(-0.04, 40), drm(-0.03, 41), centre(0, 118), drp(0.03, 150),
+      cpp(1.26, 190);
+  for (auto method : {T::BRIVANT_MEASUREMENT_IL, T::BRIVANT_MEASUREMENT_RL})
+    ASSERT_EQ(_wizard->patchParam().SetExpMeterValue(_wizard->elementKey(), method, cpm, drm, drp,
+                                                     cpp, centre),
+              0);
+  _wizard->updateDeltaEvIndication();
+  const DeltaEvIndicationView& legend = *_wizard->ui()._deltaEvIndView;
+  EXPECT_EQ(legend.cpmValue().value_or("none"), "0.0EV");
+  EXPECT_EQ(legend.drmValue().value_or("none"), "0.0EV");
+  EXPECT_EQ(legend.drpValue().value_or("none"), "+0.0EV");
+  EXPECT_EQ(legend.cppValue().value_or("none"), "+1.3EV");
+  EXPECT_EQ(legend.drValue().value_or("none"), "0.1EV");
+  EXPECT_EQ(legend.crValue().value_or("none"), "1.3EV");
 }

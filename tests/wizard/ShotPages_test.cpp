@@ -367,29 +367,106 @@ TEST_F(ShotPages, TheFirstShotShownIsSearchedAndEachShotKeepsItsOwnScale) {
   EXPECT_TRUE(_alert.requests().empty());
 }
 
-TEST_F(ShotPages, AnUnreadablePictureShowsSoAndTakesNoCorners) {
+TEST_F(ShotPages, ANonPhotographIsRefusedWhenCheckedAndNeverTrapsTheCornerStep) {
   const Shot good{"good.jpg", 1000, 600, still(100, 125)};
   writeShot(_dir.path(), good);
   writeShot(_dir.path(), {"good2.jpg", 1000, 600, still(100, 60)});
+  writeShot(_dir.path(), {"good3.jpg", 1000, 600, still(100, 30)});
   std::ofstream(_dir.path() / "broken.jpg") << "not a photograph";
   SimpleProfileWizard& w = openOn(_dir.path());
-  toCorners({"good.jpg", "good2.jpg", "broken.jpg"});
+  check("broken.jpg");
+  EXPECT_EQ(lastAlert(), SimpleProfileWizard::kNotAPhotographId);
+  EXPECT_FALSE(w.exifSheet()->isVisible());
+  EXPECT_EQ(record("broken.jpg"), nullptr);
+  EXPECT_EQ(strip().checkThumbnailCount(), 0);
+
+  // A shot that stops being a photograph after step 4 says so in step 5 and can be left.
+  toCorners({"good.jpg", "good2.jpg", "good3.jpg"});
+  std::ofstream(_dir.path() / "good3.jpg", std::ios::trunc) << "not a photograph any more";
   select("good.jpg");
   ASSERT_TRUE(record("good.jpg")->hasPatchPoints());
   EXPECT_FALSE(w.ui()._imageView3->imageSize().isEmpty());
-
-  select("broken.jpg");
+  select("good3.jpg");
   EXPECT_TRUE(w.pictureUnreadable());
   EXPECT_TRUE(w.ui()._imageView3->imageSize().isEmpty());  // not the former picture
   EXPECT_FALSE(w.ui()._imageView3->imagePath().has_value() &&
                !w.ui()._imageView3->imagePath()->isEmpty());
-  EXPECT_FALSE(record("broken.jpg")->hasPatchPoints());
+  EXPECT_FALSE(record("good3.jpg")->hasPatchPoints());
   EXPECT_TRUE(w.ui()._exifInfoTargetText->text().contains(QString::fromStdString(
       platform::Strings::shared().text(SimpleProfileWizard::kUnreadablePictureId))));
-  EXPECT_EQ(strip().compCount(), 1);
-  // Its corners are not valid, so it cannot be left for another shot.
-  select("good2.jpg");
-  EXPECT_EQ(lastAlert(), "03043");
-  EXPECT_EQ(fs::path(strip().selectThumbnailPath()->toStdString()).filename(), "broken.jpg");
   EXPECT_FALSE(w.ui()._nextOperationButton->isEnabled());
+  const std::size_t alerts = alertIds().size();
+  select("good2.jpg");
+  EXPECT_EQ(alertIds().size(), alerts);  // no "03043": the user is not held there
+  EXPECT_EQ(fs::path(strip().selectThumbnailPath()->toStdString()).filename(), "good2.jpg");
+  EXPECT_TRUE(record("good2.jpg")->hasPatchPoints());
+}
+
+TEST_F(ShotPages, EscapeAndTheCloseBoxEndTheExposureSheetAsCancelDoes) {
+  writeShot(_dir.path(), {"none.jpg", 1000, 600, vkr_test::ExifSpec{}});
+  SimpleProfileWizard& w = openOn(_dir.path());
+  enum class End { kEscape, kCloseBox, kCancel };
+  for (End end : {End::kEscape, End::kCloseBox, End::kCancel}) {
+    SCOPED_TRACE(static_cast<int>(end));
+    check("none.jpg");
+    QDialog* sheet = w.exifSheet();
+    ASSERT_TRUE(sheet->isVisible());
+    ASSERT_NE(record("none.jpg"), nullptr);
+    EXPECT_EQ(record("none.jpg")->exifShutter(), PatchDataObject::kNoExifValue);
+    // The explanation stands above the fields.
+    EXPECT_TRUE(w.exifMessageText()->isVisible());
+    EXPECT_EQ(w.exifMessageText()->text().toStdString(),
+              platform::localizedString(SimpleProfileWizard::kExifSheetMessageId));
+    switch (end) {
+      case End::kEscape:
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        break;
+      case End::kCloseBox:
+        sheet->close();
+        break;
+      case End::kCancel:
+        answerSheet(false);
+        break;
+    }
+    EXPECT_FALSE(sheet->isVisible());
+    // The shot is unchecked: no record is left holding the missing exposure.
+    EXPECT_EQ(record("none.jpg"), nullptr);
+    EXPECT_EQ(strip().checkThumbnailCount(), 0);
+    EXPECT_FALSE(w.ui()._nextOperationButton->isEnabled());
+  }
+}
+
+TEST_F(ShotPages, TheExposureSheetsCineFieldsOfferTheSettingsListsAndTakeOnlyNumbers) {
+  writeShot(_dir.path(), {"c.jpg", 1000, 600, still(100, 125)});
+  for (bool comma : {false, true}) {
+    SCOPED_TRACE(comma ? "comma" : "point");
+    wizardtest::UserLocale locale(comma);
+    SimpleProfileWizard& w = openOn(_dir.path(), true);
+    check("c.jpg");
+    ASSERT_TRUE(w.exifSheet()->isVisible());
+    const std::pair<QComboBox*, QComboBox*> lists[] = {
+        {w.exifFrameRateComboBox(), w.ui()._incidenceFrameRateValueCB},
+        {w.exifOpenAngleComboBox(), w.ui()._incidenceOpenAngleValueCB}};
+    for (const auto& [sheetList, settingsList] : lists) {
+      ASSERT_GT(settingsList->count(), 1);
+      ASSERT_EQ(sheetList->count(), settingsList->count());
+      for (int i = 0; i < sheetList->count(); ++i)
+        EXPECT_EQ(sheetList->itemText(i), settingsList->itemText(i));
+      EXPECT_EQ(sheetList->itemText(0).contains(','), comma);
+    }
+    // Typed keys go through the frame and angle formatter: letters and a second decimal point
+    // are refused.
+    QLineEdit* rate = w.exifFrameRateField();
+    rate->setFocus();
+    rate->selectAll();
+    QTest::keyClicks(rate, comma ? "2x5,5,0" : "2x5.5.0");
+    EXPECT_EQ(rate->text(), comma ? "25,50" : "25.50");
+    // Return ends the sheet by its default button, OK.
+    QTest::keyClick(rate, Qt::Key_Return);
+    EXPECT_FALSE(w.exifSheet()->isVisible());
+    ASSERT_NE(record("c.jpg"), nullptr);
+    EXPECT_DOUBLE_EQ(record("c.jpg")->exifFrameRate(), 25.5);
+    _wizard.reset();
+    wizardtest::flushDeferredDeletes();
+  }
 }

@@ -12,11 +12,24 @@
 
 #include <QTest>
 
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 namespace wizardtest {
+
+// The wizard's element's meter values of the method, in the order CPM, DRM, centre, DRP, CPP;
+// a failed read fails the test.
+inline std::array<VKRLib_Vector2, 5> meterValues(SimpleProfileWizard& wizard, int method = 0) {
+  std::array<VKRLib_Vector2, 5> v;
+  double correction = 0;
+  EXPECT_EQ(wizard.patchParam().GetExpMeterValue(
+                wizard.elementKey(), static_cast<VKRLib_BrivantTypeDefine::_BRIVANT_MEASUREMENT_METHOD>(method),
+                &v[0], &v[1], &v[3], &v[4], &v[2], &correction),
+            0);
+  return v;
+}
 
 // Clicks the shot's check box (box) or picture, by its file name.
 inline void clickShot(ThumbnailView& strip, const std::string& name, bool box) {

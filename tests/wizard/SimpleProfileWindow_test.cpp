@@ -2,6 +2,7 @@
 
 #include "WizardTesting.h"
 #include "ui_SimpleProfileWindow.h"
+#include "wizard/RotatedLabel.h"
 
 #include "TestProfiles.h"
 #include "VKRLib_Brivant.h"
@@ -566,4 +567,32 @@ TEST_P(WizardWindow, AQuitAsksTheWizardWhileItHoldsUnsavedWork) {
     EXPECT_TRUE(registry.holders().empty());
   }
   _alert.setAnswer(0);
+}
+
+TEST(LevelAxisTitle, IsTurnedAtSetUpToReadFromTheBottomUp) {
+  wizardtest::WizardFixture fixture;
+  TestWizard wizard(&fixture._preferences);
+  wizard.loadWindow();
+  RotatedLabel* title = wizard.ui()._levelTF;
+  EXPECT_EQ(title->frameRotation(), 90);
+  // Heavy letters first and light ones after: turned counter-clockwise, the text runs up the
+  // field and its heavy start lies at the bottom (turned the other way it would lie at the
+  // top; unturned, both halves would show the same slice of it).
+  title->setText("MMMMMM..........");
+  title->resize(24, 200);
+  QImage picture(title->size(), QImage::Format_ARGB32);
+  picture.fill(Qt::white);
+  QPalette palette = title->palette();
+  palette.setColor(QPalette::Window, Qt::white);
+  palette.setColor(QPalette::WindowText, Qt::black);
+  title->setPalette(palette);
+  title->render(&picture);
+  auto ink = [&](int x0, int y0, int x1, int y1) {
+    long sum = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) sum += 255 - qGray(picture.pixel(x, y));
+    return sum;
+  };
+  const int w = picture.width(), h = picture.height();
+  EXPECT_GT(ink(0, h / 2, w, h), 3 * ink(0, 0, w, h / 2));
 }

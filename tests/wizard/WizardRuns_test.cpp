@@ -11,7 +11,23 @@
 #include "VKRLib_Brivant.h"
 #include "app/ProfileSaveWindowController.h"
 #include "platform/NotificationCenter.h"
+#include "views/DeltaEvIndicationView.h"
+#include "views/GraphDataObject.h"
+#include "views/ProfileGraph.h"
 #include "views/VkrImageView.h"
+#include "views/PrintGraphView.h"
+#include "views/PrintPreviewWindowController.h"
+#include "profiles/EditProfileWindowController.h"
+#include "profiles/ProfileWindowCommon.h"
+#include "profiles/ReferenceSingleWindowController.h"
+#include "ui_ReferenceSingleWindow.h"
+#include "app/MeterTransferFlows.h"
+#include "app/QuitSequence.h"
+#include "fileData.h"
+#include "platform/Bundle.h"
+
+#include "MeterRig.h"
+#include "PrintTesting.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -99,6 +115,7 @@ struct RunCase {
   int iso = 100;
   Response response{};
   bool expansion = false;  // the expansion range, which takes five shots
+  bool flash = false;      // flash light, chosen on step 2 of the advanced mode
 };
 
 // The exposure time 1/n s of a shot whole stops from the meter's 1/125 s, as cameras round it.
@@ -161,7 +178,7 @@ protected:
   // Steps 1 to 3, then the folder: the wizard on step 4.
   void toShots() {
     _wizard = std::make_unique<SimpleProfileWizard>(&_preferences);
-    const bool advanced = c().cine || c().expansion || c().profile != Profile::New;
+    const bool advanced = c().cine || c().expansion || c().flash || c().profile != Profile::New;
     _wizard->setOpenQuickMode(!advanced);
     _wizard->setProfileFolder(_library);
     _wizard->setFolderChooser([this](QWidget*, std::function<void(int, const QString&)> done) {
@@ -191,7 +208,10 @@ protected:
     }
     ASSERT_EQ(_wizard->target(), c().target);
     next();
-    if (advanced) next();  // the light source: continuous
+    if (advanced) {
+      if (c().flash) press(ui()._lightSourcFlashRadioButton);
+      next();
+    }
     ASSERT_EQ(_wizard->operatioMode(), wizard::kCameraStep);
     QComboBox* iso = ui()._isoSpeedPB;
     iso->setCurrentIndex(iso->findText(QString::number(c().iso)));
@@ -255,15 +275,18 @@ protected:
     sheet->doOK();
   }
 
-  // The saved element of the key follows the response: each meter value lies from the
-  // centre as far as the camera's levels do.
+  // The saved element of the key follows the response: the centre at 0 EV exactly, the
+  // others in the meter's order around it, each where the camera gives its level, counted
+  // from the exposure that gives the centre's level.
   void expectFollowsResponse(VKRLib_BrivantPatchParameter& profile, int iso,
                              const Response& response, int shots) {
     int count = 0;
     profile.GetElementCount(&count);
     const VKRLib_BrivantPatchElement* element = nullptr;
     for (int i = 0; i < count; ++i)
-      if (profile.GetElement(i)->Identifier().GetISOSpeed() == iso) element = profile.GetElement(i);
+      if (profile.GetElement(i)->Identifier().GetISOSpeed() == iso &&
+          static_cast<int>(profile.GetElement(i)->Identifier().GetSourceLight()) == (c().flash ? 1 : 0))
+        element = profile.GetElement(i);
     ASSERT_NE(element, nullptr) << "no element of ISO " << iso;
     EXPECT_EQ(element->GetShotCount(), shots);
     for (auto method : {T::BRIVANT_MEASUREMENT_IL, T::BRIVANT_MEASUREMENT_RL}) {
@@ -272,22 +295,89 @@ protected:
       ASSERT_EQ(profile.GetExpMeterValue(element->Identifier(), method, &cpm, &drm, &drp, &cpp,
                                          &centre, &correction),
                 0);
+      EXPECT_EQ(centre.x, 0.0) << "method " << method;
       EXPECT_DOUBLE_EQ(centre.y, 118);
       EXPECT_DOUBLE_EQ(cpm.y, 20);
       EXPECT_DOUBLE_EQ(cpp.y, 245);
+      EXPECT_LE(cpm.x, drm.x);
+      EXPECT_LT(drm.x, 0.0);
+      EXPECT_GT(drp.x, 0.0);
+      EXPECT_LE(drp.x, cpp.x);
       for (const VKRLib_Vector2& v : {cpm, drm, drp, cpp})
-        EXPECT_NEAR(v.x - centre.x, response.ev(v.y) - response.ev(centre.y), 0.1)
+        EXPECT_NEAR(v.x, response.ev(v.y) - response.ev(centre.y), 0.1)
             << "method " << method << " level " << v.y;
     }
   }
 
+  // The results page shows the stored values: fields, legend and markers, and each marker
+  // stands on a drawn curve.
+  void expectResultsPageShowsTheValues() {
+    const auto v = wizardtest::meterValues(*_wizard);
+    auto ev = [](double x) { return QString::number(std::lround(x * 10) / 10.0, 'f', 1); };
+    auto signedEv = [&](double x) { return (x > 0 ? "+" : "") + ev(x) + "EV"; };
+    Ui::SimpleProfileWindow& u = ui();
+    const QLineEdit* levels[] = {u._clipingPointMLevetText, u._dynamicRangeMLevetText,
+                                 u._compensationLevetText, u._dynamicRangePLevetText,
+                                 u._clipingPointPLevetText};
+    const QLineEdit* evs[] = {u._clipingPointMDeltaText, u._dynamicRangeMDeltaText,
+                              u._compensationDeltaText, u._dynamicRangePDeltaText,
+                              u._clipingPointPDeltaText};
+    for (int k = 0; k < 5; ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_EQ(levels[k]->text(), QString::number(std::lround(v[k].y)));
+      EXPECT_EQ(evs[k]->text(), ev(v[k].x));
+    }
+    EXPECT_EQ(u._compensationDeltaText->text(), "0.0");
+    const DeltaEvIndicationView& legend = *u._deltaEvIndView;
+    EXPECT_EQ(legend.cpmValue().value_or(""), signedEv(v[0].x));
+    EXPECT_EQ(legend.drmValue().value_or(""), signedEv(v[1].x));
+    EXPECT_EQ(legend.drpValue().value_or(""), signedEv(v[3].x));
+    EXPECT_EQ(legend.cppValue().value_or(""), signedEv(v[4].x));
+    EXPECT_EQ(legend.drValue().value_or(""), ev(v[3].x - v[1].x) + "EV");
+    EXPECT_EQ(legend.crValue().value_or(""), ev(v[4].x - v[0].x) + "EV");
+    const ProfileGraph& graph = *u._graphView;
+    const std::pair<views::Marker, int> markers[] = {
+        {views::Marker::CPM, 0}, {views::Marker::DRM, 1}, {views::Marker::DRP, 3},
+        {views::Marker::CPP, 4}};
+    const float at[] = {graph.clippingPointM(), graph.dynamicRangeM(), 0.0f,
+                        graph.dynamicRangeP(), graph.clippingPointP()};
+    EXPECT_FLOAT_EQ(graph.centerLevel(), static_cast<float>(v[2].y));
+    for (const auto& [marker, k] : markers) {
+      SCOPED_TRACE(k);
+      EXPECT_FLOAT_EQ(at[k], static_cast<float>(v[k].x));
+      EXPECT_FLOAT_EQ(graph.markerLevel(marker), static_cast<float>(v[k].y));
+      EXPECT_LE(distanceToDrawnCurves(graph.graphData(1), at[k], graph.markerLevel(marker)),
+                kOnTheCurve);
+    }
+  }
+
+  // How far, in levels, the point lies from the nearest drawn polyline that spans its EV.
+  static double distanceToDrawnCurves(const GraphDataArray& data, double x, double level) {
+    double best = 1e9;
+    for (std::size_t i = 1; i < data.size(); ++i) {
+      const GraphDataObject &a = data[i - 1], &b = data[i];
+      if (a.getComponent() != b.getComponent()) continue;
+      const double x0 = a.getDeltaEv(), x1 = b.getDeltaEv();
+      if (x < std::min(x0, x1) || x > std::max(x0, x1) || x0 == x1) continue;
+      const double y = a.getLevel() + (b.getLevel() - a.getLevel()) * (x - x0) / (x1 - x0);
+      best = std::min(best, std::abs(y - level));
+    }
+    return best;
+  }
+  // Shots of one bracket disagree by the JPEG's rounding: a few levels.
+  static constexpr double kOnTheCurve = 4.0;
+
+  void runAndCheck();
+
   static constexpr int kWidth = 1000, kHeight = 600;
+  fs::path _saved;
   fs::path _shots = _dir.path() / "shots";
   fs::path _library = _dir.path() / "Profiles";
   fs::path _existing = _library / "Studio.PPF";
 };
 
-TEST_P(WizardRuns, FromTheFolderToASavedProfileOfTheCamerasResponse) {
+
+void WizardRuns::runAndCheck() {
   fs::create_directories(_shots);
   fs::create_directories(_library);
   for (std::size_t i = 0; i < c().exposures.size(); ++i) writeShot(i, c().iso);
@@ -327,9 +417,10 @@ TEST_P(WizardRuns, FromTheFolderToASavedProfileOfTheCamerasResponse) {
       toFolder();
       break;
     case Edge::UnreadablePhoto:
-      // No exposure can be read from it; the sheet asks and is cancelled.
+      // No photograph: refused with a word when it is checked, so it never reaches step 5.
       click("broken.jpg", true);
-      answerSheet(false);
+      EXPECT_EQ(lastAlert(), SimpleProfileWizard::kNotAPhotographId);
+      EXPECT_FALSE(_wizard->exifSheet()->isVisible());
       EXPECT_EQ(_wizard->record("broken.jpg"), nullptr);
       break;
     case Edge::OtherIso:
@@ -360,6 +451,7 @@ TEST_P(WizardRuns, FromTheFolderToASavedProfileOfTheCamerasResponse) {
   next();
   ASSERT_EQ(_wizard->operatioMode(), wizard::kResultsStep) << lastAlert();
   EXPECT_EQ(ui()._compensationLevetText->text(), "118");
+  expectResultsPageShowsTheValues();
   bool saved = false;
   auto token = platform::NotificationCenter::defaultCenter().addObserver(
       "ProfileDidSaved", [&saved](const auto&) { saved = true; });
@@ -377,6 +469,7 @@ TEST_P(WizardRuns, FromTheFolderToASavedProfileOfTheCamerasResponse) {
   profile.GetElementCount(&count);
   EXPECT_EQ(count, c().profile == Profile::AddTo ? 2 : 1);
   expectFollowsResponse(profile, c().iso, c().response, static_cast<int>(c().exposures.size()));
+  _saved = file;
   if (c().profile == Profile::AddTo) {
     // The element added to is kept as it was.
     const VKRLib_BrivantPatchIdentifier key = before.GetElement(0)->Identifier();
@@ -393,6 +486,10 @@ TEST_P(WizardRuns, FromTheFolderToASavedProfileOfTheCamerasResponse) {
       EXPECT_EQ(is[k].y, was[k].y) << k;
     }
   }
+}
+
+TEST_P(WizardRuns, FromTheFolderToASavedProfileOfTheCamerasResponse) {
+  runAndCheck();
 }
 
 const std::vector<double> kThree = {-2, 0, 2};
@@ -422,7 +519,171 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"UnreadablePhoto", 2, 0, kThree, false, Profile::New, Edge::UnreadablePhoto},
         RunCase{"DeletedBetweenSteps", 6, 0, kThree, false, Profile::New,
                 Edge::DeletedBetweenSteps},
-        RunCase{"OtherIso", 2, 0, kThree, false, Profile::New, Edge::OtherIso}),
+        RunCase{"OtherIso", 2, 0, kThree, false, Profile::New, Edge::OtherIso},
+        RunCase{"FlashStepTarget25", 2, 0, kThree, false, Profile::New, Edge::None, 100,
+                Response{}, false, true},
+        RunCase{"FlashExpansionChart7", 6, 0, {-2, -1, 0, 1, 2}, false, Profile::New, Edge::None,
+                400, Response{}, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+
+// ----- the saved profile in the other windows, on the printed page and in a meter -----
+
+// Chooses the pop-up's item as the user does with a closed pop-up: from its neighbour, by an
+// arrow key.
+void choose(QComboBox& popup, const QString& title) {
+  const int index = popup.findText(title);
+  ASSERT_GE(index, 0) << title.toStdString();
+  const int from = index > 0 ? index - 1 : 1;
+  {
+    const QSignalBlocker quiet(popup);
+    popup.setCurrentIndex(from);
+  }
+  QTest::keyClick(&popup, index > from ? Qt::Key_Down : Qt::Key_Up);
+}
+
+class WizardProfileElsewhere : public WizardRuns {
+protected:
+  // The five values of the saved element, IL, as the engine reads them.
+  std::array<VKRLib_Vector2, 5> savedValues() {
+    VKRLib_PathSpecA path(_saved.string().c_str());
+    VKRLib_BrivantPatchParameter profile;
+    EXPECT_EQ(VKRLib_Brivant::ReadPatchParamFile(&path, &profile), 0);
+    std::array<VKRLib_Vector2, 5> v;
+    double correction = 0;
+    VKRLib_BrivantPatchIdentifier key;
+    key.SetISOSpeed(c().iso);
+    EXPECT_EQ(profile.GetExpMeterValue(key, T::BRIVANT_MEASUREMENT_IL, &v[0], &v[1], &v[3], &v[4],
+                                       &v[2], &correction),
+              0);
+    return v;
+  }
+  static QString ev(double x) { return QString::number(std::lround(x * 10) / 10.0, 'f', 1); }
+  static QString signedEv(double x) { return (std::lround(x * 10) > 0 ? "+" : "") + ev(x); }
+};
+
+TEST_P(WizardProfileElsewhere, EveryWindowThePrintedPageAndTheMeterShowTheSameValues) {
+  runAndCheck();
+  if (HasFatalFailure()) return;
+  const auto v = savedValues();
+  ASSERT_EQ(v[2].x, 0.0);
+  const fs::path bundle = _dir.path() / "bundle";
+  fs::create_directories(bundle / "Resources");
+  ASSERT_TRUE(vkr_test::writeTestProfile(bundle / "Resources/CAMERA_DEFAULT.PPF"));
+  platform::Bundle::setMainFolder(bundle);
+  printtest::ScriptedDialogs dialogs(_dir.path() / "page.pdf");
+  printtest::TempPreferences printPreferences;
+  ProfileWindowController::Options options;
+  options.libraryFolder = _library;
+  options.preferences = &_preferences;
+  options.openUrl = [](const QUrl&) { return true; };
+  options.printDialogs = &dialogs;
+  const QString name = QString::fromStdString(_saved.stem().string());
+
+  {  // The single-profile window: fields, legend, graph and the ISO table's row.
+    ReferenceSingleWindowController w(options);
+    w.showWindow();
+    auto& u = w.ui();
+    choose(*u._profilePopUpButton, name);
+    choose(*u._isoPopUpButton, QString::number(c().iso));
+    EXPECT_EQ(u._cpmDeltaEVTF->text(), ev(v[0].x));
+    EXPECT_EQ(u._drmDeltaEVTF->text(), ev(v[1].x));
+    EXPECT_EQ(u._drpDeltaEVTF->text(), ev(v[3].x));
+    EXPECT_EQ(u._cppDeltaEVTF->text(), ev(v[4].x));
+    EXPECT_EQ(u._deltaEvIndView->drmValue().value_or(""), signedEv(v[1].x) + "EV");
+    EXPECT_EQ(u._deltaEvIndView->drpValue().value_or(""), signedEv(v[3].x) + "EV");
+    EXPECT_FLOAT_EQ(u._graphView->clippingPointM(), static_cast<float>(v[0].x));
+    EXPECT_FLOAT_EQ(u._graphView->dynamicRangeM(), static_cast<float>(v[1].x));
+    EXPECT_FLOAT_EQ(u._graphView->dynamicRangeP(), static_cast<float>(v[3].x));
+    EXPECT_FLOAT_EQ(u._graphView->clippingPointP(), static_cast<float>(v[4].x));
+    const int row = profile_windows::isoSpeedTitles().indexOf(QString::number(c().iso));
+    const int columns[] = {2, 3, 4, 5};
+    const int points[] = {0, 1, 3, 4};
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(w.tableModel()->index(row, columns[i]).data().toString(), signedEv(v[points[i]].x))
+          << "column " << columns[i];
+    // The printed graph page of the same profile.
+    QTest::mouseClick(u._printButton, Qt::LeftButton);
+    ASSERT_TRUE(fs::exists(dialogs.pdf));
+    const PrintGraphView& page = *w.printPreviewWindowController()->printGraphView();
+    EXPECT_EQ(page.fieldText(PrintGraphView::Field::CPMDeltaEV), ev(v[0].x));
+    EXPECT_EQ(page.fieldText(PrintGraphView::Field::DRMDeltaEV), ev(v[1].x));
+    EXPECT_EQ(page.fieldText(PrintGraphView::Field::DRPDeltaEV), signedEv(v[3].x));
+    EXPECT_EQ(page.fieldText(PrintGraphView::Field::CPPDeltaEV), signedEv(v[4].x));
+  }
+  {  // The edit window.
+    app::UnsavedWorkRegistry registry;
+    EditProfileWindowController::Hooks hooks;
+    hooks.unsavedWork = &registry;
+    hooks.terminate = [] {};
+    EditProfileWindowController w(options, hooks);
+    w.showWindow();
+    choose(*w.profilePopUpButton(), name);
+    choose(*w.isoPopUpButton(), QString::number(c().iso));
+    const std::pair<views::Marker, int> markers[] = {{views::Marker::CPM, 0},
+                                                     {views::Marker::DRM, 1},
+                                                     {views::Marker::DRP, 3},
+                                                     {views::Marker::CPP, 4}};
+    for (const auto& [marker, k] : markers) {
+      EXPECT_EQ(w.deltaField(marker)->text(), ev(v[k].x)) << k;
+      EXPECT_EQ(w.levelField(marker)->text(), QString::number(std::lround(v[k].y))) << k;
+    }
+    EXPECT_EQ(w.deltaEvIndView()->cppValue().value_or(""), signedEv(v[4].x) + "EV");
+  }
+  platform::Bundle::setMainFolder({});
+
+  // Into a meter with the transfer's own conversion, over the serial link for the Q-612 and
+  // the in-process link for a radio meter, and read back from it.
+  VKRLib_PathSpecA path(_saved.string().c_str());
+  VKRLib_BrivantPatchParameter profile;
+  ASSERT_EQ(VKRLib_Brivant::ReadPatchParamFile(&path, &profile), 0);
+  for (const auto& [meterID, link] :
+       {std::pair{2, metersim::Link::Serial}, std::pair{11, metersim::Link::Hid}}) {
+    SCOPED_TRACE(meterID);
+    wizardtest::MeterRig rig(meterID, link);
+    ASSERT_TRUE(rig.automaticRead());
+    ASSERT_TRUE(rig.image.allDataLoad());
+    app::setProfileToSlot(rig.image, 1, profile);
+    rig.image.setStructC_cameraInfo(1, "Run");
+    std::vector<mediaData::ISOValueList> sent;
+    int valued = 0;
+    for (int section = 0; section < 4; ++section) {
+      const auto blocks = rig.image.getCM_Section(1, section);
+      ASSERT_TRUE(blocks);
+      sent.push_back(*blocks);
+      for (const auto& block : *blocks) {
+        if (block.at("3").empty()) continue;
+        ++valued;
+        EXPECT_LT(std::stod(block.at("3")), 0.0) << "ISO " << block.at("0");
+        EXPECT_GT(std::stod(block.at("4")), 0.0) << "ISO " << block.at("0");
+        if (section < 2 && block.at("0") == std::to_string(c().iso)) {
+          EXPECT_EQ(block.at("3"), ev(v[1].x).toStdString());
+          EXPECT_EQ(block.at("4"), ev(v[3].x).toStdString());
+        }
+      }
+    }
+    EXPECT_GT(valued, 0);
+    // The backup of a meter holding it is written.
+    fileData backup;
+    backup.setMediaData(&rig.image);
+    const fs::path csv = _dir.path() / ("backup" + std::to_string(meterID) + ".csv");
+    EXPECT_TRUE(backup.saveCVSFile(csv.string()));
+    EXPECT_GT(fs::exists(csv) ? fs::file_size(csv) : 0u, 0u);
+    ASSERT_TRUE(rig.image.allDataSave(true));
+    // Read back over what the image held: the meter holds the same blocks.
+    for (int section = 0; section < 4; ++section)
+      rig.image.setCM_Section(1, section, rig.image.createViewList({"0", "0", "0", "0", "0"}));
+    ASSERT_TRUE(rig.image.allDataLoad());
+    for (int section = 0; section < 4; ++section)
+      EXPECT_EQ(rig.image.getCM_Section(1, section), sent[section]) << "section " << section;
+    EXPECT_TRUE(rig.alert.requests().empty()) << rig.alert.requests().front().messageId;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, WizardProfileElsewhere,
+    ::testing::Values(RunCase{"StepTarget25", 2, 0, kThree},
+                      RunCase{"Chart7Iso400", 6, 0, kThree, false, Profile::New, Edge::None, 400}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The profile-creation wizard at its steps, in simple and advanced mode, the exposure-range
 // settings sheet, and the shot pages on a folder of rendered target photographs with the
-// exposure sheet for a shot without EXIF exposure and for a cine shot.
+// exposure sheet for a shot without EXIF exposure and for a cine shot; a calculated profile
+// on the results page with the progress and save sheets.
 #include "WindowShots.h"
 
+#include "app/ProfileSaveWindowController.h"
 #include "platform/Preferences.h"
 #include "platform/RecordingAlert.h"
 #include "platform/qt/QtMainThread.h"
@@ -19,6 +21,10 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <cmath>
 
 #include <filesystem>
 #include <memory>
@@ -47,6 +53,30 @@ fs::path writeShotFolder(windowshots::Shooter& shots) {
     if (i < shotCount - 1) exif.iso(100).exposureTime(1, 500 >> i).fNumber(56, 10);
     vkr_test::WriteTargetPhoto(folder / ("IMG_03" + std::to_string(10 + i) + ".JPG"), scene, exif,
                                vkr_test::PhotoFormat::Jpeg);
+  }
+  return folder;
+}
+
+// Three shots of the 25-patch target 2 EV apart from a camera of a soft S-shaped response, so
+// that the calculation has curves to draw; answers their folder.
+fs::path writeBracketFolder(windowshots::Shooter& shots) {
+  const fs::path folder = shots.workFolder() / "wizard-bracket";
+  fs::create_directories(folder);
+  const std::pair<int, double> bracket[] = {{500, -2}, {125, 0}, {30, 2}};
+  int n = 0;
+  for (const auto& [denominator, e] : bracket) {
+    vkr_test::TargetScene scene;
+    scene.patchType = 2;
+    scene.width = 1000;
+    scene.height = 600;
+    scene.corners = vkr_test::TargetCorners(2, 500, 300, 800, 0);
+    for (int i = 0; i < vkr_test::TargetLevelCount(2); ++i)
+      scene.levels.push_back(
+          static_cast<int>(std::lround(255.0 / (1.0 + std::exp(-1.1 * ((12 - i) / 6.0 + e))))));
+    vkr_test::ExifSpec exif;
+    exif.iso(100).exposureTime(1, denominator).fNumber(56, 10);
+    vkr_test::WriteTargetPhoto(folder / ("IMG_04" + std::to_string(10 + n++) + ".JPG"), scene, exif,
+                               vkr_test::PhotoFormat::Jpeg, 100);
   }
   return folder;
 }
@@ -164,6 +194,31 @@ WINDOWSHOTS(wizard) {
       clickShot(*wizard, "IMG_0312.JPG", true);
       shots.grab(wizard->exifSheet(), "ExifSettingSheet-cine", true);
       wizard->endExifSettingAction(false);
+    }
+    {
+      // A calculated profile on the results page, the calculation's progress sheet and the
+      // save sheet over it.
+      const fs::path bracket = writeBracketFolder(shots);
+      // Preferences of its own again: the cine wizard above leaves cine mode.
+      platform::Preferences resultPreferences("Velmora", shots.workFolder() / "wizard-results-prefs");
+      resultPreferences.registerDefaults(suite::registeredDefaults());
+      auto wizard = openOnShots(resultPreferences, bracket, false);
+      wizard->setProfileFolder(shots.workFolder() / "wizard-library");
+      for (const char* name : {"IMG_0410.JPG", "IMG_0411.JPG", "IMG_0412.JPG"})
+        clickShot(*wizard, name, true);
+      wizard->nextOperationAction();
+      for (const char* name : {"IMG_0410.JPG", "IMG_0411.JPG", "IMG_0412.JPG"})
+        clickShot(*wizard, name, false);
+      wizard->nextOperationAction();
+      shots.grab(wizard->window(), "SimpleProfileWindow-shots-6-results", true);
+      wizard->progressBar()->setValue(SimpleProfileWizard::kProgressSteps * 2 / 3);
+      shots.grab(wizard->progressSheet(), "CalcProgressSheet", true);
+      wizard->progressSheet()->hide();
+      wizard->ui()._saveButton->click();
+      if (ProfileSaveWindowController* save = wizard->saveSheet()) {
+        shots.grab(save, "ProfileSaveWindow-wizard", true);
+        save->reject();
+      }
     }
     platform::Alert::install(formerAlert);
     platform::MainThread::install(formerMainThread);
