@@ -92,6 +92,9 @@ public:
   bool deviseOpenCheck(std::uint64_t* count);
   std::vector<std::string> getSerialDeviceArray() const;
   bool deviseOpen();
+  // The chosen device is there but this user may not open it for reading and writing (no
+  // access rule installed yet): the open would fail however often it is tried.
+  bool deviceAccessDenied() const;
   bool connection();
   void deviseClose();
   void deviseClose314();

@@ -378,6 +378,8 @@ void MeterTransferFlows::applyNames(const MeterNames& names) {
                            "_currentProfileText", "_currentProfileList"})
     if (auto* widget = _main.window()->findChild<QWidget*>(name)) widget->setEnabled(names.ok);
   library.currentProfileTextEnabler(names.ok);
+  // The hint to connect a meter is for while no meter has been read.
+  if (auto* hint = _main.window()->findChild<QWidget*>("_errMessage")) hint->setVisible(!names.ok);
   _main.refreshTransferButton();
 }
 

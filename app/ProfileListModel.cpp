@@ -75,5 +75,7 @@ QVariant ProfileListModel::headerData(int section, Qt::Orientation orientation, 
 Qt::ItemFlags ProfileListModel::flags(const QModelIndex& index) const {
   auto flags = QAbstractTableModel::flags(index);
   if (_editable && index.isValid()) flags |= Qt::ItemIsEditable;
+  if (_draggable && index.isValid()) flags |= Qt::ItemIsDragEnabled;
+  if (_droppable && index.isValid()) flags |= Qt::ItemIsDropEnabled;
   return flags;
 }
