@@ -44,6 +44,7 @@ private:
   QStringList _headings;
   bool _stylesBuiltIn = false;
   bool _editable = false;
+  int _shownRows = 0;  // the rows the views were last told of
   bool _draggable = false;
   bool _droppable = false;
 };
