@@ -822,12 +822,23 @@ bool MainWindowController::eventFilter(QObject* watched, QEvent* event) {
     }
     windowWillClose(widget);
   } else {
+    if (type == QEvent::Show) offerQuitIn(widget);
     scheduleMenuRefresh();
   }
   return QObject::eventFilter(watched, event);
 }
 
 // ----- quitting -----
+
+void MainWindowController::offerQuitIn(QWidget* window) {
+  // The main window is hidden while a profile window is open: the profile windows (wizard,
+  // editor, manual entry, comparisons) carry the Quit command themselves, so that Ctrl+Q
+  // runs the one quit sequence from whichever of them the user is in. Dialogs and sheets
+  // keep to their own keys.
+  if (window == _window.get() || window->windowType() != Qt::Window) return;
+  QAction* quit = _ui->_kQuitVKRMenuItem;
+  if (!window->actions().contains(quit)) window->addAction(quit);
+}
 
 void MainWindowController::requestTerminate() {
   if (_terminating) return;

@@ -249,6 +249,8 @@ public:
   // The terminate request of all four roads (Quit, the main window's close button,
   // shutDownRequest, a window's own quit after its question).
   void requestTerminate();
+  // Gives a top-level window of the program the Quit command and its key.
+  void offerQuitIn(QWidget* window);
   // The closing steps once the quit is decided.
   void applicationWillTerminate();
   bool shutDownRequested() const { return _shutDownRequest; }

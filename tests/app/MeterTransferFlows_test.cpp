@@ -100,6 +100,40 @@ TEST(BackupFileName, TheProposedNameStaysAPlainFileInTheChosenFolder) {
   EXPECT_FALSE(app::backupFileNameIsAcceptable("del\x7F"));
 }
 
+TEST(BackupFolder, TheSavePanelOpensInAnExistingFolderGivenAbsolutelyAndNothingIsMade) {
+  vkr_test::TempDir home("velmora-home");
+  const fs::path documents = home / "Documents";
+  const fs::path kept = home / "Backups";
+  fs::create_directories(kept);
+  struct Case {
+    std::optional<std::string> kept;
+    bool documentsThere;
+    fs::path offered;
+  };
+  const Case cases[] = {
+      {kept.string(), true, kept},
+      {kept.string(), false, kept},
+      {(home / "Gone").string(), true, documents},
+      {std::string(), true, documents},
+      {std::nullopt, true, documents},
+      {std::nullopt, false, home.path()},
+      {"relative/folder", false, home.path()},
+      {(home / "Gone").string(), false, home.path()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kept.value_or("(none)") + (c.documentsThere ? " with Documents" : ""));
+    if (c.documentsThere)
+      fs::create_directories(documents);
+    else
+      fs::remove_all(documents);
+    const fs::path offered = app::backupFolderToOffer(c.kept, documents, home.path());
+    EXPECT_EQ(offered, c.offered);
+    EXPECT_TRUE(offered.is_absolute());
+    EXPECT_EQ(fs::exists(documents), c.documentsThere);
+    EXPECT_FALSE(fs::exists(home / "Gone"));
+  }
+}
+
 TEST(ProfileSend, AnImageWithoutTheSettingNameIsNotSentAndTheUserIsTold) {
   platform::RecordingAlert alerts;
   platform::Alert* former = platform::Alert::install(&alerts);
