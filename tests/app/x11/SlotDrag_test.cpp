@@ -213,4 +213,11 @@ TEST_F(SlotDrag, PutIntoSlotFillsTheSelectedSlotWithTheSelectedProfile) {
   QTest::mouseClick(put, Qt::LeftButton);
   EXPECT_EQ(slot(1)._profileName, "CAMERA_DEFAULT");
   EXPECT_EQ(slot(1)._profilePath.toStdString(), (bundle / "Resources" / "CAMERA_DEFAULT.PPF").string());
+
+  // The hint to connect a meter stays away while the meter is read, and comes back when it
+  // goes, with the slot controls off.
+  auto* hint = controller->window()->findChild<QWidget*>("_errMessage");
+  EXPECT_FALSE(hint->isVisible());
+  port.reset();
+  EXPECT_TRUE(vkr_test::processUntil([&] { return hint->isVisible() && !put->isEnabled(); }));
 }
