@@ -857,7 +857,10 @@ void MainWindowController::requestTerminate() {
   if (_options.terminate) {
     _options.terminate();
   } else {
-    QCoreApplication::quit();
+    // exit, not quit: quit asks every window to close once more, and a profile window's close
+    // is its road back to the main window, which would cancel the quit the user has already
+    // answered for.
+    QCoreApplication::exit(0);
   }
 }
 

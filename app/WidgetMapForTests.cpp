@@ -4,6 +4,8 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTimer>
 #include <QWidget>
 
@@ -15,8 +17,27 @@ QString rectText(const QRect& r) {
   return QStringLiteral("%1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
 
+// The entries of a menu bar or a shown menu, by the object name of their action (a menu's
+// entry in the bar by the menu's name).
+void describeMenu(QWidget* widget, QString& out) {
+  auto geometry = [&](QAction* action) -> QRect {
+    if (auto* bar = qobject_cast<QMenuBar*>(widget)) return bar->actionGeometry(action);
+    if (auto* menu = qobject_cast<QMenu*>(widget)) return menu->actionGeometry(action);
+    return {};
+  };
+  for (QAction* action : widget->actions()) {
+    QString name = action->objectName();
+    if (name.isEmpty() && action->menu()) name = action->menu()->objectName() + "@bar";
+    const QRect r = geometry(action);
+    if (name.isEmpty() || r.isEmpty() || !action->isVisible()) continue;
+    out += name + ' ' + rectText(QRect(widget->mapToGlobal(r.topLeft()), r.size())) + ' ' +
+           (action->isEnabled() ? "on" : "off") + '\n';
+  }
+}
+
 void describe(QWidget* widget, QString& out) {
   if (!widget->isVisible()) return;
+  if (qobject_cast<QMenuBar*>(widget) || qobject_cast<QMenu*>(widget)) describeMenu(widget, out);
   if (!widget->objectName().isEmpty()) {
     out += widget->objectName() + ' ' +
            rectText(QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size())) + '\n';

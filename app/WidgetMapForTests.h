@@ -4,7 +4,9 @@
 // (suite::testWidgetMap); a release build never makes one.
 //
 // One line per widget, "<objectName> <x> <y> <width> <height>" in global coordinates, and one
-// per list row, "<objectName>#<row> <x> <y> <width> <height> <text of the row's last column>".
+// per list row, "<objectName>#<row> <x> <y> <width> <height> <text of the row's last column>",
+// and one per entry of the menu bar ("<menu's objectName>@bar ...") and of a shown menu
+// ("<action's objectName> ... on|off").
 // The file is replaced whole at each refresh, so a reader never sees half a map.
 #pragma once
 

@@ -3,7 +3,10 @@
 // (the tools/metersim program, as the README starts it) on a pseudo-terminal in a device
 // folder of the test's own; a profile in the library dragged with the pointer into slot 1;
 // Transfer, confirmed and its result page closed by clicks; what the meter then holds is read
-// from the simulator's own dump of its state, never from the program's report; and Ctrl+Q.
+// from the simulator's own dump of its state, never from the program's report; a backup read
+// and saved through the save panel, a factory reset and the backup restored through the open
+// panel, each checked against the dumped state and the written file; and Ctrl+Q typed in the
+// one-profile window, which ends the program.
 // Where the widgets are comes from the map the test build keeps (suite::testWidgetMap).
 #include "ProgramDriver.h"
 
@@ -161,6 +164,38 @@ struct RoadRig {
     });
     return found;
   }
+  bool waitGone(const std::string& name) {
+    return e2e::waitUntil([&] { return !readMap(widgetMap).contains(name); }, kMeterBound);
+  }
+  // Clicks the widget once the map shows it.
+  bool clickWhenShown(const std::string& name) {
+    const auto r = waitFor(name);
+    return r && click(*r);
+  }
+  // A menu command: its menu opened in the bar, then its entry.
+  bool chooseMenu(const std::string& menu, const std::string& item) {
+    return e2e::waitUntil([&] {
+      if (!clickWhenShown(menu)) return false;
+      const auto entry = waitFor(item, "on", 3s);
+      return entry && click(*entry);
+    }, 60s);
+  }
+  // Keys to the window that has the keyboard (the program gives it to its newest window).
+  bool keys(const std::vector<std::string>& names) {
+    std::vector<std::string> a{"key", "--delay", "100"};
+    a.insert(a.end(), names.begin(), names.end());
+    return xdotool(a);
+  }
+  // The file panel: the name field cleared and the path typed, then Return.
+  bool answerFilePanel(const fs::path& path) {
+    if (!clickWhenShown("fileNameEdit")) return false;
+    return keys({"ctrl+a"}) && xdotool({"type", "--delay", "20", path.string()}) &&
+           keys({"Return"});
+  }
+  // Closes the result page of the meter flow that has just run.
+  bool closeResultPage() {
+    return clickWhenShown("_sheetCloseButton") && waitGone("_sheetCloseButton");
+  }
   bool xdotool(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), VELMORA_XDOTOOL);
     return e2e::runTool(arguments).status == 0;
@@ -204,7 +239,7 @@ struct RoadRig {
   std::optional<e2e::Window> window;
 };
 
-TEST(MeterRoad, AProfileDraggedIntoSlotOneIsTransferredAsItsBlocksAndCtrlQQuits) {
+TEST(MeterRoad, DragTransferBackupResetRestoreAndCtrlQFromAProfileWindow) {
   RoadRig rig;
   ASSERT_NO_FATAL_FAILURE(rig.start());
 
@@ -274,10 +309,56 @@ TEST(MeterRoad, AProfileDraggedIntoSlotOneIsTransferredAsItsBlocksAndCtrlQQuits)
     }
   }
   EXPECT_GT(compared, 0);
+  ASSERT_TRUE(rig.waitGone("_sheetCloseButton"));
+
+  // Backup: read the meter, then the save panel; accepted as proposed, the file lands in the
+  // home folder (this account has no Documents folder, and none is made).
+  ASSERT_TRUE(rig.chooseMenu("_kOptionMenu@bar", "_kReadBackupMenuItem")) << rig.log();
+  ASSERT_TRUE(rig.closeResultPage()) << rig.log();
+  ASSERT_TRUE(rig.waitFor("fileNameEdit")) << rig.log();
+  ASSERT_TRUE(rig.keys({"Return"}));
+  const fs::path backup = rig.home.home() / "METER SET 2.csv";
+  ASSERT_TRUE(e2e::waitUntil([&] { return fs::exists(backup); })) << rig.log();
+  EXPECT_FALSE(fs::exists(rig.home.home() / "Documents"));
+  const auto backedUp = rig.dumpMeter();
+  // The file holds what the meter holds: the slot names, and the profile's values.
+  const std::string file = vkr_test::readFile(backup);
+  EXPECT_NE(file.find(kProfile), std::string::npos);
+  EXPECT_NE(file.find(slotItem(backedUp, "slot-name", 2)), std::string::npos);
+
+  // Factory reset, confirmed: the meter's slots change.
+  ASSERT_TRUE(rig.chooseMenu("_kOptionMenu@bar", "_kResetMenuItem")) << rig.log();
+  ASSERT_TRUE(rig.clickWhenShown("_confirmOKButton")) << rig.log();
+  ASSERT_TRUE(rig.closeResultPage()) << rig.log();
+  const auto reset = rig.dumpMeter();
+  EXPECT_NE(slotItem(reset, "slot-data", 1), slotItem(backedUp, "slot-data", 1));
+  EXPECT_NE(slotItem(reset, "slot-name", 1), kProfile);
+
+  // Restore from the file: the meter holds again what the backup holds.
+  ASSERT_TRUE(rig.chooseMenu("_kOptionMenu@bar", "_kTranceferBackupMenuItem")) << rig.log();
+  ASSERT_TRUE(rig.answerFilePanel(backup)) << rig.log();
+  ASSERT_TRUE(rig.closeResultPage()) << rig.log();
+  const auto restored = rig.dumpMeter();
+  EXPECT_EQ(restored.find("setting-name")->second, backedUp.find("setting-name")->second);
+  for (int slot = 1; slot <= 3; ++slot) {
+    SCOPED_TRACE(slot);
+    EXPECT_EQ(slotItem(restored, "slot-name", slot), slotItem(backedUp, "slot-name", slot));
+    const auto want = bytesOfHex(slotItem(backedUp, "slot-data", slot));
+    const auto have = bytesOfHex(slotItem(restored, "slot-data", slot));
+    for (int section = 0; section < 4; ++section)
+      EXPECT_EQ(vkr_test::decodeSection(have, kMeterID, section),
+                vkr_test::decodeSection(want, kMeterID, section))
+          << "section " << section;
+  }
   EXPECT_FALSE(fs::exists(rig.alertLog)) << vkr_test::readFile(rig.alertLog);
 
-  // Ctrl+Q in the main window: the quit sequence ends the program.
-  ASSERT_TRUE(e2e::typeKeys(*rig.window, {"ctrl+q"}));
+  // The one-profile window opened by its button and sheet; Ctrl+Q there ends the program,
+  // the main window hidden meanwhile.
+  ASSERT_TRUE(rig.clickWhenShown("_viewProfileButton"));
+  ASSERT_TRUE(rig.clickWhenShown("_singleModeButton")) << rig.log();
+  ASSERT_TRUE(rig.waitFor("_profileTabView")) << rig.log();
+  ASSERT_TRUE(rig.waitGone("_profileList"));
+  ASSERT_TRUE(rig.keys({"ctrl+q"}));
   EXPECT_EQ(rig.velmora->wait(60s), 0) << rig.log();
 }
 
