@@ -5,8 +5,8 @@
 // Transfer, confirmed and its result page closed by clicks; what the meter then holds is read
 // from the simulator's own dump of its state, never from the program's report; a backup read
 // and saved through the save panel, a factory reset and the backup restored through the open
-// panel, each checked against the dumped state and the written file; and Ctrl+Q typed in the
-// one-profile window, which ends the program.
+// panel, each checked against the dumped state and the written file; the one-profile window's
+// graph page printed to a PDF file; and Ctrl+Q typed in that window, which ends the program.
 // Where the widgets are comes from the map the test build keeps (suite::testWidgetMap).
 #include "ProgramDriver.h"
 
@@ -40,6 +40,8 @@ const fs::path kBuilt = fs::path(VELMORA_BINARY_DIR) / "bundles";
 // A Q-612D/DR, the simulator's own default: three slots over the serial link.
 constexpr int kMeterID = 2;
 const std::string kProfile = "Road";
+// The one-profile window's title.
+const std::string kViewerTitle = "Profile Viewer";
 // Steps of the pointer between the press and the release of a drag.
 constexpr int kDragSteps = 6;
 // A meter read or written over the pseudo-terminal in a sanitized build on a loaded machine.
@@ -187,8 +189,8 @@ struct RoadRig {
     return xdotool(a);
   }
   // The file panel: the name field cleared and the path typed, then Return.
-  bool answerFilePanel(const fs::path& path) {
-    if (!clickWhenShown("fileNameEdit")) return false;
+  bool answerFilePanel(const fs::path& path, const std::string& field = "fileNameEdit") {
+    if (!clickWhenShown(field)) return false;
     return keys({"ctrl+a"}) && xdotool({"type", "--delay", "20", path.string()}) &&
            keys({"Return"});
   }
@@ -239,7 +241,7 @@ struct RoadRig {
   std::optional<e2e::Window> window;
 };
 
-TEST(MeterRoad, DragTransferBackupResetRestoreAndCtrlQFromAProfileWindow) {
+TEST(MeterRoad, DragTransferBackupResetRestorePrintAndCtrlQFromAProfileWindow) {
   RoadRig rig;
   ASSERT_NO_FATAL_FAILURE(rig.start());
 
@@ -358,7 +360,27 @@ TEST(MeterRoad, DragTransferBackupResetRestoreAndCtrlQFromAProfileWindow) {
   ASSERT_TRUE(rig.clickWhenShown("_singleModeButton")) << rig.log();
   ASSERT_TRUE(rig.waitFor("_profileTabView")) << rig.log();
   ASSERT_TRUE(rig.waitGone("_profileList"));
-  ASSERT_TRUE(rig.keys({"ctrl+q"}));
+  // The profile chosen in its pop-up ("-----", the built-in profile, then the library's),
+  // its graph page printed to a PDF file through the print dialog's file field.
+  ASSERT_TRUE(rig.clickWhenShown("_profilePopUpButton"));
+  ASSERT_TRUE(rig.keys({"Down", "Down", "Return"}));
+  ASSERT_TRUE(rig.clickWhenShown("_printButton"));
+  const fs::path pdf = rig.home.home() / "road-page.pdf";
+  ASSERT_TRUE(rig.answerFilePanel(pdf, "filename")) << rig.log();
+  ASSERT_TRUE(e2e::waitUntil([&] { return fs::exists(pdf) && fs::file_size(pdf) > 0; }))
+      << rig.log();
+  ASSERT_TRUE(rig.waitGone("filename"));
+  const auto text = e2e::runTool({VELMORA_PDFTOTEXT, pdf.string(), "-"});
+  ASSERT_EQ(text.status, 0);
+  for (const char* shown : {"Profile", "Continuous light", "Incident light", "Delta EV"})
+    EXPECT_NE(text.output.find(shown), std::string::npos) << shown << "\n" << text.output;
+  EXPECT_NE(text.output.find("\n" + kProfile + "\n"), std::string::npos) << text.output;
+
+  // The closed print dialog leaves the keyboard nowhere (no window manager hands it back):
+  // the one-profile window is given it, then Ctrl+Q.
+  const auto viewer = e2e::waitShown(kViewerTitle, 30s);
+  ASSERT_TRUE(viewer) << rig.log();
+  ASSERT_TRUE(e2e::typeKeys(*viewer, {"ctrl+q"}));
   EXPECT_EQ(rig.velmora->wait(60s), 0) << rig.log();
 }
 
