@@ -153,6 +153,7 @@ bool deviceDataStream::deviceAccessDenied() const {
       return false;
   }
   if (node.empty()) return false;
+  if (_options.mayOpen) return !_options.mayOpen(node);
   return ::access(node.c_str(), R_OK | W_OK) != 0 && errno == EACCES;
 }
 
