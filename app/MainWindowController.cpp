@@ -239,6 +239,8 @@ void MainWindowController::awakeFromNib() {
   if (_createProfileList) _createProfileList();
   _ui->_currentProfileText->setEnabled(false);
   _ui->_currentProfileList->setEnabled(false);
+  // Nothing to put a profile into before a meter is read.
+  _ui->_selectProfileButton->setEnabled(false);
 
   platform::localize(_window.get());
 
