@@ -152,6 +152,12 @@ std::size_t HIDDriver::runningReaders() const {
   return _runningReaders.load();
 }
 
+std::string HIDDriver::deviceNode(const std::string& path) const {
+  for (const auto& device : _manager.copyDevices())
+    if (makePathString(device) == path) return device.node;
+  return {};
+}
+
 bool HIDDriver::openDevice() {
   std::string path;
   {

@@ -52,6 +52,9 @@ public:
   std::optional<std::string> getPrimaryDeviceName();
   bool getOpenStauts() const;
   bool openDevice();
+  // The device node of the listed device with this path ("/dev/hidraw3"); empty when the
+  // device is not listed or has no node (an in-process device).
+  std::string deviceNode(const std::string& path) const;
   void closeDevice();
   // A command of any length, split into reports of at most 63 characters.
   bool deviceDataSend(const std::string& command);

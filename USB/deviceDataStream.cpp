@@ -1,5 +1,9 @@
 #include "deviceDataStream.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <algorithm>
 #include <cctype>
 #include <limits>
@@ -97,7 +101,10 @@ std::vector<std::string> deviceDataStream::getSerialDeviceArray() const {
            folder, fs::directory_options::skip_permission_denied, ec);
        !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
     std::string rel = it->path().lexically_relative(folder).string();
-    if (rel.starts_with(meterProtocol::kSerialDevicePrefix)) relative.push_back(std::move(rel));
+    // A link whose device has gone (a meter that left it behind) is no meter.
+    std::error_code gone;
+    if (rel.starts_with(meterProtocol::kSerialDevicePrefix) && fs::exists(it->path(), gone))
+      relative.push_back(std::move(rel));
   }
   // The folder walk has no order of its own on Linux; names give a stable one.
   std::sort(relative.begin(), relative.end());
@@ -129,6 +136,25 @@ bool deviceDataStream::deviseOpen() {
     return false;
   }
   return true;
+}
+
+bool deviceDataStream::deviceAccessDenied() const {
+  const auto name = driverName();
+  if (!name) return false;
+  std::string node;
+  switch (_interfaceType.load()) {
+    case kInterfaceSerial:
+      node = *name;
+      break;
+    case kInterfaceHID:
+      node = olHIDDriver.deviceNode(*name);
+      break;
+    default:
+      return false;
+  }
+  if (node.empty()) return false;
+  if (_options.mayOpen) return !_options.mayOpen(node);
+  return ::access(node.c_str(), R_OK | W_OK) != 0 && errno == EACCES;
 }
 
 bool deviceDataStream::connection() {

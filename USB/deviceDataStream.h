@@ -60,6 +60,9 @@ public:
     // devideSendReciveStrWithSleep; a real sleep when unset. Velflash hands its clock over
     // here (and tests in virtual time learn which command the pause follows).
     std::function<void(const std::string& command, double seconds)> pause;
+    // Whether this user may read and write the device node; the kernel's answer (access(2))
+    // when unset. Tests, which may run as root, stand in for a user without the rights.
+    std::function<bool(const std::string& node)> mayOpen;
   };
 
   // interfaceType values.
@@ -92,6 +95,9 @@ public:
   bool deviseOpenCheck(std::uint64_t* count);
   std::vector<std::string> getSerialDeviceArray() const;
   bool deviseOpen();
+  // The chosen device is there but this user may not open it for reading and writing (no
+  // access rule installed yet): the open would fail however often it is tried.
+  bool deviceAccessDenied() const;
   bool connection();
   void deviseClose();
   void deviseClose314();

@@ -81,6 +81,14 @@ bool DriverHousekeeping::usbDriverUpDateAction() {
       std::fprintf(stderr, "driver installer not run: %s could not be started\n",
                    _o.opener.c_str());
       return true;
+    } else if (_openerStatus != 0) {
+      // Cancelled at the password question, refused, or failed: no rule is in place, so the
+      // installer stays to be offered again (next start, and the Option menu).
+      std::fprintf(stderr,
+                   "driver installer ended with status %d: no access rule was installed; it "
+                   "is offered again\n",
+                   _openerStatus);
+      return true;
     }
   }
   delInstFile();
@@ -184,6 +192,18 @@ std::string DriverHousekeeping::installerProgram() {
          "mv \"$rule.new\" \"$rule\"\n"
          "udevadm control --reload-rules || true\n"
          "udevadm trigger --subsystem-match=hidraw --subsystem-match=tty || true\n";
+}
+
+bool DriverHousekeeping::installAgain() {
+  // The installation may have left the package under either name; otherwise it is put
+  // there afresh, as the suite's installation leaves it.
+  if (!present(at(kDriverPackage)) && !present(at(kDriverInstaller))) {
+    std::error_code ec;
+    fs::create_directories(_o.folder, ec);
+    if (!writeInstaller(_o.folder)) return false;
+  }
+  usbDriverUpDateAction();
+  return _openerRan && _openerStatus == 0;
 }
 
 bool DriverHousekeeping::writeInstaller(const fs::path& installFolder) {

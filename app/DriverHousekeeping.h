@@ -46,6 +46,11 @@ public:
   bool usbDriverUpDateAction();
   bool delInstFile();
 
+  // The user asked for the access rule (the Option menu): the installer, written into the
+  // install folder when none is there, is run as at the start. True when it ran and ended
+  // well; a cancelled or failed run keeps it for the next offer.
+  bool installAgain();
+
   // The udev rule the installer puts in place, for the meter maker's vendor ID.
   static std::string udevRule();
   // The installer program itself (a shell script run as root): writes the rule, and has udev

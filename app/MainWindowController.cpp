@@ -149,12 +149,13 @@ MainWindowController::MainWindowController(platform::HidManager& hidManager, Opt
 
   // USB-driver housekeeping, last of the instance's start; the installer's run blocks the
   // start until the user has finished with it.
-  DriverHousekeeping::Options housekeeping = _options.housekeeping;
-  if (housekeeping.folder.empty()) housekeeping.folder = suite::InstallPaths::defaults().folder;
-  DriverHousekeeping(housekeeping).run();
+  _housekeeping = _options.housekeeping;
+  if (_housekeeping.folder.empty()) _housekeeping.folder = suite::InstallPaths::defaults().folder;
+  DriverHousekeeping(_housekeeping).run();
 
   // Commands of this window; the others are wired by the windows' own code.
   wireMenuItem(_ui->_kAboutVKRMenuItem, [this] { showAboutPanel(); });
+  wireMenuItem(_ui->_kInstallAccessRuleMenuItem, [this] { installAccessRuleAction(); });
   wireMenuItem(_ui->_kQuitVKRMenuItem, [this] { requestTerminate(); });
   wireMenuItem(_ui->_kCreatProfireMenuItem, [this] { makeProfileAction(); });
   wireMenuItem(_ui->_kViewProfireMenuItem, [this] { referenceProfileAction(); });
@@ -180,6 +181,8 @@ MainWindowController::MainWindowController(platform::HidManager& hidManager, Opt
   wireMenuItem(_ui->_kRenameMenuItem, [this] { _library->renameProfile(); });
   _ui->_profileList->addAction(_ui->_kRenameMenuItem);
   _ui->_profileList->addAction(_ui->_kDeleteMenuItem);
+  connect(_ui->_selectProfileButton, &QPushButton::clicked, this,
+          [this] { _library->selectProfile(); });
   connect(_ui->_profileClearButton, &QPushButton::clicked, this,
           [this] { _library->clearProfileAction(); });
   // The flows behind these come with the transfer, settings and update code.
@@ -218,6 +221,7 @@ MainWindowController::MainWindowController(platform::HidManager& hidManager, Opt
 }
 
 MainWindowController::~MainWindowController() {
+  if (_accessRuleInstall.joinable()) _accessRuleInstall.join();
   qApp->removeEventFilter(this);
   _observers.clear();
   // The windows opened from here are children, some still joined to the registry of unsaved
@@ -235,6 +239,8 @@ void MainWindowController::awakeFromNib() {
   if (_createProfileList) _createProfileList();
   _ui->_currentProfileText->setEnabled(false);
   _ui->_currentProfileList->setEnabled(false);
+  // Nothing to put a profile into before a meter is read.
+  _ui->_selectProfileButton->setEnabled(false);
 
   platform::localize(_window.get());
 
@@ -283,12 +289,19 @@ void MainWindowController::createMeterPoller() {
   };
   hooks.setTransferButtonEnabled = [this](bool on) { _ui->_transferButton->setEnabled(on); };
   hooks.disableSlotControls = [this] {
+    _ui->_selectProfileButton->setEnabled(false);
     _ui->_selectedProfileList->setEnabled(false);
+    _ui->_errMessage->setVisible(true);
     _ui->_currentProfileText->setEnabled(false);
     _ui->_currentProfileList->setEnabled(false);
   };
   hooks.alert = [this](const mediaData::AlertDictionary& request) {
     performSelectorMWAlert(request);
+  };
+  // While the attached meter cannot be opened, the hint under the meter's list names the fix.
+  hooks.accessDenied = [this](bool denied) {
+    _ui->_errMessage->setText(localized(denied ? "07065" : "01420"));
+    _ui->_errMessage->setVisible(true);
   };
   hooks.updateCheckWanted = [] {
     // As stored: a missing switch reads NO.
@@ -434,6 +447,18 @@ void MainWindowController::performSelectorMWAlert(const mediaData::AlertDictiona
 
 QAction* MainWindowController::menuItem(const char* objectName) const {
   return _window->findChild<QAction*>(objectName);
+}
+
+void MainWindowController::installAccessRuleAction() {
+  if (_accessRuleInstall.joinable()) return;  // the installer's question is up already
+  // The password question is the opener's own window; this window keeps drawing meanwhile.
+  _accessRuleInstall = std::thread([this, options = _housekeeping] {
+    DriverHousekeeping(options).installAgain();
+    QMetaObject::invokeMethod(
+        this,
+        [this] { _accessRuleInstall.join(); },
+        Qt::QueuedConnection);
+  });
 }
 
 void MainWindowController::wireMenuItem(QAction* item, std::function<void()> action) {
@@ -799,12 +824,23 @@ bool MainWindowController::eventFilter(QObject* watched, QEvent* event) {
     }
     windowWillClose(widget);
   } else {
+    if (type == QEvent::Show) offerQuitIn(widget);
     scheduleMenuRefresh();
   }
   return QObject::eventFilter(watched, event);
 }
 
 // ----- quitting -----
+
+void MainWindowController::offerQuitIn(QWidget* window) {
+  // The main window is hidden while a profile window is open: the profile windows (wizard,
+  // editor, manual entry, comparisons) carry the Quit command themselves, so that Ctrl+Q
+  // runs the one quit sequence from whichever of them the user is in. Dialogs and sheets
+  // keep to their own keys.
+  if (window == _window.get() || window->windowType() != Qt::Window) return;
+  QAction* quit = _ui->_kQuitVKRMenuItem;
+  if (!window->actions().contains(quit)) window->addAction(quit);
+}
 
 void MainWindowController::requestTerminate() {
   if (_terminating) return;
@@ -823,7 +859,10 @@ void MainWindowController::requestTerminate() {
   if (_options.terminate) {
     _options.terminate();
   } else {
-    QCoreApplication::quit();
+    // exit, not quit: quit asks every window to close once more, and a profile window's close
+    // is its road back to the main window, which would cancel the quit the user has already
+    // answered for.
+    QCoreApplication::exit(0);
   }
 }
 

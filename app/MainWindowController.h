@@ -59,6 +59,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 class QAction;
@@ -212,6 +213,10 @@ public:
 
   // --- actions ---
   void showAboutPanel();
+  // Option menu: runs the meter's access-rule installer (written anew when the install
+  // folder has none) on a thread of its own; polling finds the meter once the rights hold.
+  void installAccessRuleAction();
+  bool accessRuleInstallRunning() const { return _accessRuleInstall.joinable(); }
   void makeProfileAction();
   void referenceProfileAction();
   void editProfileAction();
@@ -244,6 +249,8 @@ public:
   // The terminate request of all four roads (Quit, the main window's close button,
   // shutDownRequest, a window's own quit after its question).
   void requestTerminate();
+  // Gives a top-level window of the program the Quit command and its key.
+  void offerQuitIn(QWidget* window);
   // The closing steps once the quit is decided.
   void applicationWillTerminate();
   bool shutDownRequested() const { return _shutDownRequest; }
@@ -297,6 +304,8 @@ private:
   MeterPollingControl* _meterPolling = nullptr;
   // The meter flows; they outlive the poller, whose worker runs their steps.
   std::unique_ptr<MeterTransferFlows> _transferFlows;
+  DriverHousekeeping::Options _housekeeping;
+  std::thread _accessRuleInstall;
   // Destroyed before the meter objects above, which its worker uses.
   std::unique_ptr<MeterPoller> _meterPoller;
   std::unique_ptr<platform::QtSleepWatcher> _sleepWatcher;

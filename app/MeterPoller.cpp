@@ -37,6 +37,7 @@ struct MeterPoller::Probe {
   std::uint64_t count = 0;
   std::string device;
   bool skipped = false;  // the device that failed before: not looked at
+  bool accessDenied = false;  // there, but this user may not open it
   bool quietOK = false;
   bool loudTried = false;
   bool loudOK = false;
@@ -156,6 +157,12 @@ void MeterPoller::deviceCheckTimer() {
         probe->skipped = true;
         return;
       }
+      // No open can succeed before the rights change; each tick looks again, so the meter
+      // is read as soon as the access rule is in place, without a replug.
+      if (auto* dev = live.deviceConnection(); dev && dev->deviceAccessDenied()) {
+        probe->accessDenied = true;
+        return;
+      }
       probe->quietOK = live.checkConnection_noAlert();
       // The HID transport forgets the device it chose, so the next look chooses anew.
       if (!probe->quietOK) live.driverClose314();
@@ -179,7 +186,19 @@ void MeterPoller::handleProbe(const Probe& probe) {
   _attached = probe.attached;
   if (_w.setTransferButtonEnabled)
     _w.setTransferButtonEnabled(_w.transferButtonEnableCheck && _w.transferButtonEnableCheck());
-  if (probe.attached) {
+  if (probe.attached && probe.accessDenied) {
+    if (_w.accessDenied) _w.accessDenied(true);
+    if (_deniedDevice != probe.device) {
+      _deniedDevice = probe.device;
+      if (_w.alert) {
+        _inAlert = true;
+        _w.alert({{"title", kTitleID}, {"message", kAccessDeniedMessageID}, {"button", kButtonID}});
+        _inAlert = false;
+      }
+    }
+  } else if (probe.attached) {
+    if (!_deniedDevice.empty() && _w.accessDenied) _w.accessDenied(false);
+    _deniedDevice.clear();
     mirror(true);
     if (!_loadToLightMeter) {
       if (probe.loudOK)
@@ -199,6 +218,8 @@ void MeterPoller::handleProbe(const Probe& probe) {
       _warnedCount = 0;
     }
   } else {
+    if (!_deniedDevice.empty() && _w.accessDenied) _w.accessDenied(false);
+    _deniedDevice.clear();
     _failedDevice.reset();
     _warnedCount = 0;
     mirror(false);

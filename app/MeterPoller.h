@@ -43,6 +43,8 @@ public:
   static constexpr std::chrono::milliseconds kTickInterval{200};
   static constexpr const char* kReadProgressTextID = "07003";
   static constexpr const char* kTwoMetersMessageID = "07027";
+  // The meter is there but this user may not open it: the access rule is missing.
+  static constexpr const char* kAccessDeniedMessageID = "07064";
 
   // Why polling is paused; any set reason pauses it.
   enum PauseReason : unsigned {
@@ -84,6 +86,8 @@ public:
     std::function<void()> refreshUpdateSheet;
     // Modal alert by message IDs ("title", "message", "button"); returns once dismissed.
     std::function<void(const mediaData::AlertDictionary&)> alert;
+    // The attached meter cannot be opened for lack of rights (true), or that has ended.
+    std::function<void(bool denied)> accessDenied;
     // Whether either update-notification switch is on, as stored.
     std::function<bool()> updateCheckWanted;
     std::function<void()> startUpdateCheck;
@@ -205,6 +209,8 @@ private:
   // The device whose identification failed (an unknown model): not looked at again until it
   // is unplugged.
   std::optional<std::string> _failedDevice;
+  // The device last found without access rights: told once, looked at on every tick.
+  std::string _deniedDevice;
   std::uint64_t _ticks = 0;
   bool _backUpHeld = false;
 

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QDir>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -220,6 +221,19 @@ std::string proposedBackupFileName(const mediaData& image) {
   return name;
 }
 
+std::filesystem::path backupFolderToOffer(const std::optional<std::string>& kept,
+                                          const std::filesystem::path& documents,
+                                          const std::filesystem::path& home) {
+  namespace fs = std::filesystem;
+  auto usable = [](const fs::path& folder) {
+    std::error_code ec;
+    return !folder.empty() && folder.is_absolute() && fs::is_directory(folder, ec);
+  };
+  if (kept && usable(fs::path(*kept))) return fs::path(*kept).lexically_normal();
+  if (usable(documents)) return documents.lexically_normal();
+  return home;
+}
+
 bool backupFileNameIsAcceptable(const std::string& name) {
   if (name.size() >= 32) return false;
   for (char c : name) {
@@ -240,6 +254,7 @@ MeterTransferFlows::MeterTransferFlows(MainWindowController& main, Options optio
   if (_options.documentsFolder.empty())
     _options.documentsFolder =
         QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
+  if (_options.homeFolder.empty()) _options.homeFolder = QDir::homePath().toStdString();
 
   _confirmSheet = new QDialog(mainWindow());
   _confirmUi->setupUi(_confirmSheet);
@@ -378,6 +393,8 @@ void MeterTransferFlows::applyNames(const MeterNames& names) {
                            "_currentProfileText", "_currentProfileList"})
     if (auto* widget = _main.window()->findChild<QWidget*>(name)) widget->setEnabled(names.ok);
   library.currentProfileTextEnabler(names.ok);
+  // The hint to connect a meter is for while no meter has been read.
+  if (auto* hint = _main.window()->findChild<QWidget*>("_errMessage")) hint->setVisible(!names.ok);
   _main.refreshTransferButton();
 }
 
@@ -546,10 +563,9 @@ void MeterTransferFlows::readBackUp() {
 
 void MeterTransferFlows::saveBackUp() {
   platform::Preferences* prefs = preferencesOrShared(_options.preferences);
-  std::filesystem::path folder = _options.documentsFolder;
-  if (prefs)
-    if (auto kept = prefs->stringForKey(kBackUpProfilePathKey); kept && !kept->empty())
-      folder = *kept;
+  const std::filesystem::path folder = backupFolderToOffer(
+      prefs ? prefs->stringForKey(kBackUpProfilePathKey) : std::nullopt, _options.documentsFolder,
+      _options.homeFolder);
   fileData& files = _main.backupFileDataToSave();
   const std::string proposed = (folder / proposedBackupFileName(_main.liveMediaData())).string();
   std::optional<std::string> path;

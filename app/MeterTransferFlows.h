@@ -75,6 +75,12 @@ std::string proposedBackupFileName(const mediaData& image);
 // The save panel's check of a name without its extension: shorter than 32 characters, plain
 // ASCII, no control characters.
 bool backupFileNameIsAcceptable(const std::string& name);
+// The folder the backup's save panel opens in, always an existing one given absolutely: the
+// folder kept from the last save while it is still there, else the documents folder when
+// the account has one, else the home folder. Nothing is created for it.
+std::filesystem::path backupFolderToOffer(const std::optional<std::string>& kept,
+                                          const std::filesystem::path& documents,
+                                          const std::filesystem::path& home);
 
 class MeterTransferFlows : public QObject {
   Q_OBJECT
@@ -101,6 +107,8 @@ public:
     platform::Preferences* preferences = nullptr;
     // Offered when no backup folder has been kept (the user's Documents folder by default).
     std::filesystem::path documentsFolder;
+    // Offered when the Documents folder does not exist (the home folder by default).
+    std::filesystem::path homeFolder;
   };
 
   MeterTransferFlows(MainWindowController& main, Options options);

@@ -29,7 +29,15 @@ void ProfileListModel::setHeadings(QStringList headings) {
 }
 
 void ProfileListModel::reload() {
+  // As a table's reload keeps its selection: with the same number of rows only the texts
+  // change (a slot filled or emptied stays selected); otherwise the rows are taken anew.
+  const int rows = rowCount();
+  if (rows == _shownRows && rows > 0) {
+    Q_EMIT dataChanged(index(0, 0), index(rows - 1, columnCount() - 1));
+    return;
+  }
   beginResetModel();
+  _shownRows = rows;
   endResetModel();
 }
 
@@ -75,5 +83,7 @@ QVariant ProfileListModel::headerData(int section, Qt::Orientation orientation, 
 Qt::ItemFlags ProfileListModel::flags(const QModelIndex& index) const {
   auto flags = QAbstractTableModel::flags(index);
   if (_editable && index.isValid()) flags |= Qt::ItemIsEditable;
+  if (_draggable && index.isValid()) flags |= Qt::ItemIsDragEnabled;
+  if (_droppable && index.isValid()) flags |= Qt::ItemIsDropEnabled;
   return flags;
 }

@@ -21,6 +21,12 @@ public:
   // Whether the built-in profile's row is shown in italic bold (the main window's library).
   void setStylesBuiltInRow(bool styled) { _stylesBuiltIn = styled; }
   void setEditable(bool editable) { _editable = editable; }
+  // Whether rows may be dragged away (Qt starts a drag only from items that say so) and
+  // whether rows take drops.
+  void setDragDrop(bool draggable, bool droppable) {
+    _draggable = draggable;
+    _droppable = droppable;
+  }
   // Call after the rows changed as a whole.
   void reload();
   const QStringList& columnIdentifiers() const { return _columns; }
@@ -38,4 +44,7 @@ private:
   QStringList _headings;
   bool _stylesBuiltIn = false;
   bool _editable = false;
+  int _shownRows = 0;  // the rows the views were last told of
+  bool _draggable = false;
+  bool _droppable = false;
 };

@@ -67,6 +67,7 @@ void ProfileListTableView::setTag(int tag) {
   setDragDropMode(tag == 101   ? QAbstractItemView::DragOnly
                   : tag == 102 ? QAbstractItemView::DragDrop
                                : QAbstractItemView::NoDragDrop);
+  if (_model) _model->setDragDrop(tag == 101 || tag == 102, tag == 102);
   if (tag == 101) {
     setItemDelegate(new RenameDelegate(this, &_editedText));
     connect(itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [] {
@@ -77,6 +78,7 @@ void ProfileListTableView::setTag(int tag) {
 
 void ProfileListTableView::setProfileModel(ProfileListModel* model) {
   _model = model;
+  if (_model) _model->setDragDrop(_tag == 101 || _tag == 102, _tag == 102);
   setModel(model);
 }
 

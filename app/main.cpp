@@ -5,6 +5,7 @@
 #include "app/UpdateCheckController.h"
 #include "app/UpdateConfirmSource.h"
 #include "app/UpdateNotificationSettingWindowController.h"
+#include "app/WidgetMapForTests.h"
 
 #include "platform/Alert.h"
 #include "platform/Bundle.h"
@@ -178,6 +179,9 @@ int main(int argc, char** argv) {
                        [&] { updateCheck.updateFirmwareAction(); });
       button->setEnabled(true);
     }
+    std::unique_ptr<app::WidgetMapForTests> widgetMap;
+    if (auto file = suite::testWidgetMap())
+      widgetMap = std::make_unique<app::WidgetMapForTests>(*file);
     controller.awakeFromNib();
     result = QApplication::exec();
     // The check and its sheet go before the window's poller does.

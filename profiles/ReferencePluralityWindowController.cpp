@@ -103,7 +103,10 @@ void ReferencePluralityWindowController::awakeFromNib() {
   // The left pane keeps its width when the window is resized; neither pane collapses.
   QSplitter* split = _ui->_mainSplitView;
   split->widget(0)->setMinimumWidth(kLeftPaneWidth);
-  split->widget(1)->setMinimumWidth(kRightPaneMinimumWidth);
+  // Never narrower than the graph with its scale needs: a narrower pane would cut off the
+  // graph's right end (the +10 EV column and its label).
+  split->widget(1)->setMinimumWidth(
+      std::max(kRightPaneMinimumWidth, split->widget(1)->minimumSizeHint().width()));
   split->setCollapsible(0, false);
   split->setCollapsible(1, false);
   split->setStretchFactor(0, 0);

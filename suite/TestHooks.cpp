@@ -21,6 +21,10 @@ std::optional<std::filesystem::path> testDeviceFolder() {
   return pathFromEnvironment(kTestDeviceFolderVariable);
 }
 
+std::optional<std::filesystem::path> testWidgetMap() {
+  return pathFromEnvironment(kTestWidgetMapVariable);
+}
+
 AlertNotedForTests::AlertNotedForTests(platform::Alert& shown)
     : _shown(shown), _log(pathFromEnvironment(kTestAlertLogVariable)) {}
 

@@ -87,6 +87,10 @@
         <source>Write to meter</source>
         <translation>Write to meter</translation>
     </message>
+    <message id="01415">
+        <source>Put into slot</source>
+        <translation>Put into slot</translation>
+    </message>
     <message id="01417">
         <source>Setting</source>
         <translation>Setting</translation>
@@ -286,6 +290,10 @@
     <message id="01466">
         <source>Version %1</source>
         <translation>Version %1</translation>
+    </message>
+    <message id="01467">
+        <source>Install meter access rule…</source>
+        <translation>Install meter access rule…</translation>
     </message>
     <message id="06004">
         <source>Choose the profile to modify.</source>

@@ -47,6 +47,14 @@
         <source>Slot %1 holds a value a backup file cannot hold. Nothing was written.</source>
         <translation>Slot %1 holds a value a backup file cannot hold. Nothing was written.</translation>
     </message>
+    <message id="07064">
+        <source>The meter is connected, but this user may not open it: its access rule is not installed. Choose “Install meter access rule…” in the Option menu and give your password; Velmora then reads the meter without unplugging it.</source>
+        <translation>The meter is connected, but this user may not open it: its access rule is not installed. Choose “Install meter access rule…” in the Option menu and give your password; Velmora then reads the meter without unplugging it.</translation>
+    </message>
+    <message id="07065">
+        <source>The meter is connected, but this user may not open it. Choose “Install meter access rule…” in the Option menu.</source>
+        <translation>The meter is connected, but this user may not open it. Choose “Install meter access rule…” in the Option menu.</translation>
+    </message>
     <message id="07070">
         <source>Profile:</source>
         <translation>Profile:</translation>

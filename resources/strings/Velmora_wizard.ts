@@ -16,9 +16,9 @@
         <translation>25-patch step target</translation>
     </message>
     <message id="00154">
-        <source>Colour chart (R)
+        <source>BRIVANT Colour Chart(R)
 with grey and colour patches</source>
-        <translation>Colour chart (R)
+        <translation>BRIVANT Colour Chart(R)
 with grey and colour patches</translation>
     </message>
     <message id="00163">
@@ -34,8 +34,8 @@ with grey and colour patches</translation>
         <translation>Mini</translation>
     </message>
     <message id="00170">
-        <source>7-patch chart (R)</source>
-        <translation>7-patch chart (R)</translation>
+        <source>BRIVANT 7-Patch Chart(R)</source>
+        <translation>BRIVANT 7-Patch Chart(R)</translation>
     </message>
     <message id="03000">
         <source>Make a profile: simple mode</source>
@@ -178,12 +178,12 @@ with grey and colour patches</translation>
         <translation>Choose the folder of the shots, then check 5 shots of the 25-patch step target.</translation>
     </message>
     <message id="03051">
-        <source>Choose the folder of the shots, then check 3 shots of the colour chart (R).</source>
-        <translation>Choose the folder of the shots, then check 3 shots of the colour chart (R).</translation>
+        <source>Choose the folder of the shots, then check 3 shots of the BRIVANT Colour Chart(R).</source>
+        <translation>Choose the folder of the shots, then check 3 shots of the BRIVANT Colour Chart(R).</translation>
     </message>
     <message id="03052">
-        <source>Choose the folder of the shots, then check 5 shots of the colour chart (R).</source>
-        <translation>Choose the folder of the shots, then check 5 shots of the colour chart (R).</translation>
+        <source>Choose the folder of the shots, then check 5 shots of the BRIVANT Colour Chart(R).</source>
+        <translation>Choose the folder of the shots, then check 5 shots of the BRIVANT Colour Chart(R).</translation>
     </message>
     <message id="03053">
         <source>Place the four corner marks on the corners of the 7-patch step target in every shot.</source>
@@ -214,12 +214,12 @@ with grey and colour patches</translation>
         <translation>Enter the ISO speed of the shots, and the frame rate and shutter angle of each measurement method, then choose the range.</translation>
     </message>
     <message id="03060">
-        <source>Choose the folder of the shots, then check 3 shots of the 7-patch chart (R).</source>
-        <translation>Choose the folder of the shots, then check 3 shots of the 7-patch chart (R).</translation>
+        <source>Choose the folder of the shots, then check 3 shots of the BRIVANT 7-Patch Chart(R).</source>
+        <translation>Choose the folder of the shots, then check 3 shots of the BRIVANT 7-Patch Chart(R).</translation>
     </message>
     <message id="03061">
-        <source>Choose the folder of the shots, then check 5 shots of the 7-patch chart (R).</source>
-        <translation>Choose the folder of the shots, then check 5 shots of the 7-patch chart (R).</translation>
+        <source>Choose the folder of the shots, then check 5 shots of the BRIVANT 7-Patch Chart(R).</source>
+        <translation>Choose the folder of the shots, then check 5 shots of the BRIVANT 7-Patch Chart(R).</translation>
     </message>
     <message id="03100">
         <source>Settings</source>

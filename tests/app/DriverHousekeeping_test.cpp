@@ -195,3 +195,40 @@ TEST_F(Housekeeping, TheWrittenInstallerIsRunAndItsFilesGo) {
   EXPECT_TRUE(keeper.openerRan());
   EXPECT_TRUE(files().empty());
 }
+
+TEST_F(Housekeeping, ACancelledOrFailedInstallKeepsTheInstallerAndItIsOfferedAgain) {
+  // pkexec ends with 126 when the password question is dismissed, 127 when refused.
+  for (const char* status : {"126", "127", "1"}) {
+    SCOPED_TRACE(status);
+    ::unlink(record.c_str());
+    put(DriverHousekeeping::kDriverInstaller);
+    setenv("VKR_OPENER_STATUS", status, 1);
+    DriverHousekeeping keeper(options());
+    keeper.run();
+    EXPECT_TRUE(keeper.openerRan());
+    EXPECT_EQ(files(), std::set<std::string>{DriverHousekeeping::kDriverPackage});
+    // The next start offers it again, under its package name.
+    DriverHousekeeping next(options());
+    next.run();
+    EXPECT_EQ(openerCalls().size(), 4u);
+    EXPECT_EQ(files(), std::set<std::string>{DriverHousekeeping::kDriverPackage});
+    fs::remove(install / DriverHousekeeping::kDriverPackage);
+  }
+  unsetenv("VKR_OPENER_STATUS");
+}
+
+TEST_F(Housekeeping, AskedForAgainTheInstallerIsWrittenWhenGoneAndRemovedOnceItRan) {
+  setenv("VKR_OPENER_STATUS", "126", 1);
+  DriverHousekeeping first(options());
+  EXPECT_FALSE(first.installAgain());
+  EXPECT_EQ(files(), std::set<std::string>{DriverHousekeeping::kDriverPackage});
+  std::ifstream in(install / DriverHousekeeping::kDriverPackage);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), DriverHousekeeping::installerProgram());
+  unsetenv("VKR_OPENER_STATUS");
+  DriverHousekeeping second(options());
+  EXPECT_TRUE(second.installAgain());
+  EXPECT_TRUE(files().empty());
+  EXPECT_EQ(openerCalls().size(), 4u);
+}

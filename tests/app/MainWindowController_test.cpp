@@ -486,6 +486,29 @@ TEST_F(MainWindowTest, UnsavedWorkInAnInactiveWindowIsAskedBeforeQuitting) {
   EXPECT_EQ(terminated, 1);
 }
 
+TEST_F(MainWindowTest, CtrlQInAnyProgramWindowRunsTheQuitAndDialogsKeepTheirKeys) {
+  make();
+  // A profile window stands in the hidden main window's place.
+  window().hide();
+  QWidget profileWindow;
+  profileWindow.show();
+  QApplication::setActiveWindow(&profileWindow);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&profileWindow));
+  EXPECT_TRUE(profileWindow.actions().contains(controller->menuItem("_kQuitVKRMenuItem")));
+  // Its unsaved work is asked about first, as from the main window's menu.
+  FakeUnsaved unsaved;
+  auto membership = controller->unsavedWork().join(&unsaved);
+  QTest::keyClick(&profileWindow, Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_EQ(unsaved.asked, 1);
+  EXPECT_EQ(terminated, 0);
+  membership.reset();
+  QTest::keyClick(&profileWindow, Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_EQ(terminated, 1);
+  QDialog dialog(&profileWindow);
+  dialog.show();
+  EXPECT_FALSE(dialog.actions().contains(controller->menuItem("_kQuitVKRMenuItem")));
+}
+
 TEST_F(MainWindowTest, QuitLetsTheRunningMeterWorkerFinishBeforeTheMeterIsClosed) {
   make();
   controller->setMeterPolling(&polling);

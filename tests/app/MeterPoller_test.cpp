@@ -57,6 +57,9 @@ struct RecordedWindow {
   std::vector<std::string> alerts;
 };
 
+// The device nodes' rights as the kernel would answer for a user without the access rule.
+std::atomic<bool> gNoAccessRights{false};
+
 struct PollerRig {
   explicit PollerRig(Link link, int meterID = 2)
       : link(link),
@@ -109,6 +112,7 @@ struct PollerRig {
   static deviceDataStream::Options streamOptions(const std::filesystem::path& folder) {
     deviceDataStream::Options o;
     o.deviceFolder = folder;
+    o.mayOpen = [](const std::string&) { return !gNoAccessRights.load(); };
     o.timing.busyRetryInterval = 0.01s;
     o.timing.radioPause = 0.01s;
     o.timing.radioPollInterval = 0.01s;
@@ -142,6 +146,9 @@ struct PollerRig {
         w.currentList.push_back(live.getStructC_cameraInfo(slot).value_or("?"));
     };
     h.alert = [this](const mediaData::AlertDictionary& a) { w.alerts.push_back(a.at("message")); };
+    h.accessDenied = [this](bool denied) {
+      w.events.push_back(denied ? "access denied" : "access granted");
+    };
     h.updateCheckWanted = [this] { return w.updateCheckWanted; };
     h.startUpdateCheck = [this] {
       ++w.updateChecks;
@@ -305,6 +312,39 @@ TEST(MeterPoller, AnUnknownModelIsLookedAtOnceUntilItIsUnpluggedAndTheTickNeverW
   ASSERT_TRUE(rig.waitProbes(2));
   rig.plug();
   ASSERT_TRUE(processEventsUntil([&] { return rig.meterAlerts.requests().size() == 2; }));
+}
+
+TEST(MeterPoller, AMeterWithoutAccessRightsIsNamedOnceAndReadWhenTheRightsComeWithoutAReplug) {
+  PollerRig rig(Link::Serial);
+  gNoAccessRights = true;
+  rig.plug();
+  rig.poller->start();
+  ASSERT_TRUE(rig.waitProbes(5));
+  // Its own message, once; nothing sent to the meter, no read, no cable alert.
+  EXPECT_EQ(rig.w.alerts, std::vector<std::string>{"07064"});
+  EXPECT_TRUE(rig.meterAlerts.requests().empty());
+  EXPECT_TRUE(rig.meter.transcript().empty());
+  EXPECT_TRUE(rig.has("access denied"));
+  EXPECT_FALSE(rig.has("sheet"));
+  // The rule is installed: the next look reads the meter, still plugged in as it was.
+  gNoAccessRights = false;
+  ASSERT_TRUE(processEventsUntil([&] { return rig.has("read ok"); }));
+  EXPECT_TRUE(rig.has("access granted"));
+  EXPECT_LT(rig.indexOf("access granted"), rig.indexOf("sheet"));
+  EXPECT_EQ(rig.w.alerts, std::vector<std::string>{"07064"});
+}
+
+TEST(MeterPoller, ALinkLeftBehindByAGoneMeterIsNoMeter) {
+  PollerRig rig(Link::Serial);
+  const std::filesystem::path gone = rig.folder.path() / "gone-terminal";
+  std::filesystem::create_symlink(gone, rig.linkPath());
+  rig.poller->start();
+  ASSERT_TRUE(rig.waitProbes(10));
+  EXPECT_TRUE(rig.w.alerts.empty());
+  EXPECT_TRUE(rig.meterAlerts.requests().empty());
+  EXPECT_TRUE(rig.has("slot controls off"));
+  EXPECT_FALSE(rig.has("sheet"));
+  EXPECT_FALSE(rig.poller->meterAttached());
 }
 
 TEST(MeterPoller, TwoMetersAreWarnedOfOncePerChangeOfTheCount) {

@@ -11,6 +11,7 @@
 #include "fileData.h"
 #include "PrivateBus.h"
 #include "ResetFiles.h"
+#include "SlotLayout.h"
 #include "TempDir.h"
 #include "TestProfiles.h"
 #include "platform/Alert.h"
@@ -100,6 +101,40 @@ TEST(BackupFileName, TheProposedNameStaysAPlainFileInTheChosenFolder) {
   EXPECT_FALSE(app::backupFileNameIsAcceptable("del\x7F"));
 }
 
+TEST(BackupFolder, TheSavePanelOpensInAnExistingFolderGivenAbsolutelyAndNothingIsMade) {
+  vkr_test::TempDir home("velmora-home");
+  const fs::path documents = home / "Documents";
+  const fs::path kept = home / "Backups";
+  fs::create_directories(kept);
+  struct Case {
+    std::optional<std::string> kept;
+    bool documentsThere;
+    fs::path offered;
+  };
+  const Case cases[] = {
+      {kept.string(), true, kept},
+      {kept.string(), false, kept},
+      {(home / "Gone").string(), true, documents},
+      {std::string(), true, documents},
+      {std::nullopt, true, documents},
+      {std::nullopt, false, home.path()},
+      {"relative/folder", false, home.path()},
+      {(home / "Gone").string(), false, home.path()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kept.value_or("(none)") + (c.documentsThere ? " with Documents" : ""));
+    if (c.documentsThere)
+      fs::create_directories(documents);
+    else
+      fs::remove_all(documents);
+    const fs::path offered = app::backupFolderToOffer(c.kept, documents, home.path());
+    EXPECT_EQ(offered, c.offered);
+    EXPECT_TRUE(offered.is_absolute());
+    EXPECT_EQ(fs::exists(documents), c.documentsThere);
+    EXPECT_FALSE(fs::exists(home / "Gone"));
+  }
+}
+
 TEST(ProfileSend, AnImageWithoutTheSettingNameIsNotSentAndTheUserIsTold) {
   platform::RecordingAlert alerts;
   platform::Alert* former = platform::Alert::install(&alerts);
@@ -115,37 +150,8 @@ TEST(ProfileSend, AnImageWithoutTheSettingNameIsNotSentAndTheUserIsTold) {
 
 // ----- the meter's slot layout, decoded from the simulator's bytes -----
 
-struct MeterValues {
-  int centre, below, drm, drp, above;  // tenths of EV
-  bool operator==(const MeterValues&) const = default;
-};
-
-int isoCount(int meterID) {
-  if (meterID >= 10 && meterID <= 13) return 52;
-  return meterID == 20 ? 67 : 35;
-}
-
-int tenths(std::uint8_t byte) {
-  return static_cast<std::int8_t>(byte);
-}
-
-std::vector<MeterValues> decodeSection(const std::vector<std::uint8_t>& b, int meterID,
-                                       int section) {
-  std::vector<MeterValues> values;
-  const int isos = isoCount(meterID);
-  for (int i = 0; i < isos; ++i) {
-    if (meterID == 2 || meterID == 3) {
-      const std::size_t m = 140 * section + 4 * i, a = 568 + 70 * section + 2 * i;
-      values.push_back(
-          {tenths(b[m + 3]), tenths(b[a]), tenths(b[m]), tenths(b[m + 1]), tenths(b[a + 1])});
-    } else {
-      const std::size_t r = static_cast<std::size_t>((section * isos + i) * 5);
-      values.push_back(
-          {tenths(b[r + 2]), tenths(b[r + 4]), tenths(b[r + 3]), tenths(b[r + 1]), tenths(b[r])});
-    }
-  }
-  return values;
-}
+using vkr_test::decodeSection;
+using vkr_test::MeterValues;
 
 // Everything a slot's values and names say, for comparing two meter states.
 std::vector<std::vector<MeterValues>> meterContents(const metersim::MeterState& s, int slots) {

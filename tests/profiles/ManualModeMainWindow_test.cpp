@@ -97,6 +97,12 @@ protected:
     ASSERT_EQ(sheet->nameField()->text(), name);
     sheet->done(1);
   }
+  // Ctrl+Q typed in the window the user is in (the main window is hidden meanwhile).
+  static void typeQuit(QWidget* window) {
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+  }
   ManualModeWindowController* manual() const {
     return dynamic_cast<ManualModeWindowController*>(controller->manualModeWindow());
   }
@@ -138,7 +144,7 @@ TEST_F(ManualFromMainWindow, ModifyOpensTheProfileAndAQuitAsksAboutItsChanges) {
     w->tableView()->selectRow(15);
     ASSERT_TRUE(w->setObjectValue(15, 2, "-4"));
     alert.setAnswer(c.answer);
-    controller->requestTerminate();
+    typeQuit(w->window());
     ASSERT_FALSE(alert.requests().empty());
     EXPECT_EQ(alert.requests().back().messageId, "03041");
     EXPECT_EQ(terminated, c.quits ? 1 : 0);
@@ -181,7 +187,7 @@ TEST_F(ManualFromMainWindow, AQuitWithUnsavedEditsInTheEditorAsksThere) {
   QTest::keyClicks(cpm, "-3.6");
   QTest::keyClick(cpm, Qt::Key_Return);
   ASSERT_TRUE(editor->isProfileChanged());
-  controller->requestTerminate();
+  typeQuit(editor->window());
   EXPECT_EQ(terminated, 0);
   ASSERT_TRUE(editor->confirmationWindow()->isVisible());
   QTest::mouseClick(editor->confirmationButton(EditProfileWindowController::kDiscard),

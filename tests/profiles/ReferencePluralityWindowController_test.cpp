@@ -4,7 +4,12 @@
 #include "ProfileWindowTesting.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QSplitter>
+#include <QTest>
+
+#include "views/GraphScale.h"
+#include "views/ProfileGraph.h"
 
 #include <fstream>
 
@@ -196,10 +201,12 @@ TEST_F(ComparisonWindow, SplitViewKeepsBothPanesWide) {
   EXPECT_GE(split.sizes().value(0), 267);
   split.setSizes({900, 100});
   EXPECT_GE(split.sizes().value(1), 400);
-  // A narrower window takes from the left pane what the right one needs.
+  // A narrower window takes from the left pane what the right one needs: at least 400, and
+  // never less than its whole graph.
   w->window()->resize(1000, 500);
   QApplication::processEvents();
-  EXPECT_EQ(split.sizes().value(1), 400);
+  EXPECT_GE(split.widget(1)->minimumWidth(), 400);
+  EXPECT_EQ(split.sizes().value(1), split.widget(1)->minimumWidth());
   EXPECT_GE(split.sizes().value(0), 267);
   for (int i = 0; i < 2; ++i) EXPECT_FALSE(split.isCollapsible(i));
 }
@@ -221,4 +228,28 @@ TEST_F(ComparisonWindow, ClosingStoresNineSettingsAndOnlyTheTabIsReadBack) {
   EXPECT_EQ(again->ui()._graphTypeView->currentIndex(), 1);
   EXPECT_EQ(again->ui()._measuringModePopup->currentIndex(), 0);
   EXPECT_EQ(again->isoPopup(2)->currentIndex(), 0);
+}
+
+TEST_F(ComparisonWindow, AtItsDefaultSizeTheWholeGraphFromMinusToPlusTenIsShown) {
+  // No stored frame: the window opens at its own size.
+  auto w = std::make_unique<ReferencePluralityWindowController>(options());
+  w->showWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w->window()));
+  for (int tab = 0; tab < 2; ++tab) {
+    SCOPED_TRACE(tab);
+    w->ui()._compTypeView->setCurrentIndex(tab);
+    QCoreApplication::processEvents();
+    ProfileGraph& graph = tab == 0 ? *w->ui()._cameraProfileGraph : *w->ui()._ISOProfileGraph;
+    // Every pixel of the graph, its +10 EV label at the right edge included, is on screen.
+    const QRect inWindow(graph.mapTo(w->window(), QPoint(0, 0)), graph.size());
+    EXPECT_TRUE(w->window()->rect().contains(inWindow))
+        << "graph " << inWindow.x() << "+" << inWindow.width() << " in a window "
+        << w->window()->width() << " wide";
+    EXPECT_EQ(graph.visibleRegion().boundingRect(), graph.rect());
+    const QFontMetricsF metrics(views::graphLabelFont());
+    const float lastX = views::scaleX(views::scaleStep(views::GraphGeometry(graph.width(), graph.height()),
+                                                       ProfileGraph::kInitialVerticalLines),
+                                      ProfileGraph::kInitialVerticalLines - 1);
+    EXPECT_LE(lastX + metrics.horizontalAdvance(views::evScaleLabel(20)) / 2, graph.width());
+  }
 }

@@ -266,7 +266,7 @@ TEST_P(SettingsPage, ChartTextsCarryTheRegisteredSign) {
   open(true);
   const QString registered(QChar(0x00AE));
   EXPECT_EQ(ui()._selectedTargetText->text(),
-            "Colour chart " + registered + " with grey and colour patches");
+            "BRIVANT Colour Chart" + registered + " with grey and colour patches");
   EXPECT_TRUE(ui()._targetColorProfileRadioButton->text().contains(registered));
   EXPECT_FALSE(ui()._targetColorProfileRadioButton->text().contains("(R)"));
   EXPECT_EQ(_wizard->window()->windowTitle(), "Make a profile: simple mode");

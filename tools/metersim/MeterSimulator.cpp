@@ -250,6 +250,65 @@ MeterState makeMeterState(std::int32_t meterID) {
   return s;
 }
 
+const std::vector<MeterModel>& meterModels() {
+  static const std::vector<MeterModel> models = {
+      {2, "Q-612D/DR", "serial"}, {3, "Q-612CINE", "serial"}, {10, "Q-314D", "HID"},
+      {11, "Q-314DR", "HID"},     {12, "Q-314DR-EL", "HID"},  {13, "Q-314DR-PX", "HID"},
+      {20, "Q-905D", "HID"}};
+  return models;
+}
+
+namespace {
+std::string hexOf(const std::uint8_t* bytes, std::size_t size) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(size * 2);
+  for (std::size_t i = 0; i < size; ++i) {
+    text += kDigits[bytes[i] >> 4];
+    text += kDigits[bytes[i] & 0xF];
+  }
+  return text;
+}
+}  // namespace
+
+std::string describeState(const MeterState& state) {
+  std::string out;
+  auto line = [&](std::string text) {
+    out += text;
+    out += '\n';
+  };
+  line("meter-id " + std::to_string(state.meterID));
+  line("setting-name " + state.settingNameText());
+  for (int slot = 1; slot <= 10; ++slot)
+    line("slot-name " + std::to_string(slot) + " " + state.slotNameText(slot));
+  for (int slot = 1; slot <= 10; ++slot) {
+    const auto& data = state.slotData[static_cast<std::size_t>(slot - 1)];
+    line("slot-data " + std::to_string(slot) + " " + hexOf(data.data(), data.size()));
+  }
+  line("serial-custom " + hexOf(state.serialCustom.data(), state.serialCustom.size()));
+  for (const auto& [code, value] : state.customItems)
+    line("custom " + code + " " + std::to_string(value));
+  const std::array<const std::array<UserValueItem, 20>*, 2> pages = {&state.userPage0,
+                                                                     &state.userPage1};
+  for (std::size_t page = 0; page < pages.size(); ++page)
+    for (std::size_t item = 0; item < pages[page]->size(); ++item) {
+      const UserValueItem& u = (*pages[page])[item];
+      line("user " + std::to_string(page) + " " + std::to_string(item) + " " +
+           std::to_string(u.meterFlag) + " " + std::to_string(u.word1) + " " +
+           std::to_string(u.word2));
+    }
+  for (std::size_t item = 0; item < state.userPage2.size(); ++item) {
+    const UserTextItem& u = state.userPage2[item];
+    line("user-text " + std::to_string(item) + " " + std::to_string(u.meterFlag) + " " +
+         std::to_string(u.word) + " " + hexOf(u.text.data(), u.text.size()));
+  }
+  for (const auto& [address, value] : state.otherWords)
+    line("word " + std::to_string(address) + " " + std::to_string(value));
+  line("commits " + std::to_string(state.commitCount));
+  line("resets " + std::to_string(state.resetCount));
+  return out;
+}
+
 // ---------------------------------------------------------------- meter
 
 Meter::Meter(MeterState initial) : _committed(initial), _working(std::move(initial)) {}

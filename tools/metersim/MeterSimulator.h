@@ -89,6 +89,29 @@ std::string factorySlotName(int slot);
 // Bytes per slot data part: 260 on the Q-314 family, 335 otherwise.
 std::size_t slotPartSize(std::int32_t meterID);
 
+// The models a meter ID stands for, in the order the meter IDs are listed.
+struct MeterModel {
+  std::int32_t meterID;
+  const char* name;
+  const char* link;  // "serial" or "HID": how the real meter is reached
+};
+const std::vector<MeterModel>& meterModels();
+
+// The meter's state as text, one item a line, for a person or a test to read:
+//   meter-id 2
+//   setting-name METER SET 2
+//   slot-name 1 CAMERA 1            (slots 1 to 10)
+//   slot-data 1 <hex of the bytes>  (the bytes a slot holds; serial meters use the first 848)
+//   serial-custom <hex of words 16 and 17, low byte first>
+//   custom <item code> <value>      (HID custom settings)
+//   user <page> <item> <flag> <word1> <word2>   (pages 0 and 1)
+//   user-text <item> <flag> <word> <hex of the text>
+//   word <address> <value>          (other serial words, decimal)
+//   commits <n>
+//   resets <n>
+// Names are written up to their first NUL; bytes as lower-case hex without separators.
+std::string describeState(const MeterState& state);
+
 enum class Fault {
   NoReply,      // the command is swallowed
   WrongLetter,  // the reply starts with another letter
