@@ -50,6 +50,11 @@ public:
 
   // The slot lists of a meter of the families; other meters have 3.
   static constexpr int kLargeSlotCount = 10;
+  // The duplicate panel's answers, the codes of its four buttons.
+  static constexpr int kDuplicateReplace = 0;
+  static constexpr int kDuplicateReplaceAll = 1;
+  static constexpr int kDuplicateSkip = 2;
+  static constexpr int kDuplicateStop = 3;
   static constexpr int kSmallSlotCount = 3;
 
   MainWindowLibrary(MainWindowController& main, ProfileListTableView* libraryTable,
