@@ -10,6 +10,7 @@
 
 #include "app/SettingsEditorController.h"
 #include "app/SplashWindow.h"
+#include "platform/qt/Dismissal.h"
 #include "platform/qt/QtSleepWatcher.h"
 #include "app/WindowFrame.h"
 
@@ -211,6 +212,10 @@ MainWindowController::MainWindowController(platform::HidManager& hidManager, Opt
           [this] { addProfileForManualModeAction(); });
   connect(_editUi->_editCancelButton, &QPushButton::clicked, this,
           [this] { cancelEditProfileAction(); });
+  // Dismissing a mode-selection sheet is its cancel button.
+  platform::setDismissButton(*_selectProfileTypeSheet, _typeUi->_returnMainButton);
+  platform::setDismissButton(*_selectViewProfileModeSheet, _viewUi->_cancelViewModeButton);
+  platform::setDismissButton(*_selectProfileEditModeSheet, _editUi->_editCancelButton);
   wireSheetButtons();
 
   // The meter flows: the Transfer button, their menu items and the poller's read steps.
@@ -410,7 +415,7 @@ void MainWindowController::beginSheet(QDialog* sheet, std::function<void(int)> d
 void MainWindowController::closeSheet(QDialog* sheet) {
   // Hide the sheet, then end it with 1.
   sheet->hide();
-  sheet->done(1);
+  sheet->done(kClosedSheetCode);
 }
 
 void MainWindowController::addBlockingWindow(QWidget* window) {

@@ -12,6 +12,7 @@
 #include "VKRLib_BrivantPatchIdentifier.h"
 #include "VKRLib_BrivantPatchParameter.h"
 #include "VKRUtilities.h"
+#include "platform/qt/Dismissal.h"
 #include "platform/Alert.h"
 #include "platform/Bundle.h"
 #include "platform/Preferences.h"
@@ -244,10 +245,11 @@ MeterTransferFlows::MeterTransferFlows(MainWindowController& main, Options optio
   _confirmSheet = new QDialog(mainWindow());
   _confirmUi->setupUi(_confirmSheet);
   platform::localize(_confirmSheet);
-  connect(_confirmUi->_confirmOKButton, &QPushButton::clicked, _confirmSheet.data(),
-          [this] { _confirmSheet->done(1); });
-  connect(_confirmUi->_confirmCancelButton, &QPushButton::clicked, _confirmSheet.data(),
-          [this] { _confirmSheet->done(0); });
+  // Dismissing the confirmation is its Cancel: nothing is sent or reset.
+  platform::wireAnswers(*_confirmSheet,
+                        {{_confirmUi->_confirmOKButton, platform::kOkCode},
+                         {_confirmUi->_confirmCancelButton, platform::kCancelCode}},
+                        platform::kCancelCode);
 
   _readToExpmeterSheet = new ReadToExpmeterSheet(mainWindow());
   // The sheet closes by its result page only (its button or Esc there), never while the meter

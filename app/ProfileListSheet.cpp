@@ -35,7 +35,7 @@ void ProfileListSheet::attach(QLineEdit* name, QTableView* list, QLabel* informa
   connect(_okButton, &QPushButton::clicked, this, [this] { doOK(); });
   connect(cancelButton, &QPushButton::clicked, this, [this] { cancel(); });
   // Dismissing the sheet is its Cancel.
-  platform::setDismissAnswer(*this, platform::kCancelCode);
+  platform::setDismissButton(*this, cancelButton);
   if (help) connect(help, &QPushButton::clicked, this, [this] { showHelpPDF(); });
   _okButton->setDefault(true);
   _profileNameTF->setFocus();

@@ -1,6 +1,7 @@
 #include "app/UpdateNotificationSettingWindowController.h"
 
 #include "app/ProxySettingWindowController.h"
+#include "platform/qt/Dismissal.h"
 #include "platform/Alert.h"
 #include "platform/qt/Localize.h"
 #include "suite/ConfigurationKeys.h"
@@ -63,6 +64,8 @@ void UpdateNotificationSettingWindowController::loadWindow() {
           [this] { updateNotificationSettingCancelAction(); });
   connect(_ui->_detailButton, &QPushButton::clicked, this,
           [this] { updateNotificationSettingDetailAction(); });
+  // Dismissing the sheet is its Cancel: nothing is stored.
+  platform::setDismissButton(*_window, _ui->_cancelButton);
 }
 
 QDialog* UpdateNotificationSettingWindowController::window() {

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "platform/qt/Dismissal.h"
 #include "platform/Alert.h"
 #include "platform/Bundle.h"
 #include "platform/MainThread.h"
@@ -94,6 +95,8 @@ SetupSheet::SetupSheet(QWidget* parent, MainController& controller, FileChooser 
     if (_controller.onSetupOkClick(fields())) done(1);
   });
   connect(_ui->_setupCancelButton, &QPushButton::clicked, this, [this] { done(0); });
+  // Dismissing the sheet is its Cancel: no file is taken.
+  platform::setDismissButton(*this, _ui->_setupCancelButton);
 }
 
 SetupSheet::~SetupSheet() = default;

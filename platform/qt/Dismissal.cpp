@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QObject>
+#include <QPointer>
 
 #include <cassert>
 
@@ -21,7 +22,14 @@ public:
     setObjectName(QLatin1String(kFilterName));
   }
 
-  void setAnswer(int answer) { _answer = answer; }
+  void setAnswer(int answer) {
+    _answer = answer;
+    _button = nullptr;
+  }
+  void setButton(QAbstractButton* button) {
+    _answer = kStaysOpen;
+    _button = button;
+  }
   int answer() const { return _answer; }
 
 protected:
@@ -37,20 +45,39 @@ protected:
       return true;
     }
     if (!dialog->isVisible()) return false;
-    if (_answer == kStaysOpen) {
+    // The dismissing button closes its window itself: that close hides it, nothing more.
+    if (_dismissing) {
+      event->accept();
+      return true;
+    }
+    if (!dismiss(*dialog)) {
       event->ignore();
       return true;
     }
-    dismiss(*dialog);
+    // Still shown: the button's own close came while this one ran; this close hides it.
+    event->accept();
     return true;
   }
 
 private:
-  void dismiss(QDialog& dialog) const {
-    if (_answer != kStaysOpen) dialog.done(_answer);
+  // Answers whether the dialog is dismissed (false: it stays open).
+  bool dismiss(QDialog& dialog) {
+    if (_dismissing) return false;
+    if (_button) {
+      if (!_button->isEnabled() || !_button->isVisible()) return false;
+      _dismissing = true;
+      _button->click();
+      _dismissing = false;
+      return true;
+    }
+    if (_answer == kStaysOpen) return false;
+    dialog.done(_answer);
+    return true;
   }
 
   int _answer;
+  bool _dismissing = false;
+  QPointer<QAbstractButton> _button;
 };
 
 DismissFilter* filterOf(const QDialog& dialog) {
@@ -58,6 +85,11 @@ DismissFilter* filterOf(const QDialog& dialog) {
 }
 
 }  // namespace
+
+void setDismissButton(QDialog& dialog, QAbstractButton* button) {
+  setDismissAnswer(dialog, kStaysOpen);
+  filterOf(dialog)->setButton(button);
+}
 
 void setDismissAnswer(QDialog& dialog, int answer) {
   if (DismissFilter* filter = filterOf(dialog)) {

@@ -31,6 +31,10 @@ static_assert(kStaysOpen != kDismissed);
 // or kStaysOpen. Calling it again replaces the answer.
 void setDismissAnswer(QDialog& dialog, int answer);
 
+// From now on Escape and the close box press `button`, the one that stands for dismissing the
+// dialog (its Cancel), as the user would; while it is disabled or hidden the dialog stays open.
+void setDismissButton(QDialog& dialog, QAbstractButton* button);
+
 // The dismissal answer set for `dialog`; nullopt when none was set (Qt's own reject() then).
 std::optional<int> dismissAnswer(const QDialog& dialog);
 
