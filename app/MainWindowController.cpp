@@ -11,6 +11,7 @@
 #include "app/SettingsEditorController.h"
 #include "app/SplashWindow.h"
 #include "platform/qt/Dismissal.h"
+#include "platform/qt/EditCommands.h"
 #include "platform/qt/QtSleepWatcher.h"
 #include "app/WindowFrame.h"
 
@@ -161,6 +162,11 @@ MainWindowController::MainWindowController(platform::HidManager& hidManager, Opt
   wireMenuItem(_ui->_kViewProfireMenuItem, [this] { referenceProfileAction(); });
   wireMenuItem(_ui->_kEditProfireMenuItem, [this] { editProfileAction(); });
   wireMenuItem(_ui->_kVKRHelpMenuItem, [this] { showHelpPDF(); });
+  // Edit: on the text field that has the focus, as its own keys do.
+  wireMenuItem(_ui->_kCuteMenuItem, [] { platform::runEditCommand(platform::EditCommand::Cut); });
+  wireMenuItem(_ui->_kCopyMenuItem, [] { platform::runEditCommand(platform::EditCommand::Copy); });
+  wireMenuItem(_ui->_kPasteMenuItem,
+               [] { platform::runEditCommand(platform::EditCommand::Paste); });
   for (QMenu* menu : _window->findChildren<QMenu*>())
     connect(menu, &QMenu::aboutToShow, this, &MainWindowController::refreshMenuItems);
 

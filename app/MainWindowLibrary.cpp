@@ -663,7 +663,7 @@ void MainWindowLibrary::renameProfile() {
 }
 
 void MainWindowLibrary::renameDidEndEditing() {
-  renameTo(_profileList->editedText());
+  renameTo(_profileList->editedText(), _profileList->editedRow());
 }
 
 std::optional<fs::path> MainWindowLibrary::renameInLibrary(const QString& from, const QString& to) {
@@ -683,8 +683,7 @@ std::optional<fs::path> MainWindowLibrary::renameInLibrary(const QString& from, 
   return moved;
 }
 
-void MainWindowLibrary::renameTo(const QString& typed) {
-  const int row = _profileList->selectedRow();
+void MainWindowLibrary::renameTo(const QString& typed, int row) {
   if (row < 0 || !getProfileListItem(row)) return;
   const QString name = QString::fromStdString(ProfileLibrary::withoutExtension(utf8(typed)));
   if (auto refusal = profile_names::inPlaceRenameRefusal(name)) {

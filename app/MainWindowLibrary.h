@@ -108,8 +108,8 @@ public:
   // --- rename and delete ---
   void renameProfile();
   void renameDidEndEditing();
-  // The in-place rename of the library row to the typed text.
-  void renameTo(const QString& typed);
+  // The in-place rename of the library row that was edited to the typed text.
+  void renameTo(const QString& typed, int row);
   void renameProfileForMenu();
   void deletProfile();
   void deletProfileForMenu();

@@ -307,7 +307,7 @@ void MeterTransferFlows::wirePoller() {
   w.beginReadSheet = [this](const QImage& meter, const QImage& pc, const std::string&) {
     showProgressSheet(meter, pc, kReadingTextID);
     _main.setReadBackupReady(false);
-    _main.beginSheet(_readToExpmeterSheet.data(), [](int) {});
+    beginReadSheetOnOwner();
   };
   w.endReadSheet = [this] {
     _readToExpmeterSheet->done(1);
@@ -336,6 +336,23 @@ void MeterTransferFlows::wirePoller() {
 }
 
 // ----- shared steps -----
+
+QWidget* MeterTransferFlows::getOwnerWindowForReadToExpMeter() const {
+  QWidget* main = mainWindow();
+  return main && main->isVisible() ? main : nullptr;
+}
+
+void MeterTransferFlows::beginReadSheetOnOwner() {
+  if (getOwnerWindowForReadToExpMeter()) {
+    _main.beginSheet(_readToExpmeterSheet.data(), [](int) {});
+    return;
+  }
+  // The main window is hidden behind a profile window: the sheet stands free, modal to the
+  // whole program.
+  _readToExpmeterSheet->setWindowModality(Qt::ApplicationModal);
+  _readToExpmeterSheet->open();
+  _main.refreshMenuItems();
+}
 
 void MeterTransferFlows::showProgressSheet(const QImage& from, const QImage& to,
                                            const char* textID) {

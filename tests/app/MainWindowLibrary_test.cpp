@@ -392,7 +392,7 @@ TEST_F(LibraryWindowTest, InPlaceRenameFollowsTheRules) {
     fs::copy_file(library() / "Alpha.PPF", library() / "Twin.PPF");
     const auto before = alert.requests().size();
     selectLibraryRow("Alpha");
-    lib().renameTo(c.typed);
+    lib().renameTo(c.typed, table("_profileList")->selectedRow());
     EXPECT_EQ(alert.requests().size() > before ? alerts().back() : std::string(), c.alert);
     EXPECT_TRUE(fs::exists(library() / c.fileAfter));
     EXPECT_TRUE(fs::exists(library() / "Twin.PPF"));

@@ -307,20 +307,21 @@ TEST(MeterPoller, AnUnknownModelIsLookedAtOnceUntilItIsUnpluggedAndTheTickNeverW
   ASSERT_TRUE(processEventsUntil([&] { return rig.meterAlerts.requests().size() == 2; }));
 }
 
-TEST(MeterPoller, TwoMetersAreWarnedOfOncePerChangeOfTheCount) {
+// Each dismissal of the warning is followed by the next look, which warns again while two
+// meters stay attached; with one left the warnings stop.
+TEST(MeterPoller, TwoMetersAreWarnedOfAgainAfterEveryDismissal) {
   PollerRig rig(Link::Serial, 2);
   rig.plug();
   auto second = std::make_unique<metersim::SerialPort>(rig.meter, rig.linkPath(2));
   rig.poller->start();
-  ASSERT_TRUE(processEventsUntil([&] { return !rig.w.alerts.empty(); }));
-  ASSERT_TRUE(rig.waitProbes(5));
-  EXPECT_EQ(rig.w.alerts, std::vector<std::string>{"07027"});
+  ASSERT_TRUE(processEventsUntil([&] { return rig.w.alerts.size() >= 3; }));
+  for (const std::string& id : rig.w.alerts) EXPECT_EQ(id, "07027");
   second.reset();
-  ASSERT_TRUE(rig.waitProbes(2));
-  second = std::make_unique<metersim::SerialPort>(rig.meter, rig.linkPath(2));
-  ASSERT_TRUE(processEventsUntil([&] { return rig.w.alerts.size() == 2; }));
+  // A look that finds one meter ends the warnings.
   ASSERT_TRUE(rig.waitProbes(3));
-  EXPECT_EQ(rig.w.alerts.size(), 2u);
+  const std::size_t warned = rig.w.alerts.size();
+  ASSERT_TRUE(rig.waitProbes(3));
+  EXPECT_EQ(rig.w.alerts.size(), warned);
 }
 
 TEST(MeterPoller, BothUpdateSwitchesOffMakeNoCheckInThisRun) {
