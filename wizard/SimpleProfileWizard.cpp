@@ -7,6 +7,7 @@
 #include "common/control_additions.h"
 #include "common/cppstring_additions.h"
 #include "app/ProfileLibrary.h"
+#include "platform/qt/Dismissal.h"
 #include "platform/Alert.h"
 #include "views/ThumbnailView.h"
 #include "views/VkrImageView.h"
@@ -557,6 +558,8 @@ void SimpleProfileWizard::buildExifSheet() {
   cancel->setObjectName("exifCancel");
   connect(ok, &QPushButton::clicked, this, [this] { endExifSettingAction(true); });
   connect(cancel, &QPushButton::clicked, this, [this] { endExifSettingAction(false); });
+  // Dismissing the sheet is its Cancel.
+  platform::setDismissButton(*_exifSheet, cancel);
   auto* layout = new QVBoxLayout(_exifSheet.get());
   layout->addLayout(form);
   layout->addWidget(buttons);
