@@ -141,6 +141,8 @@ int runDuplicatePanel(QWidget* parent, const QString& firstLine, const QString& 
     row->addWidget(buttons[code]);
   }
   layout->addLayout(row);
+  // Return is the first answer, as the panel lists them.
+  buttons[MainWindowLibrary::kDuplicateReplace]->setDefault(true);
   // Dismissing the panel is its last button, "stop": never a replace.
   platform::wireAnswers(panel,
                         {{buttons[MainWindowLibrary::kDuplicateReplace], MainWindowLibrary::kDuplicateReplace},
