@@ -500,3 +500,17 @@ TEST(MeterPoller, FollowsSleepAndWakeFromTheBuses) {
   ASSERT_TRUE(say(saver, W::kScreenSaverPath, W::kScreenSaverInterface, "ActiveChanged", false));
   ASSERT_TRUE(processEventsUntil([&] { return rig.poller->unitCheck(); }));
 }
+
+// A read whose names read fails still hands its result over, so that the slot controls
+// follow it (off) and the backup copy is marked closed.
+TEST(MeterPoller, AFailedNamesReadHandsItsResultOver) {
+  PollerRig rig(Link::Serial, 2);
+  int results = 0;
+  rig.poller->window().showReadResult = [&] { ++results; };
+  rig.poller->window().readToExpmeterFunction = [] { return false; };
+  rig.plug();
+  rig.poller->start();
+  ASSERT_TRUE(processEventsUntil([&] { return rig.has("sheet ended"); }));
+  EXPECT_FALSE(rig.poller->loadComplete());
+  EXPECT_EQ(results, 1);
+}
