@@ -11,6 +11,7 @@
 #include "fileData.h"
 #include "PrivateBus.h"
 #include "ResetFiles.h"
+#include "QuestionKeys.h"
 #include "TempDir.h"
 #include "TestProfiles.h"
 #include "platform/Alert.h"
@@ -474,6 +475,31 @@ TEST_P(MeterFlows, AResetGivesTheFactorySet) {
     EXPECT_EQ(rig.currentNames()[0], metersim::factorySlotName(1));
   }
   EXPECT_TRUE(rig.windowUsable());
+}
+
+// The meter flows' confirmation answered on the shown sheet: Return is its OK (the meter is
+// reset), Escape and the close box are its Cancel (the meter is left alone); the window stays
+// usable either way.
+TEST(MeterFlowConfirmation, ReturnEscapeAndTheCloseBox) {
+  struct Row {
+    vkr_test::Key key;
+    int resets;
+  };
+  const Row rows[] = {
+      {vkr_test::Key::Escape, 0}, {vkr_test::Key::CloseBox, 0}, {vkr_test::Key::Return, 1}};
+  FlowRig rig({Link::Hid, 10});
+  ASSERT_TRUE(rig.read);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(vkr_test::nameOf(row.key));
+    rig.trigger("_kResetMenuItem");
+    ASSERT_TRUE(rig.confirm()->isVisible());
+    vkr_test::press(*rig.confirm(), row.key);
+    EXPECT_FALSE(rig.confirm()->isVisible());
+    if (row.resets > 0) rig.closeResultPage();
+    EXPECT_EQ(rig.meter.state().resetCount, row.resets);
+    EXPECT_TRUE(processEventsUntil([&] { return rig.windowUsable(); }));
+  }
+  EXPECT_TRUE(rig.alerts.requests().empty());
 }
 
 TEST_P(MeterFlows, AFaultMidFlowEndsWithTheMeterAlertAndLeavesTheWindowUsable) {
