@@ -349,8 +349,9 @@ void MeterTransferFlows::beginReadSheetOnOwner() {
   }
   // The main window is hidden behind a profile window: the sheet stands free, modal to the
   // whole program.
+  // (open() would make it window-modal again.)
   _readToExpmeterSheet->setWindowModality(Qt::ApplicationModal);
-  _readToExpmeterSheet->open();
+  _readToExpmeterSheet->show();
   _main.refreshMenuItems();
 }
 

@@ -502,6 +502,40 @@ TEST(MeterFlowConfirmation, ReturnEscapeAndTheCloseBox) {
   EXPECT_TRUE(rig.alerts.requests().empty());
 }
 
+// The automatic read's sheet is a sheet of the main window while that is shown, and a window
+// modal to the whole program while a profile window has the main window hidden.
+TEST(AutomaticReadSheet, StandsFreeWhileTheMainWindowIsHidden) {
+  FlowRig rig({Link::Hid, 10});
+  ASSERT_TRUE(rig.read);
+  struct ShowWatch : QObject {
+    std::vector<Qt::WindowModality> shown;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::Show)
+        shown.push_back(static_cast<QWidget*>(watched)->windowModality());
+      return false;
+    }
+  } watch;
+  rig.sheet()->installEventFilter(&watch);
+  for (const bool mainShown : {false, true}) {
+    SCOPED_TRACE(mainShown);
+    if (mainShown)
+      rig.controller->window()->show();
+    else
+      rig.controller->window()->hide();
+    app::MeterPoller& poller = rig.controller->meterPoller();
+    rig.endpoint.reset();
+    ASSERT_TRUE(processEventsUntil([&] { return !poller.loadToLightMeter(); }));
+    const std::size_t before = watch.shown.size();
+    rig.endpoint = std::make_unique<metersim::HidEndpoint>(rig.meter, rig.hid);
+    ASSERT_TRUE(processEventsUntil([&] {
+      return poller.loadToLightMeter() && poller.unitCheck() && !rig.sheet()->isVisible();
+    }));
+    ASSERT_EQ(watch.shown.size(), before + 1);
+    EXPECT_EQ(watch.shown.back(), mainShown ? Qt::WindowModal : Qt::ApplicationModal);
+  }
+  rig.sheet()->removeEventFilter(&watch);
+}
+
 TEST_P(MeterFlows, AFaultMidFlowEndsWithTheMeterAlertAndLeavesTheWindowUsable) {
   FlowRig rig(GetParam());
   ASSERT_TRUE(rig.read);
