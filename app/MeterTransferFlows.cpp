@@ -12,11 +12,11 @@
 #include "VKRLib_BrivantPatchIdentifier.h"
 #include "VKRLib_BrivantPatchParameter.h"
 #include "VKRUtilities.h"
-#include "platform/qt/Dismissal.h"
 #include "platform/Alert.h"
 #include "platform/Bundle.h"
 #include "platform/Preferences.h"
 #include "platform/Strings.h"
+#include "platform/qt/Dismissal.h"
 #include "platform/qt/Localize.h"
 
 #include <QDialog>

@@ -1,7 +1,7 @@
 #include "app/ReadToExpmeterSheet.h"
 
-#include "platform/qt/Dismissal.h"
 #include "platform/Strings.h"
+#include "platform/qt/Dismissal.h"
 #include "platform/qt/Localize.h"
 #include "ui_ReadToExpmeterSheet.h"
 

@@ -1,9 +1,9 @@
 #include "app/UpdateConfirmSource.h"
 
-#include "platform/qt/Dismissal.h"
 #include "platform/Alert.h"
 #include "platform/Bundle.h"
 #include "platform/MainThread.h"
+#include "platform/qt/Dismissal.h"
 #include "platform/qt/Localize.h"
 #include "suite/ConfigurationKeys.h"
 #include "suite/HandOver.h"

@@ -1,8 +1,8 @@
 #include "app/UpdateNotificationSettingWindowController.h"
 
 #include "app/ProxySettingWindowController.h"
-#include "platform/qt/Dismissal.h"
 #include "platform/Alert.h"
+#include "platform/qt/Dismissal.h"
 #include "platform/qt/Localize.h"
 #include "suite/ConfigurationKeys.h"
 #include "ui_UpdateNotificationSettingWindow.h"

@@ -8,11 +8,11 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "platform/qt/Dismissal.h"
 #include "platform/Alert.h"
 #include "platform/Bundle.h"
 #include "platform/MainThread.h"
 #include "platform/Strings.h"
+#include "platform/qt/Dismissal.h"
 #include "platform/qt/Localize.h"
 #include "ui_MainWindow.h"
 #include "ui_SetupDialog.h"

@@ -7,8 +7,8 @@
 
 #include "VKRLib_Brivant.h"
 #include "VKRLib_Image.h"
-#include "platform/qt/Dismissal.h"
 #include "platform/Preferences.h"
+#include "platform/qt/Dismissal.h"
 
 #include <QDialog>
 #include <QLabel>

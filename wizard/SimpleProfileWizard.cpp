@@ -7,8 +7,8 @@
 #include "common/control_additions.h"
 #include "common/cppstring_additions.h"
 #include "app/ProfileLibrary.h"
-#include "platform/qt/Dismissal.h"
 #include "platform/Alert.h"
+#include "platform/qt/Dismissal.h"
 #include "views/ThumbnailView.h"
 #include "views/VkrImageView.h"
 
