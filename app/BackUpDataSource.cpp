@@ -3,6 +3,7 @@
 #include "ui_BackUpCheckWindow.h"
 
 #include "VKRUtilities.h"
+#include "platform/qt/Dismissal.h"
 #include "platform/qt/Localize.h"
 #include "views/PrintPreviewWindowController.h"
 #include "views/PrintTableView.h"
@@ -61,6 +62,8 @@ BackUpDataSource::BackUpDataSource(mediaData& backUp, QWidget* parent)
   connect(_ui->_measuringPopUpButton, &QComboBox::activated, this,
           [this] { updateTargetSettings(); });
   connect(_ui->_returnMainButton, &QPushButton::clicked, this, [this] { returnToMain(); });
+  // Escape and the close box are its return button.
+  platform::setDismissButton(*_backUpWindow, _ui->_returnMainButton);
   connect(_ui->_pageSetUpButton, &QPushButton::clicked, this, [this] { pageSetUp(); });
   connect(_ui->_printPreviewButton, &QPushButton::clicked, this, [this] { printPreview(); });
   connect(_ui->_printButton, &QPushButton::clicked, this, [this] { printBackUp(); });

@@ -10,6 +10,8 @@
 
 #include "app/SettingsEditorController.h"
 #include "app/SplashWindow.h"
+#include "platform/qt/Dismissal.h"
+#include "platform/qt/EditCommands.h"
 #include "platform/qt/QtSleepWatcher.h"
 #include "app/WindowFrame.h"
 
@@ -161,6 +163,11 @@ MainWindowController::MainWindowController(platform::HidManager& hidManager, Opt
   wireMenuItem(_ui->_kViewProfireMenuItem, [this] { referenceProfileAction(); });
   wireMenuItem(_ui->_kEditProfireMenuItem, [this] { editProfileAction(); });
   wireMenuItem(_ui->_kVKRHelpMenuItem, [this] { showHelpPDF(); });
+  // Edit: on the text field that has the focus, as its own keys do.
+  wireMenuItem(_ui->_kCuteMenuItem, [] { platform::runEditCommand(platform::EditCommand::Cut); });
+  wireMenuItem(_ui->_kCopyMenuItem, [] { platform::runEditCommand(platform::EditCommand::Copy); });
+  wireMenuItem(_ui->_kPasteMenuItem,
+               [] { platform::runEditCommand(platform::EditCommand::Paste); });
   for (QMenu* menu : _window->findChildren<QMenu*>())
     connect(menu, &QMenu::aboutToShow, this, &MainWindowController::refreshMenuItems);
 
@@ -214,6 +221,10 @@ MainWindowController::MainWindowController(platform::HidManager& hidManager, Opt
           [this] { addProfileForManualModeAction(); });
   connect(_editUi->_editCancelButton, &QPushButton::clicked, this,
           [this] { cancelEditProfileAction(); });
+  // Dismissing a mode-selection sheet is its cancel button.
+  platform::setDismissButton(*_selectProfileTypeSheet, _typeUi->_returnMainButton);
+  platform::setDismissButton(*_selectViewProfileModeSheet, _viewUi->_cancelViewModeButton);
+  platform::setDismissButton(*_selectProfileEditModeSheet, _editUi->_editCancelButton);
   wireSheetButtons();
 
   // The meter flows: the Transfer button, their menu items and the poller's read steps.
@@ -423,7 +434,7 @@ void MainWindowController::beginSheet(QDialog* sheet, std::function<void(int)> d
 void MainWindowController::closeSheet(QDialog* sheet) {
   // Hide the sheet, then end it with 1.
   sheet->hide();
-  sheet->done(1);
+  sheet->done(kClosedSheetCode);
 }
 
 void MainWindowController::addBlockingWindow(QWidget* window) {

@@ -276,6 +276,8 @@ private:
   void createMeterPoller();
   void closeMainWindow();
   void windowWillClose(QWidget* window);
+  // Closing a sheet hides it and ends it with this code.
+  static constexpr int kClosedSheetCode = 1;
   void closeSheet(QDialog* sheet);
   void openReferenceWindow(QPointer<ReferenceWindowService>& kept,
                            const std::function<ReferenceWindowService*()>& make);

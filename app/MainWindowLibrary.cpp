@@ -12,6 +12,7 @@
 #include "platform/Alert.h"
 #include "platform/MainThread.h"
 #include "platform/Strings.h"
+#include "platform/qt/Dismissal.h"
 
 #include <QDialog>
 #include <QFileDialog>
@@ -56,6 +57,10 @@ std::string utf8(const QString& text) {
   return text.toStdString();
 }
 
+// A copy into the library or the export folder that could not be written (our own message:
+// the copy replaces the file as a whole, so nothing is removed that could fail).
+constexpr const char* kCopyNotWrittenId = "20013";
+
 // An alert titled with a profile's name, its message and the button "00010".
 void nameAlert(const QString& name, const char* messageId) {
   platform::AlertRequest request;
@@ -63,6 +68,13 @@ void nameAlert(const QString& name, const char* messageId) {
   request.messageId = messageId;
   request.buttonIds = {"00010"};
   platform::Alert::shared().show(request);
+}
+
+// Copies the file as it stands; a copy that cannot be written is told under the name.
+bool copyOrTell(const QString& name, const fs::path& from, const fs::path& to) {
+  if (profile_files::copyReplacing(from, to) == 0) return true;
+  nameAlert(name, kCopyNotWrittenId);
+  return false;
 }
 
 bool isBuiltIn(const QString& name) {
@@ -120,18 +132,25 @@ int runDuplicatePanel(QWidget* parent, const QString& firstLine, const QString& 
     label->setWordWrap(true);
     layout->addWidget(label);
   }
-  auto* buttons = new QHBoxLayout;
+  auto* row = new QHBoxLayout;
   const char* ids[] = {"00143", "00145", "00144", "00011"};
+  QPushButton* buttons[4];
   for (int code = 0; code < 4; ++code) {
-    auto* button = new QPushButton(localized(ids[code]), &panel);
-    button->setObjectName(QStringLiteral("_dupAlertBt%1").arg(code + 1));
-    QObject::connect(button, &QPushButton::clicked, &panel, [&panel, code] { panel.done(code); });
-    buttons->addWidget(button);
+    buttons[code] = new QPushButton(localized(ids[code]), &panel);
+    buttons[code]->setObjectName(QStringLiteral("_dupAlertBt%1").arg(code + 1));
+    row->addWidget(buttons[code]);
   }
-  layout->addLayout(buttons);
-  // Esc and the close box end the dialog as rejected: that is "stop", never a replace.
-  const int code = panel.exec();
-  return code == QDialog::Rejected ? 3 : code;
+  layout->addLayout(row);
+  // Return is the first answer, as the panel lists them.
+  buttons[MainWindowLibrary::kDuplicateReplace]->setDefault(true);
+  // Dismissing the panel is its last button, "stop": never a replace.
+  platform::wireAnswers(panel,
+                        {{buttons[MainWindowLibrary::kDuplicateReplace], MainWindowLibrary::kDuplicateReplace},
+                         {buttons[MainWindowLibrary::kDuplicateReplaceAll], MainWindowLibrary::kDuplicateReplaceAll},
+                         {buttons[MainWindowLibrary::kDuplicateSkip], MainWindowLibrary::kDuplicateSkip},
+                         {buttons[MainWindowLibrary::kDuplicateStop], MainWindowLibrary::kDuplicateStop}},
+                        MainWindowLibrary::kDuplicateStop);
+  return panel.exec();
 }
 
 }  // namespace
@@ -413,13 +432,15 @@ bool MainWindowLibrary::importFileCopy(const QString& baseName, const QString& s
     return false;
   }
   const fs::path from = utf8(source), to = utf8(destination);
-  if (version == 3) return profile_files::copyReplacing(from, to) == 0;
+  if (version == 3) return copyOrTell(baseName, from, to);
+  // A file of another version is passed over without a word.
   if (version != 2) return false;
   // The upgrade is made on a copy beside the destination, which replaces it only once it
   // is a version-3 profile: a failed upgrade leaves whatever the library held.
   const auto made = copyChanged(from, to, [](const QString& copy) {
     return VKRUtilities::setPpfProfileInfo(copy, 3, 0) == 0;
   });
+  if (made == ChangedCopy::NotCopied) nameAlert(baseName, kCopyNotWrittenId);
   if (made == ChangedCopy::NotChanged) nameAlert(baseName, "10015");
   return made == ChangedCopy::Made;
 }
@@ -428,20 +449,17 @@ bool MainWindowLibrary::replaceExisting(const QString& name, const std::function
                                         bool* replaceAll, bool* stop) {
   if (!*replaceAll) {
     const int code = askDuplicate(name, _exporting ? "06025" : "06024");
-    if (code == 2) return false;
-    if (code == 3) {
+    if (code == kDuplicateStop) {
       *stop = true;
       return false;
     }
-    if (code == 1) *replaceAll = true;
+    // Only a replace answer replaces; anything else keeps the file.
+    if (code != kDuplicateReplace && code != kDuplicateReplaceAll) return false;
+    if (code == kDuplicateReplaceAll) *replaceAll = true;
   }
   // The copy replaces the file as a whole (written beside it, renamed over it), so there
-  // is no removal that could fail half-way.
-  if (!copy()) {
-    nameAlert(name, "20003");
-    return false;
-  }
-  return true;
+  // is no removal that could fail half-way; a failed copy has told its own failure.
+  return copy();
 }
 
 void MainWindowLibrary::importAction() {
@@ -541,7 +559,7 @@ void MainWindowLibrary::exportProfiles(const std::vector<ProfileObject>& profile
 bool MainWindowLibrary::exportFileCopy(const ProfileObject& profile, int version,
                                        const QString& source, const QString& destination) {
   const fs::path from = utf8(source), to = utf8(destination);
-  if (version == 3) return profile_files::copyReplacing(from, to) == 0;
+  if (version == 3) return copyOrTell(profile._profileName, from, to);
   if (version != 2) return false;
   std::int16_t readVersion = -1, profileClass = -1;
   if (VKRUtilities::getPpfProfileInfo(source, &readVersion, &profileClass) != 0) {
@@ -555,6 +573,7 @@ bool MainWindowLibrary::exportFileCopy(const ProfileObject& profile, int version
   const auto made = copyChanged(from, to, [](const QString& copy) {
     return chgPpfProfileContents(copy) == 0 && VKRUtilities::setPpfProfileInfo(copy, 2, 0) == 0;
   });
+  if (made == ChangedCopy::NotCopied) nameAlert(profile._profileName, kCopyNotWrittenId);
   if (made == ChangedCopy::NotChanged) nameAlert(profile._profileName, "06026");
   return made == ChangedCopy::Made;
 }
@@ -646,7 +665,7 @@ void MainWindowLibrary::renameProfile() {
 }
 
 void MainWindowLibrary::renameDidEndEditing() {
-  renameTo(_profileList->editedText());
+  renameTo(_profileList->editedText(), _profileList->editedRow());
 }
 
 std::optional<fs::path> MainWindowLibrary::renameInLibrary(const QString& from, const QString& to) {
@@ -666,8 +685,7 @@ std::optional<fs::path> MainWindowLibrary::renameInLibrary(const QString& from, 
   return moved;
 }
 
-void MainWindowLibrary::renameTo(const QString& typed) {
-  const int row = _profileList->selectedRow();
+void MainWindowLibrary::renameTo(const QString& typed, int row) {
   if (row < 0 || !getProfileListItem(row)) return;
   const QString name = QString::fromStdString(ProfileLibrary::withoutExtension(utf8(typed)));
   if (auto refusal = profile_names::inPlaceRenameRefusal(name)) {

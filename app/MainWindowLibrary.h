@@ -50,6 +50,11 @@ public:
 
   // The slot lists of a meter of the families; other meters have 3.
   static constexpr int kLargeSlotCount = 10;
+  // The duplicate panel's answers, the codes of its four buttons.
+  static constexpr int kDuplicateReplace = 0;
+  static constexpr int kDuplicateReplaceAll = 1;
+  static constexpr int kDuplicateSkip = 2;
+  static constexpr int kDuplicateStop = 3;
   static constexpr int kSmallSlotCount = 3;
 
   MainWindowLibrary(MainWindowController& main, ProfileListTableView* libraryTable,
@@ -103,8 +108,8 @@ public:
   // --- rename and delete ---
   void renameProfile();
   void renameDidEndEditing();
-  // The in-place rename of the library row to the typed text.
-  void renameTo(const QString& typed);
+  // The in-place rename of the library row that was edited to the typed text.
+  void renameTo(const QString& typed, int row);
   void renameProfileForMenu();
   void deletProfile();
   void deletProfileForMenu();

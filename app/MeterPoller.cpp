@@ -206,22 +206,18 @@ void MeterPoller::handleProbe(const Probe& probe) {
       else if (probe.loudTried)
         _failedDevice = probe.device;  // its alert has been shown once
     }
-    if (probe.count >= 2 && probe.count != _warnedCount) {
-      _warnedCount = probe.count;
-      if (_w.alert) {
-        // The alert is modal; ticks meanwhile look at the splash only.
-        _inAlert = true;
-        _w.alert({{"title", kTitleID}, {"message", kTwoMetersMessageID}, {"button", kButtonID}});
-        _inAlert = false;
-      }
-    } else if (probe.count < 2) {
-      _warnedCount = 0;
+    // Told again on every look while two or more stay attached: once dismissed, the next tick
+    // that finds them shows it anew.
+    if (probe.count >= 2 && _w.alert) {
+      // The alert is modal; ticks meanwhile look at the splash only.
+      _inAlert = true;
+      _w.alert({{"title", kTitleID}, {"message", kTwoMetersMessageID}, {"button", kButtonID}});
+      _inAlert = false;
     }
   } else {
     if (!_deniedDevice.empty() && _w.accessDenied) _w.accessDenied(false);
     _deniedDevice.clear();
     _failedDevice.reset();
-    _warnedCount = 0;
     mirror(false);
     if (_loadToLightMeter)
       afterUnplug();
@@ -277,11 +273,15 @@ void MeterPoller::startAutomaticRead() {
   if (_w.createCurrentProfileList) _w.createCurrentProfileList();
   if (_w.beginReadSheet) _w.beginReadSheet(getMeterImage(), _images.pc, kReadProgressTextID);
   _loadComplete = false;
+  _namesReadRan = false;
   _loadToLightMeter = true;
   runWorker([this] { _loadComplete = connectingReadToExpmeter(); },
             [this] {
               const bool ok = _loadComplete.load();
               if (_w.endReadSheet) _w.endReadSheet();
+              // The names read ends by setting the slot controls by its result, also when
+              // it failed (they are disabled then and the backup copy is marked closed).
+              if (_namesReadRan.load() && !ok && _w.showReadResult) _w.showReadResult();
               if (ok) {
                 if (_w.showReadResult) _w.showReadResult();
                 if (_w.makeCurrentUnitData) _w.makeCurrentUnitData(_m.live.getConnectionMeterID());
@@ -298,6 +298,7 @@ bool MeterPoller::connectingReadToExpmeter() {
   platform::MainThread::shared().post([this, alive = _alive] {
     if (alive->load()) mirror(true);
   });
+  _namesReadRan = true;
   if (_w.readToExpmeterFunction) return _w.readToExpmeterFunction();
   const bool ok = _m.live.loadBasicData();
   _m.live.driverClose();

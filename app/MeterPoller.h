@@ -80,7 +80,8 @@ public:
         beginReadSheet;
     // Hide the progress sheet and end it with 1.
     std::function<void()> endReadSheet;
-    // After a successful automatic read: reload both slot tables, select their first rows.
+    // After the automatic read has read the names: set the slot controls by its result; after
+    // a successful read also reload both slot tables and select their first rows.
     std::function<void()> showReadResult;
     // When the update sheet is visible: refresh it (setViewInformation) and redraw at once.
     std::function<void()> refreshUpdateSheet;
@@ -205,7 +206,8 @@ private:
   bool _autoUpdateCheckExec = false;
   bool _attached = false;
   bool _inAlert = false;
-  std::uint64_t _warnedCount = 0;
+  // The automatic read came as far as reading the names (set on its worker).
+  std::atomic<bool> _namesReadRan{false};
   // The device whose identification failed (an unknown model): not looked at again until it
   // is unplugged.
   std::optional<std::string> _failedDevice;

@@ -16,6 +16,7 @@
 #include "platform/Bundle.h"
 #include "platform/Preferences.h"
 #include "platform/Strings.h"
+#include "platform/qt/Dismissal.h"
 #include "platform/qt/Localize.h"
 
 #include <QDialog>
@@ -259,10 +260,11 @@ MeterTransferFlows::MeterTransferFlows(MainWindowController& main, Options optio
   _confirmSheet = new QDialog(mainWindow());
   _confirmUi->setupUi(_confirmSheet);
   platform::localize(_confirmSheet);
-  connect(_confirmUi->_confirmOKButton, &QPushButton::clicked, _confirmSheet.data(),
-          [this] { _confirmSheet->done(1); });
-  connect(_confirmUi->_confirmCancelButton, &QPushButton::clicked, _confirmSheet.data(),
-          [this] { _confirmSheet->done(0); });
+  // Dismissing the confirmation is its Cancel: nothing is sent or reset.
+  platform::wireAnswers(*_confirmSheet,
+                        {{_confirmUi->_confirmOKButton, platform::kOkCode},
+                         {_confirmUi->_confirmCancelButton, platform::kCancelCode}},
+                        platform::kCancelCode);
 
   _readToExpmeterSheet = new ReadToExpmeterSheet(mainWindow());
   // The sheet closes by its result page only (its button or Esc there), never while the meter
@@ -320,7 +322,7 @@ void MeterTransferFlows::wirePoller() {
   w.beginReadSheet = [this](const QImage& meter, const QImage& pc, const std::string&) {
     showProgressSheet(meter, pc, kReadingTextID);
     _main.setReadBackupReady(false);
-    _main.beginSheet(_readToExpmeterSheet.data(), [](int) {});
+    beginReadSheetOnOwner();
   };
   w.endReadSheet = [this] {
     _readToExpmeterSheet->done(1);
@@ -349,6 +351,24 @@ void MeterTransferFlows::wirePoller() {
 }
 
 // ----- shared steps -----
+
+QWidget* MeterTransferFlows::getOwnerWindowForReadToExpMeter() const {
+  QWidget* main = mainWindow();
+  return main && main->isVisible() ? main : nullptr;
+}
+
+void MeterTransferFlows::beginReadSheetOnOwner() {
+  if (getOwnerWindowForReadToExpMeter()) {
+    _main.beginSheet(_readToExpmeterSheet.data(), [](int) {});
+    return;
+  }
+  // The main window is hidden behind a profile window: the sheet stands free, modal to the
+  // whole program.
+  // (open() would make it window-modal again.)
+  _readToExpmeterSheet->setWindowModality(Qt::ApplicationModal);
+  _readToExpmeterSheet->show();
+  _main.refreshMenuItems();
+}
 
 void MeterTransferFlows::showProgressSheet(const QImage& from, const QImage& to,
                                            const char* textID) {

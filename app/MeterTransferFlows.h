@@ -162,6 +162,10 @@ private:
   void saveBackUp();
   void endFlow();
   QWidget* mainWindow() const;
+  // The window the automatic-read sheet is begun on: the main window while it is shown, else
+  // none (the sheet then stands free).
+  QWidget* getOwnerWindowForReadToExpMeter() const;
+  void beginReadSheetOnOwner();
 
   MainWindowController& _main;
   Options _options;

@@ -19,6 +19,9 @@
 class ProfileLibrary {
 public:
   static constexpr const char* kWriteExtension = ".PPF";
+  // The message of a profile window's save that could not write its file (our own message:
+  // a full disk, an unwritable folder).
+  static constexpr const char* kNotWrittenId = "20012";
   // The name a profile file is hidden under while only its letter case changes.
   static constexpr const char* kTemporaryPrefix = ".Profire-";
   // Temporary names tried before a rename gives up (the folder cannot be written, say).

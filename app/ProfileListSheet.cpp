@@ -3,6 +3,7 @@
 #include "app/HelpDocument.h"
 #include "app/ProfileListTableView.h"
 #include "platform/Strings.h"
+#include "platform/qt/Dismissal.h"
 #include "platform/qt/Localize.h"
 
 #include <QItemSelectionModel>
@@ -33,6 +34,8 @@ void ProfileListSheet::attach(QLineEdit* name, QTableView* list, QLabel* informa
   connect(_profileNameTF, &QLineEdit::textEdited, this, [this] { controlTextDidChange(); });
   connect(_okButton, &QPushButton::clicked, this, [this] { doOK(); });
   connect(cancelButton, &QPushButton::clicked, this, [this] { cancel(); });
+  // Dismissing the sheet is its Cancel.
+  platform::setDismissButton(*this, cancelButton);
   if (help) connect(help, &QPushButton::clicked, this, [this] { showHelpPDF(); });
   _okButton->setDefault(true);
   _profileNameTF->setFocus();
@@ -83,7 +86,7 @@ void ProfileListSheet::tableViewSelectionDidChange() {
 }
 
 void ProfileListSheet::cancel() {
-  done(0);
+  done(platform::kCancelCode);
 }
 
 void ProfileListSheet::showHelpPDF() {

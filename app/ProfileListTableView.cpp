@@ -19,14 +19,15 @@ namespace {
 // into the row, which keeps showing the name the file has until the rename is done.
 class RenameDelegate : public QStyledItemDelegate {
 public:
-  explicit RenameDelegate(ProfileListTableView* table, QString* edited)
-      : QStyledItemDelegate(table), _edited(edited) {}
+  using Taken = std::function<void(const QString& text)>;
+  RenameDelegate(ProfileListTableView* table, Taken taken)
+      : QStyledItemDelegate(table), _taken(std::move(taken)) {}
   void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex&) const override {
-    if (auto* line = qobject_cast<QLineEdit*>(editor)) *_edited = line->text();
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) _taken(line->text());
   }
 
 private:
-  QString* _edited;
+  Taken _taken;
 };
 
 QByteArray encodePayload(const QStringList& strings) {
@@ -69,10 +70,10 @@ void ProfileListTableView::setTag(int tag) {
                                : QAbstractItemView::NoDragDrop);
   if (_model) _model->setDragDrop(tag == 101 || tag == 102, tag == 102);
   if (tag == 101) {
-    setItemDelegate(new RenameDelegate(this, &_editedText));
-    connect(itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [] {
-      platform::NotificationCenter::defaultCenter().postNotificationName("RenameDidEndEditting");
-    });
+    setItemDelegate(new RenameDelegate(this, [this](const QString& text) {
+      _editedText = text;
+      _editTaken = true;
+    }));
   }
 }
 
@@ -85,10 +86,26 @@ void ProfileListTableView::setProfileModel(ProfileListModel* model) {
 void ProfileListTableView::editRow(int row) {
   if (!_model || row < 0 || row >= _model->rowCount()) return;
   _editedText.clear();
+  _editTaken = false;
+  _editedRow = row;
   const QModelIndex index = _model->index(row, 0);
   setCurrentIndex(index);
   edit(index);
   if (auto* line = findChild<QLineEdit*>()) line->selectAll();
+}
+
+void ProfileListTableView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+  // Tab and Return end the edit where it is: the cursor does not move on to edit the next
+  // row, so the row renamed is the row edited.
+  const bool reverted = hint == QAbstractItemDelegate::RevertModelCache;
+  QTableView::closeEditor(editor, reverted ? hint : QAbstractItemDelegate::NoHint);
+  if (_tag != 101 || _editedRow < 0) return;
+  const bool taken = _editTaken && !reverted;
+  _editTaken = false;
+  // Escape cancels the edit: no rename is asked for.
+  if (taken)
+    platform::NotificationCenter::defaultCenter().postNotificationName("RenameDidEndEditting");
+  _editedRow = -1;
 }
 
 int ProfileListTableView::selectedRow() const {

@@ -6,7 +6,10 @@
 
 #include "app/ProfileListModel.h"
 
+#include <QAbstractItemDelegate>
 #include <QTableView>
+
+#include <functional>
 
 class ProfileListTableView : public QTableView {
   Q_OBJECT
@@ -30,8 +33,10 @@ public:
   void setProfileModel(ProfileListModel* model);
   ProfileListModel* profileModel() const { return _model; }
 
-  // The text of the last name edit, read by the rename once the edit has ended.
+  // The text of the last name edit, read by the rename once the edit has ended, and the row
+  // that edit was made on (-1 once it has been handled).
   QString editedText() const { return _editedText; }
+  int editedRow() const { return _editedRow; }
   // Starts editing the name of the row (column 0) with its text selected.
   void editRow(int row);
 
@@ -46,6 +51,7 @@ public:
   QStringList payloadForRows(const QList<int>& rows) const;
 
 protected:
+  void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void startDrag(Qt::DropActions supportedActions) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -57,4 +63,6 @@ private:
   int _tag = 0;
   ProfileListModel* _model = nullptr;
   QString _editedText;
+  int _editedRow = -1;
+  bool _editTaken = false;
 };

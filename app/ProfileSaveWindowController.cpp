@@ -56,6 +56,7 @@ void ProfileSaveWindowController::doOK() {
     overwrite.titleId = "20011";
     overwrite.messageId = "10001";
     overwrite.buttonIds = {"05002", "00011"};
+    overwrite.dismissButton = 1;  // dismissed: as the alternate, the sheet stays open
     if (platform::Alert::shared().show(overwrite) == 0) done(1);
     return;
   }

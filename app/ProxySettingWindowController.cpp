@@ -1,6 +1,7 @@
 #include "app/ProxySettingWindowController.h"
 
 #include "INTFormatter.h"
+#include "platform/qt/Dismissal.h"
 #include "platform/qt/Localize.h"
 #include "ui_ProxySettingWindow.h"
 
@@ -46,7 +47,7 @@ void ProxySettingWindowController::loadWindow() {
   connect(_ui->_okButton, &QPushButton::clicked, this, [this] { proxySettingOkAction(); });
   connect(_ui->_cancelButton, &QPushButton::clicked, this, [this] { proxySettingCancelAction(); });
   // Escape and the close button are Cancel.
-  connect(_window, &QDialog::rejected, this, [this] { _window->hide(); });
+  platform::setDismissButton(*_window, _ui->_cancelButton);
 }
 
 void ProxySettingWindowController::awakeFromNib() {

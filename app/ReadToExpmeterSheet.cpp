@@ -1,6 +1,7 @@
 #include "app/ReadToExpmeterSheet.h"
 
 #include "platform/Strings.h"
+#include "platform/qt/Dismissal.h"
 #include "platform/qt/Localize.h"
 #include "ui_ReadToExpmeterSheet.h"
 
@@ -30,7 +31,8 @@ ReadToExpmeterSheet::ReadToExpmeterSheet(QWidget* parent)
     : QDialog(parent), _ui(std::make_unique<Ui::ReadToExpmeterSheet>()) {
   _ui->setupUi(this);
   platform::localize(this);
-  connect(_ui->_sheetCloseButton, &QPushButton::clicked, this, [this] { done(1); });
+  connect(_ui->_sheetCloseButton, &QPushButton::clicked, this, [this] { done(kClosedCode); });
+  platform::setDismissAnswer(*this, platform::kStaysOpen);
 }
 
 ReadToExpmeterSheet::~ReadToExpmeterSheet() = default;
@@ -42,6 +44,8 @@ void ReadToExpmeterSheet::showProgress(const QImage& from, const QImage& to, con
   _ui->_readIndicator->setRange(0, 0);
   _ui->_readIndicator->setValue(0);
   _ui->_changeView->setCurrentIndex(kProgressPage);
+  // While the meter works the sheet cannot be dismissed.
+  platform::setDismissAnswer(*this, platform::kStaysOpen);
 }
 
 void ReadToExpmeterSheet::showResult(const char* textID) {
@@ -51,10 +55,8 @@ void ReadToExpmeterSheet::showResult(const char* textID) {
   _ui->_progressText1->repaint();
   _ui->_progressText1->setText(QString::fromStdString(platform::localizedString(textID)));
   _ui->_changeView->setCurrentIndex(kResultPage);
-}
-
-void ReadToExpmeterSheet::reject() {
-  if (_ui->_changeView->currentIndex() == kResultPage) QDialog::reject();
+  // Dismissing the result page is its close button.
+  platform::setDismissAnswer(*this, kClosedCode);
 }
 
 QProgressBar* ReadToExpmeterSheet::indicator() const {

@@ -26,6 +26,8 @@ class ReadToExpmeterSheet : public QDialog {
 public:
   static constexpr int kProgressPage = 0;
   static constexpr int kResultPage = 1;
+  // The code its close button ends the result page with.
+  static constexpr int kClosedCode = 1;
 
   explicit ReadToExpmeterSheet(QWidget* parent = nullptr);
   ~ReadToExpmeterSheet() override;
@@ -42,7 +44,6 @@ public:
   QStackedWidget* pages() const;
 
   // Esc and the close box end the sheet only on the result page, never under a running write.
-  void reject() override;
 
 private:
   std::unique_ptr<Ui::ReadToExpmeterSheet> _ui;

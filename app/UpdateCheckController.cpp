@@ -1,5 +1,6 @@
 #include "app/UpdateCheckController.h"
 
+#include "platform/qt/Dismissal.h"
 #include "platform/qt/Localize.h"
 #include "suite/ConfigurationKeys.h"
 #include "ui_WebProgressWindow.h"
@@ -45,6 +46,8 @@ UpdateCheckController::UpdateCheckController(QWidget* mainWindow,
   platform::localize(_webProgbarWindow);
   connect(_progressUi->_webProgCancelButton, &QPushButton::clicked, this,
           [this] { cancelWebAccessProgressAction(); });
+  // Dismissing the progress window cancels the check.
+  platform::setDismissButton(*_webProgbarWindow, _progressUi->_webProgCancelButton);
   if (!_options.beginSheet) {
     _options.beginSheet = [](QDialog* sheet) {
       sheet->setWindowModality(Qt::WindowModal);

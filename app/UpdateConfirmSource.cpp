@@ -3,6 +3,7 @@
 #include "platform/Alert.h"
 #include "platform/Bundle.h"
 #include "platform/MainThread.h"
+#include "platform/qt/Dismissal.h"
 #include "platform/qt/Localize.h"
 #include "suite/ConfigurationKeys.h"
 #include "suite/HandOver.h"
@@ -99,8 +100,8 @@ UpdateConfirmSource::UpdateConfirmSource(QWidget* mainWindow, platform::Preferen
   connect(_ui->_firmUpdateButton, &QPushButton::clicked, this, [this] { firmUpdateAction(); });
   connect(_ui->_vkrUpdateButton, &QPushButton::clicked, this, [this] { vkrUpdateAction(); });
   connect(_ui->_cancelButton, &QPushButton::clicked, this, [this] { cancelAction(); });
-  // windowWillClose: the close button ends the sheet as Cancel does.
-  connect(_window, &QDialog::rejected, this, [this] { _window->hide(); });
+  // Escape and the close button end the sheet as Cancel does.
+  platform::setDismissButton(*_window, _ui->_cancelButton);
 
   _shutDownRetry.setInterval(_options.shutDownRetry);
   connect(&_shutDownRetry, &QTimer::timeout, this, [this] { postShutDownWhenNoModalRuns(); });

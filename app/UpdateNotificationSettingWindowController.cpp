@@ -2,6 +2,7 @@
 
 #include "app/ProxySettingWindowController.h"
 #include "platform/Alert.h"
+#include "platform/qt/Dismissal.h"
 #include "platform/qt/Localize.h"
 #include "suite/ConfigurationKeys.h"
 #include "ui_UpdateNotificationSettingWindow.h"
@@ -63,6 +64,8 @@ void UpdateNotificationSettingWindowController::loadWindow() {
           [this] { updateNotificationSettingCancelAction(); });
   connect(_ui->_detailButton, &QPushButton::clicked, this,
           [this] { updateNotificationSettingDetailAction(); });
+  // Dismissing the sheet is its Cancel: nothing is stored.
+  platform::setDismissButton(*_window, _ui->_cancelButton);
 }
 
 QDialog* UpdateNotificationSettingWindowController::window() {

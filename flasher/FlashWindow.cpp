@@ -14,6 +14,7 @@
 #include "platform/MainThread.h"
 #include "platform/Strings.h"
 #include "platform/qt/AboutPanel.h"
+#include "platform/qt/Dismissal.h"
 #include "platform/qt/Localize.h"
 #include "platform/qt/QtDates.h"
 #include "ui_MainWindow.h"
@@ -104,6 +105,8 @@ SetupSheet::SetupSheet(QWidget* parent, MainController& controller, FileChooser 
     if (_controller.onSetupOkClick(fields())) done(1);
   });
   connect(_ui->_setupCancelButton, &QPushButton::clicked, this, [this] { done(0); });
+  // Dismissing the sheet is its Cancel: no file is taken.
+  platform::setDismissButton(*this, _ui->_setupCancelButton);
 }
 
 SetupSheet::~SetupSheet() = default;

@@ -96,6 +96,7 @@ void MainController::onMain(const std::function<void()>& block) {
 }
 
 void MainController::alert(const std::string& id) {
+  if (_terminated) return;
   ++_alertsUp;
   _ui.alert(id);
   --_alertsUp;
@@ -106,6 +107,7 @@ void MainController::alertOnMain(const std::string& id) {
 }
 
 void MainController::report(ProcMessage message, bool ok) {
+  if (_terminated) return;
   if (_report) _report({message, ok});
 }
 
@@ -420,7 +422,10 @@ void MainController::runDownloadStep(Step step) {
                                               : mainModeFor(model);
     _fwDownloader.initialize();
     std::string path;
-    if (!_fwDownloader.downLoader(mode, path)) {
+    const bool downloaded = _fwDownloader.downLoader(mode, path);
+    // Closed meanwhile: closing simply ends the run, nothing is written or told.
+    if (_terminated) return;
+    if (!downloaded) {
       alertOnMain("50100");
       report(ProcMessage::ResultFileDownload, false);
       onMain([&] { quitWith(std::nullopt); });
@@ -463,10 +468,16 @@ void MainController::runDownloadStep(Step step) {
                             {_currentVersion, newText, getVDate(_handOver.strNewDate, _dates)}};
       render();
     });
+    if (_terminated) return;
     if (step == Step::Main) break;
     step = static_cast<Step>(static_cast<int>(step) + 1);
   }
-  onMain([&] { _writeRunning = true; });
+  bool ended = false;
+  onMain([&] {
+    ended = _terminated;
+    if (!ended) _writeRunning = true;
+  });
+  if (ended) return;
   runDownloadThread();
 }
 

@@ -165,7 +165,9 @@ private:
   bool _pollRunning = false;
   bool _startAfterPoll = false;
   int _alertsUp = 0;
-  bool _terminated = false;
+  // Set on the main thread when the program ends; a worker still out then tells nothing more
+  // (no alert after the window has gone, no second report).
+  std::atomic<bool> _terminated{false};
   bool _writeRunning = false;
   std::string _model, _currentVersion, _RFcurrentVersionClass, _RFcurrentVersionRelease,
       _RFcurrentVersion;

@@ -49,7 +49,8 @@ std::vector<std::string> AlertRequest::buttons(const Strings& strings) const {
 }
 
 int AlertRequest::closedAnswer() const {
-  return buttonIds.empty() ? 0 : static_cast<int>(buttonIds.size()) - 1;
+  if (dismissButton) return *dismissButton;
+  return buttonIds.size() <= 1 ? 0 : kDismissed;
 }
 
 Alert& Alert::shared() {

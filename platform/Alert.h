@@ -10,6 +10,10 @@
 
 namespace platform {
 
+// The answer of a question the user dismissed (Escape, the close box) without pressing a
+// button, where no button stands for dismissing it: no button's index or code.
+inline constexpr int kDismissed = -1;
+
 struct AlertRequest {
   // Message IDs. An empty title shows none (the utilities' failure alerts).
   std::string titleId = "20000";
@@ -21,11 +25,15 @@ struct AlertRequest {
   std::optional<std::string> titleText;
   std::optional<std::string> messageText;
 
+  // The button that Escape and the close box count as: the alternate (cancel) answer of a
+  // question. Unset: the only button of a one-button alert; for a question, kDismissed.
+  std::optional<int> dismissButton;
+
   // The texts to show, looked up in the table.
   std::string title(const Strings& strings) const;
   std::string message(const Strings& strings) const;
   std::vector<std::string> buttons(const Strings& strings) const;
-  // The answer of an alert closed without a button: the last one.
+  // The answer of an alert closed without a button (see dismissButton).
   int closedAnswer() const;
 };
 
@@ -34,9 +42,8 @@ public:
   virtual ~Alert() = default;
 
   // Shows the alert and answers the index of the button pressed (0 for the first). Callable
-  // from any thread; returns when the alert has been closed. An alert closed without a
-  // button, or one that cannot be shown at all, answers the last button: the only one of a
-  // single-button alert, the alternate (cancel) one of a question.
+  // from any thread; returns when the alert has been closed. An alert dismissed without a
+  // button, or one that cannot be shown at all, answers closedAnswer().
   virtual int show(const AlertRequest& request) = 0;
 
   // The alert the program installed at start-up; until then alerts go to the console and

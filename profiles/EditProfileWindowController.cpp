@@ -11,6 +11,7 @@
 #include "common/control_additions.h"
 #include "engine/VKRLib_Brivant.h"
 #include "platform/Strings.h"
+#include "platform/qt/Dismissal.h"
 #include "views/DeltaEvIndicationView.h"
 #include "views/ProfileGraph.h"
 
@@ -198,14 +199,13 @@ void EditProfileWindowController::awakeFromNib() {
   }
   QObject::connect(_returnMainButton, &QPushButton::clicked, this, [this] { leaveWindow(); });
   connectButtons({nullptr, _helpButton});
-  const std::pair<QPushButton*, int> sheetButtons[] = {{_saveOverwriteBtOnConfWin, kOverwrite},
-                                                       {_saveAsBtOnConfWin, kSaveAs},
-                                                       {_backToMainBtOnConfWin, kDiscard},
-                                                       {_cancelBtOnConfWin, kCancel}};
-  for (const auto& [button, code] : sheetButtons) {
-    QObject::connect(button, &QPushButton::clicked, _confirmationWindow,
-                     [this, code = code] { _confirmationWindow->done(code); });
-  }
+  // Dismissing the question is its cancel: back to editing, nothing written or lost.
+  platform::wireAnswers(*_confirmationWindow,
+                        {{_saveOverwriteBtOnConfWin, kOverwrite},
+                         {_saveAsBtOnConfWin, kSaveAs},
+                         {_backToMainBtOnConfWin, kDiscard},
+                         {_cancelBtOnConfWin, kCancel}},
+                        kCancel);
   QObject::connect(_confirmationWindow, &QDialog::finished, this,
                    [this](int code) { confirmationDidEnd(code); });
   selectProfile();
@@ -380,7 +380,8 @@ void EditProfileWindowController::showCurrentMeterValues() {
     pairs[i].first->setText(levelText(points[i]->y));
     pairs[i].second->setText(deltaText(points[i]->x));
   }
-  updateDeltaEvIndication();
+  // The legend tells the points as shown, moved onto the curves, not as stored.
+  profile_windows::showLegend(*_deltaEvIndView, p.cpm.x, p.drm.x, p.drp.x, p.cpp.x);
   _graphView->setCenterLevel(float(p.center.y));
   _graphView->setClippingPointLevelP(float(p.cpp.y));
   _graphView->setClippingPointLevelM(float(p.cpm.y));

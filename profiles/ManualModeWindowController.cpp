@@ -706,6 +706,7 @@ void ManualModeWindowController::cancelButtonAction() {
     request.titleId = "20011";
     request.messageId = "03041";
     request.buttonIds = {"00010", "00011", "03025"};
+    request.dismissButton = 1;  // dismissed: as the alternate, the window stays open
     switch (platform::Alert::shared().show(request)) {
       case 0:
         // Save, then close; a save that ends in the name sheet closes when the sheet saves.

@@ -1,5 +1,6 @@
 #include "profiles/ProfileWindowCommon.h"
 
+#include "app/ProfileLibrary.h"
 #include "app/ProfileListing.h"
 #include "common/VKRUtilities.h"
 #include "common/cppstring_additions.h"
@@ -66,7 +67,7 @@ bool writeProfileFile(const QString& path, VKRLib_BrivantPatchParameter& profile
   VKRLib_PathSpecA spec;
   VKRUtilities::islYPathSpec(&spec, path);
   if (VKRLib_Brivant::WritePatchParamFile(&spec, &profile) == 0) return true;
-  platform::showAlert("20000", "20003", "OK");
+  platform::showAlert("20000", ProfileLibrary::kNotWrittenId, "OK");
   return false;
 }
 

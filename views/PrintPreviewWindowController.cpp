@@ -9,6 +9,7 @@
 #include "views/ViewSupport.h"
 
 #include "VKRUtilities.h"
+#include "platform/qt/Dismissal.h"
 #include "platform/qt/Localize.h"
 
 #include <QPainter>
@@ -202,12 +203,20 @@ void PaperView::resizeEvent(QResizeEvent* event) {
 
 // ----- the controller -----
 
+namespace {
+// The code its close button ends the preview with.
+constexpr int kClosedCode = 1;
+}  // namespace
+
 PrintPreviewWindowController::PrintPreviewWindowController(QWidget* parent)
     : _window(std::make_unique<QDialog>(parent)), _ui(std::make_unique<Ui::PrintPreviewWindow>()) {
   _ui->setupUi(_window.get());
   platform::localize(_window.get());
   _ui->_helpButton->hide();
-  QObject::connect(_ui->_closeButton, &QPushButton::clicked, _window.get(), &QDialog::close);
+  QObject::connect(_ui->_closeButton, &QPushButton::clicked, _window.get(),
+                   [window = _window.get()] { window->done(kClosedCode); });
+  // Escape and the close box are its close button.
+  platform::setDismissButton(*_window, _ui->_closeButton);
   QObject::connect(_ui->_helpButton, &QPushButton::clicked, this, [this] { showHelpPDF(); });
 }
 

@@ -8,6 +8,7 @@
 #include "VKRLib_Brivant.h"
 #include "VKRLib_Image.h"
 #include "platform/Preferences.h"
+#include "platform/qt/Dismissal.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -36,6 +37,8 @@ void SimpleProfileWizard::buildProgressSheet() {
   _progressSheet = std::make_unique<QDialog>(window());
   _progressSheet->setObjectName("CalcProgressSheet");
   _progressSheet->setWindowModality(Qt::WindowModal);
+  // The calculation cannot be broken off: the sheet ends with it only.
+  platform::setDismissAnswer(*_progressSheet, platform::kStaysOpen);
   auto* layout = new QVBoxLayout(_progressSheet.get());
   layout->addWidget(new QLabel(text("03039")));
   _progressIndicator = new QProgressBar;

@@ -275,7 +275,7 @@ void SimpleProfileWizard::didEndSavePatchParamSheet(int code, ProfileSaveWindowC
   VKRLib_PathSpecA spec(path.string().c_str());
   // The engine writes beside the file and renames over it: a failure leaves the old one.
   if (VKRLib_Brivant::WritePatchParamFile(&spec, &profile) != 0) {
-    platform::showAlert("20000", "20003", "OK");
+    platform::showAlert("20000", ProfileLibrary::kNotWrittenId, "OK");
     return;
   }
   platform::NotificationCenter::defaultCenter().postNotificationName(

@@ -570,6 +570,7 @@ void SimpleProfileWindowController::takeOverSettings() {
     replace.titleId = "20011";
     replace.messageId = "03042";
     replace.buttonIds = {"00010", "00011"};
+    replace.dismissButton = 1;
     if (platform::Alert::shared().show(replace) != 0) return;
   }
   openTarget();
@@ -597,6 +598,7 @@ void SimpleProfileWindowController::cancelAction() {
   question.titleId = "20011";
   question.messageId = "03041";
   question.buttonIds = {"03022", "03025", "00011"};
+  question.dismissButton = 2;
   switch (platform::Alert::shared().show(question)) {
     case 0:
       savePatchParam();

@@ -10,6 +10,7 @@
 #include "common/cppstring_additions.h"
 #include "app/ProfileLibrary.h"
 #include "platform/Alert.h"
+#include "platform/qt/Dismissal.h"
 #include "views/ThumbnailView.h"
 #include "views/VkrImageView.h"
 
@@ -585,11 +586,8 @@ void SimpleProfileWizard::buildExifSheet() {
   cancel->setObjectName("exifCancel");
   connect(ok, &QPushButton::clicked, this, [this] { endExifSettingAction(true); });
   connect(cancel, &QPushButton::clicked, this, [this] { endExifSettingAction(false); });
-  // Escape and the close box end the sheet as every button but OK does: the shot whose
-  // exposure stays unknown is unchecked, so no record keeps the missing values.
-  connect(_exifSheet.get(), &QDialog::rejected, this, [this] {
-    if (!_exifSheetFile.isEmpty()) endExifSettingAction(false);
-  });
+  // Dismissing the sheet is its Cancel.
+  platform::setDismissButton(*_exifSheet, cancel);
   auto* layout = new QVBoxLayout(_exifSheet.get());
   layout->addWidget(_exifMessageText);
   layout->addLayout(form);

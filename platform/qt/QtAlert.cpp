@@ -1,5 +1,7 @@
 #include "platform/qt/QtAlert.h"
 
+#include "platform/qt/Dismissal.h"
+
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QPushButton>
@@ -43,8 +45,8 @@ int QtAlert::run(const AlertRequest& request) const {
     buttons.push_back(box.addButton(qs(text), QMessageBox::AcceptRole));
   }
   box.setDefaultButton(static_cast<QPushButton*>(buttons.front()));
-  // Escape, like closing the window, answers the last button.
-  box.setEscapeButton(buttons.back());
+  // Escape and the close box answer what the request names, never a button by position.
+  setDismissAnswer(box, request.closedAnswer());
   box.exec();
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     if (box.clickedButton() == buttons[i]) return static_cast<int>(i);

@@ -116,6 +116,14 @@
         <source>The existing file could not be removed.</source>
         <translation>The existing file could not be removed.</translation>
     </message>
+    <message id="20012">
+        <source>The profile could not be written. The disk may be full, or the folder may not be writable.</source>
+        <translation>The profile could not be written. The disk may be full, or the folder may not be writable.</translation>
+    </message>
+    <message id="20013">
+        <source>The profile could not be copied: its destination could not be written.</source>
+        <translation>The profile could not be copied: its destination could not be written.</translation>
+    </message>
     <message id="20011">
         <source>Confirm</source>
         <translation>Confirm</translation>

@@ -12,9 +12,14 @@
 #include "platform/MainThread.h"
 #include "platform/RecordingAlert.h"
 #include "platform/qt/QtMainThread.h"
+#include "QuestionKeys.h"
 #include "suite/SuitePaths.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QDialog>
+#include <QLineEdit>
 #include <QDropEvent>
 #include <QMainWindow>
 #include <QMimeData>
@@ -63,6 +68,7 @@ protected:
     options.terminate = [] {};
     controller = std::make_unique<app::MainWindowController>(hid, options);
     controller->awakeFromNib();
+    if (!scriptsDuplicatePanel()) return;
     lib().setPanels({.duplicatePanel = [this](const QString&, const QString& second) {
       asked.push_back(second.toStdString());
       const int code = answers.empty() ? 3 : answers.front();
@@ -70,6 +76,8 @@ protected:
       return code;
     }});
   }
+  // The duplicate panel answers the scripted codes; false: the real panel is shown.
+  virtual bool scriptsDuplicatePanel() const { return true; }
   void TearDown() override {
     controller.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -392,7 +400,7 @@ TEST_F(LibraryWindowTest, InPlaceRenameFollowsTheRules) {
     fs::copy_file(library() / "Alpha.PPF", library() / "Twin.PPF");
     const auto before = alert.requests().size();
     selectLibraryRow("Alpha");
-    lib().renameTo(c.typed);
+    lib().renameTo(c.typed, table("_profileList")->selectedRow());
     EXPECT_EQ(alert.requests().size() > before ? alerts().back() : std::string(), c.alert);
     EXPECT_TRUE(fs::exists(library() / c.fileAfter));
     EXPECT_TRUE(fs::exists(library() / "Twin.PPF"));
@@ -417,4 +425,222 @@ TEST_F(LibraryWindowTest, DeleteMovesToTheTrashUnderAFreeNameOrSaysItFailed) {
   EXPECT_FALSE(lib().deleteProfileNamed("N"));
   EXPECT_EQ(alerts(), (std::vector<std::string>{"10017"}));
   EXPECT_FALSE(lib().deleteProfileNamed("CAMERA_DEFAULT"));
+}
+
+namespace {
+
+// The library window with the real duplicate panel of the desktop.
+class RealPanelTest : public LibraryWindowTest {
+protected:
+  bool scriptsDuplicatePanel() const override { return false; }
+
+  // The shown duplicate panel: the dialog holding the four answer buttons.
+  static QDialog* shownPanel() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->findChild<QPushButton*>("_dupAlertBt1"))
+        return d;
+    return nullptr;
+  }
+  // Answers each panel as it shows, in turn: a button clicked by the mouse, or a key.
+  struct Answer {
+    const char* button = nullptr;  // clicked when set
+    vkr_test::Key key = vkr_test::Key::Escape;
+  };
+  // Answers each panel as it shows, in turn, for as long as it lives.
+  class PanelAnswers {
+  public:
+    explicit PanelAnswers(std::vector<Answer> answers) : _answers(std::move(answers)) {
+      QObject::connect(&_timer, &QTimer::timeout, [this] {
+        QDialog* panel = shownPanel();
+        if (!panel || _shown >= static_cast<int>(_answers.size())) return;
+        const Answer a = _answers[static_cast<std::size_t>(_shown++)];
+        if (a.button)
+          QTest::mouseClick(panel->findChild<QPushButton*>(a.button), Qt::LeftButton);
+        else
+          vkr_test::press(*panel, a.key);
+      });
+      _timer.start(5);
+    }
+    int shown() const { return _shown; }
+
+  private:
+    std::vector<Answer> _answers;
+    QTimer _timer;
+    int _shown = 0;
+  };
+};
+
+}  // namespace
+
+// Import and export of two profiles that both exist at the destination, the first panel
+// answered in each way the user can, the second (when asked) by Escape: the destination's
+// bytes are the source's after a replace and unchanged otherwise; Stop and every dismissal
+// end the run.
+TEST_F(RealPanelTest, EveryAnswerOfTheDuplicatePanel) {
+  struct Row {
+    RealPanelTest::Answer first;
+    const char* outcome;  // A and B at the destination, then how many panels were shown
+  };
+  const Row rows[] = {
+      {{"_dupAlertBt1"}, "A replaced, B kept, 2 asked"},
+      {{"_dupAlertBt2"}, "A replaced, B replaced, 1 asked"},
+      {{"_dupAlertBt3"}, "A kept, B kept, 2 asked"},
+      {{"_dupAlertBt4"}, "A kept, B kept, 1 asked"},
+      {{nullptr, vkr_test::Key::Return}, "A replaced, B kept, 2 asked"},
+      {{nullptr, vkr_test::Key::Escape}, "A kept, B kept, 1 asked"},
+      {{nullptr, vkr_test::Key::CloseBox}, "A kept, B kept, 1 asked"},
+  };
+  const fs::path outside = home.dataHome() / "outside";
+  for (const bool exporting : {false, true}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(exporting ? "export " : "import ") + row.outcome);
+      fs::remove_all(outside);
+      fs::create_directories(outside);
+      fs::remove_all(library());
+      fs::create_directories(library());
+      // The source side holds newer profiles than the destination side.
+      const fs::path from = exporting ? library() : outside;
+      const fs::path to = exporting ? outside : library();
+      for (const char* name : {"A.PPF", "B.PPF"}) {
+        ASSERT_TRUE(vkr_test::writeTestProfile(from / name, {.cpm = -3.0}));
+        ASSERT_TRUE(vkr_test::writeTestProfile(to / name));
+      }
+      const std::string source = bytesOf(from / "A.PPF"), old = bytesOf(to / "A.PPF");
+      ASSERT_NE(source, old);
+      auto state = [&](const char* name) {
+        const std::string now = bytesOf(to / name);
+        return now == source ? "replaced" : now == old ? "kept" : "changed";
+      };
+      PanelAnswers panels({row.first, {nullptr, vkr_test::Key::Escape}});
+      if (exporting) {
+        listed();
+        std::vector<ProfileObject> chosen(2);
+        chosen[0]._profileName = "A";
+        chosen[1]._profileName = "B";
+        lib().exportProfiles(chosen, 3, QString::fromStdString(outside.string()));
+      } else {
+        lib().importFiles({QString::fromStdString((outside / "A.PPF").string()),
+                           QString::fromStdString((outside / "B.PPF").string())});
+      }
+      const std::string outcome = std::string("A ") + state("A.PPF") + ", B " + state("B.PPF") +
+                                  ", " + std::to_string(panels.shown()) + " asked";
+      EXPECT_EQ(outcome, row.outcome);
+      EXPECT_EQ(shownPanel(), nullptr);
+      EXPECT_TRUE(alerts().empty());
+    }
+  }
+}
+
+// The in-place rename ended as the user ends it: Return, Tab and a click elsewhere rename the
+// profile that was edited, and only it; Escape renames nothing and says nothing.
+TEST_F(LibraryWindowTest, InPlaceRenameThroughTheTablesEditor) {
+  struct Row {
+    const char* end;
+    std::vector<std::string> listedAfter;
+  };
+  const Row rows[] = {
+      {"Return", {"CAMERA_DEFAULT", "Beta", "Gamma", "Zed"}},
+      {"Tab", {"CAMERA_DEFAULT", "Beta", "Gamma", "Zed"}},
+      {"click", {"CAMERA_DEFAULT", "Beta", "Gamma", "Zed"}},
+      {"Escape", {"CAMERA_DEFAULT", "Alpha", "Beta", "Gamma"}},
+  };
+  controller->window()->show();
+  QApplication::setActiveWindow(controller->window());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(controller->window()));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.end);
+    fs::remove_all(library());
+    fs::create_directories(library());
+    for (const char* name : {"Alpha.PPF", "Beta.PPF", "Gamma.PPF"}) add(name);
+    selectLibraryRow("Alpha");
+    ProfileListTableView* view = table("_profileList");
+    QSignalSpy changed(&lib(), &app::MainWindowLibrary::profileListChanged);
+    lib().renameProfile();
+    QLineEdit* editor = view->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->isVisible());
+    QTest::keyClicks(editor, "Zed");
+    const std::string end = row.end;
+    if (end == "Return") QTest::keyClick(editor, Qt::Key_Return);
+    if (end == "Tab") QTest::keyClick(editor, Qt::Key_Tab);
+    if (end == "Escape") QTest::keyClick(editor, Qt::Key_Escape);
+    if (end == "click") {
+      QWidget* elsewhere = table("_selectedProfileList");
+      QTest::mouseClick(elsewhere->focusProxy() ? elsewhere->focusProxy() : elsewhere,
+                        Qt::LeftButton);
+      elsewhere->setFocus(Qt::MouseFocusReason);
+    }
+    QCoreApplication::processEvents();
+    if (end != "Escape") EXPECT_TRUE(changed.count() > 0 || changed.wait(5000));
+    EXPECT_EQ(listed(), row.listedAfter);
+    EXPECT_TRUE(alerts().empty());
+    // No editor is left open on another row.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (QLineEdit* e : view->findChildren<QLineEdit*>()) EXPECT_FALSE(e->isVisible());
+  }
+}
+
+// The main window's mode-selection sheets and the library's picker: dismissing one closes it
+// and opens nothing.
+TEST_F(LibraryWindowTest, DismissingAModeSheetOrThePickerOpensNothing) {
+  add("Alpha.PPF");
+  listed();
+  controller->window()->show();
+  struct Row {
+    const char* menuItem;  // opens the sheet
+    const char* sheet;     // the sheet's object name
+  };
+  const Row rows[] = {{"_kCreatProfireMenuItem", "SelectProfileTypeSheet"},
+                      {"_kViewProfireMenuItem", "SelectViewProfileModeSheet"},
+                      {"_kEditProfireMenuItem", "SelectProfileEditModeSheet"},
+                      {"_kRenameProfileMenuItem", "ProfileSelectWindow"},
+                      {"_kDeleteProfileMenuItem", "ProfileSelectWindow"}};
+  for (const Row& row : rows) {
+    for (const vkr_test::Key key : {vkr_test::Key::Escape, vkr_test::Key::CloseBox}) {
+      SCOPED_TRACE(std::string(row.menuItem) + " / " + vkr_test::nameOf(key));
+      if (std::string(row.sheet) == "ProfileSelectWindow") selectLibraryRow("Alpha");
+      controller->refreshMenuItems();
+      ASSERT_TRUE(controller->menuItem(row.menuItem)->isEnabled());
+      controller->menuItem(row.menuItem)->trigger();
+      QDialog* sheet = nullptr;
+      for (QDialog* d : controller->window()->findChildren<QDialog*>(row.sheet))
+        if (d->isVisible()) sheet = d;
+      ASSERT_NE(sheet, nullptr);
+      vkr_test::press(*sheet, key);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      for (QDialog* d : controller->window()->findChildren<QDialog*>())
+        EXPECT_FALSE(d->isVisible()) << d->objectName().toStdString();
+      EXPECT_TRUE(controller->window()->isVisible());
+      EXPECT_EQ(listed(), (std::vector<std::string>{"CAMERA_DEFAULT", "Alpha"}));
+      EXPECT_TRUE(controller->menuItem("_kCreatProfireMenuItem")->isEnabled());
+    }
+  }
+}
+
+// Edit ▸ Cut, Copy and Paste act on the text field that has the focus: here the name editor of
+// the library table.
+TEST_F(LibraryWindowTest, EditMenuActsOnTheFocusedField) {
+  add("Alpha.PPF");
+  controller->window()->show();
+  QApplication::setActiveWindow(controller->window());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(controller->window()));
+  selectLibraryRow("Alpha");
+  lib().renameProfile();
+  QLineEdit* editor = table("_profileList")->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->setFocus();
+  editor->selectAll();
+  QAction* cut = controller->menuItem("_kCuteMenuItem");
+  QAction* copy = controller->menuItem("_kCopyMenuItem");
+  QAction* paste = controller->menuItem("_kPasteMenuItem");
+  controller->refreshMenuItems();
+  for (QAction* item : {cut, copy, paste}) EXPECT_TRUE(item->isEnabled());
+  copy->trigger();
+  EXPECT_EQ(QApplication::clipboard()->text(), "Alpha");
+  cut->trigger();
+  EXPECT_EQ(editor->text(), "");
+  paste->trigger();
+  paste->trigger();
+  EXPECT_EQ(editor->text(), "AlphaAlpha");
+  QTest::keyClick(editor, Qt::Key_Escape);
 }

@@ -347,20 +347,21 @@ TEST(MeterPoller, ALinkLeftBehindByAGoneMeterIsNoMeter) {
   EXPECT_FALSE(rig.poller->meterAttached());
 }
 
-TEST(MeterPoller, TwoMetersAreWarnedOfOncePerChangeOfTheCount) {
+// Each dismissal of the warning is followed by the next look, which warns again while two
+// meters stay attached; with one left the warnings stop.
+TEST(MeterPoller, TwoMetersAreWarnedOfAgainAfterEveryDismissal) {
   PollerRig rig(Link::Serial, 2);
   rig.plug();
   auto second = std::make_unique<metersim::SerialPort>(rig.meter, rig.linkPath(2));
   rig.poller->start();
-  ASSERT_TRUE(processEventsUntil([&] { return !rig.w.alerts.empty(); }));
-  ASSERT_TRUE(rig.waitProbes(5));
-  EXPECT_EQ(rig.w.alerts, std::vector<std::string>{"07027"});
+  ASSERT_TRUE(processEventsUntil([&] { return rig.w.alerts.size() >= 3; }));
+  for (const std::string& id : rig.w.alerts) EXPECT_EQ(id, "07027");
   second.reset();
-  ASSERT_TRUE(rig.waitProbes(2));
-  second = std::make_unique<metersim::SerialPort>(rig.meter, rig.linkPath(2));
-  ASSERT_TRUE(processEventsUntil([&] { return rig.w.alerts.size() == 2; }));
+  // A look that finds one meter ends the warnings.
   ASSERT_TRUE(rig.waitProbes(3));
-  EXPECT_EQ(rig.w.alerts.size(), 2u);
+  const std::size_t warned = rig.w.alerts.size();
+  ASSERT_TRUE(rig.waitProbes(3));
+  EXPECT_EQ(rig.w.alerts.size(), warned);
 }
 
 TEST(MeterPoller, BothUpdateSwitchesOffMakeNoCheckInThisRun) {
@@ -538,4 +539,18 @@ TEST(MeterPoller, FollowsSleepAndWakeFromTheBuses) {
   EXPECT_FALSE(rig.poller->unitCheck());  // the display still sleeps
   ASSERT_TRUE(say(saver, W::kScreenSaverPath, W::kScreenSaverInterface, "ActiveChanged", false));
   ASSERT_TRUE(processEventsUntil([&] { return rig.poller->unitCheck(); }));
+}
+
+// A read whose names read fails still hands its result over, so that the slot controls
+// follow it (off) and the backup copy is marked closed.
+TEST(MeterPoller, AFailedNamesReadHandsItsResultOver) {
+  PollerRig rig(Link::Serial, 2);
+  int results = 0;
+  rig.poller->window().showReadResult = [&] { ++results; };
+  rig.poller->window().readToExpmeterFunction = [] { return false; };
+  rig.plug();
+  rig.poller->start();
+  ASSERT_TRUE(processEventsUntil([&] { return rig.has("sheet ended"); }));
+  EXPECT_FALSE(rig.poller->loadComplete());
+  EXPECT_EQ(results, 1);
 }

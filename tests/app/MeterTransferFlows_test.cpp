@@ -12,6 +12,7 @@
 #include "PrivateBus.h"
 #include "ResetFiles.h"
 #include "SlotLayout.h"
+#include "QuestionKeys.h"
 #include "TempDir.h"
 #include "TestProfiles.h"
 #include "platform/Alert.h"
@@ -480,6 +481,65 @@ TEST_P(MeterFlows, AResetGivesTheFactorySet) {
     EXPECT_EQ(rig.currentNames()[0], metersim::factorySlotName(1));
   }
   EXPECT_TRUE(rig.windowUsable());
+}
+
+// The meter flows' confirmation answered on the shown sheet: Return is its OK (the meter is
+// reset), Escape and the close box are its Cancel (the meter is left alone); the window stays
+// usable either way.
+TEST(MeterFlowConfirmation, ReturnEscapeAndTheCloseBox) {
+  struct Row {
+    vkr_test::Key key;
+    int resets;
+  };
+  const Row rows[] = {
+      {vkr_test::Key::Escape, 0}, {vkr_test::Key::CloseBox, 0}, {vkr_test::Key::Return, 1}};
+  FlowRig rig({Link::Hid, 10});
+  ASSERT_TRUE(rig.read);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(vkr_test::nameOf(row.key));
+    rig.trigger("_kResetMenuItem");
+    ASSERT_TRUE(rig.confirm()->isVisible());
+    vkr_test::press(*rig.confirm(), row.key);
+    EXPECT_FALSE(rig.confirm()->isVisible());
+    if (row.resets > 0) rig.closeResultPage();
+    EXPECT_EQ(rig.meter.state().resetCount, row.resets);
+    EXPECT_TRUE(processEventsUntil([&] { return rig.windowUsable(); }));
+  }
+  EXPECT_TRUE(rig.alerts.requests().empty());
+}
+
+// The automatic read's sheet is a sheet of the main window while that is shown, and a window
+// modal to the whole program while a profile window has the main window hidden.
+TEST(AutomaticReadSheet, StandsFreeWhileTheMainWindowIsHidden) {
+  FlowRig rig({Link::Hid, 10});
+  ASSERT_TRUE(rig.read);
+  struct ShowWatch : QObject {
+    std::vector<Qt::WindowModality> shown;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::Show)
+        shown.push_back(static_cast<QWidget*>(watched)->windowModality());
+      return false;
+    }
+  } watch;
+  rig.sheet()->installEventFilter(&watch);
+  for (const bool mainShown : {false, true}) {
+    SCOPED_TRACE(mainShown);
+    if (mainShown)
+      rig.controller->window()->show();
+    else
+      rig.controller->window()->hide();
+    app::MeterPoller& poller = rig.controller->meterPoller();
+    rig.endpoint.reset();
+    ASSERT_TRUE(processEventsUntil([&] { return !poller.loadToLightMeter(); }));
+    const std::size_t before = watch.shown.size();
+    rig.endpoint = std::make_unique<metersim::HidEndpoint>(rig.meter, rig.hid);
+    ASSERT_TRUE(processEventsUntil([&] {
+      return poller.loadToLightMeter() && poller.unitCheck() && !rig.sheet()->isVisible();
+    }));
+    ASSERT_EQ(watch.shown.size(), before + 1);
+    EXPECT_EQ(watch.shown.back(), mainShown ? Qt::WindowModal : Qt::ApplicationModal);
+  }
+  rig.sheet()->removeEventFilter(&watch);
 }
 
 TEST_P(MeterFlows, AFaultMidFlowEndsWithTheMeterAlertAndLeavesTheWindowUsable) {

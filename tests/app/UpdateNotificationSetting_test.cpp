@@ -1,6 +1,7 @@
 #include "app/ProxySettingWindowController.h"
 #include "app/UpdateNotificationSettingWindowController.h"
 
+#include "QuestionKeys.h"
 #include "TempDir.h"
 #include "platform/Alert.h"
 #include "platform/Preferences.h"
@@ -137,6 +138,47 @@ TEST_F(UpdateNotificationSettingTest, CancelWritesNothing) {
   QTest::mouseClick(sheet->ui()._cancelButton, Qt::LeftButton);
   EXPECT_EQ(sheet->window()->result(), 0);
   EXPECT_TRUE(preferences.boolForKey("VkrUpdateNotificationSettings"));
+}
+
+// Both sheets answered on the shown widget: Return (and, from the proxy's address field, Tab
+// then Return) is OK and stores; Escape and the close box are Cancel and store nothing.
+TEST_F(UpdateNotificationSettingTest, ReturnEscapeAndTheCloseBox) {
+  struct Row {
+    vkr_test::Key key;
+    bool stored;
+  };
+  const Row rows[] = {{vkr_test::Key::Escape, false},
+                      {vkr_test::Key::CloseBox, false},
+                      {vkr_test::Key::Return, true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(vkr_test::nameOf(row.key));
+    ASSERT_TRUE(preferences.update(
+        [](Preferences::Dictionary& values) { values["VkrUpdateNotificationSettings"] = true; }));
+    auto sheet = openSheet();
+    sheet->ui()._vkrUpdatePopUp->setCurrentIndex(1);
+    vkr_test::press(*sheet->window(), row.key);
+    EXPECT_FALSE(sheet->window()->isVisible());
+    EXPECT_EQ(preferences.boolForKey("VkrUpdateNotificationSettings"), !row.stored);
+  }
+  const Row proxyRows[] = {{vkr_test::Key::Escape, false},
+                           {vkr_test::Key::CloseBox, false},
+                           {vkr_test::Key::TabReturn, true},
+                           {vkr_test::Key::Return, true}};
+  for (const Row& row : proxyRows) {
+    SCOPED_TRACE(std::string("proxy ") + vkr_test::nameOf(row.key));
+    auto sheet = openSheet();
+    ProxySettingWindowController* proxy = openProxy(*sheet);
+    clickCheckBox(proxy->ui()._proxyCheckBox);
+    QTest::keyClicks(proxy->ui()._portField, "8080");
+    QLineEdit* address = proxy->ui()._addressField;
+    address->setFocus();
+    QTest::keyClicks(address, "proxy.local");
+    ASSERT_TRUE(proxy->ui()._okButton->isEnabled());
+    vkr_test::press(*proxy->window(), row.key);
+    flushDeferredDeletes();
+    EXPECT_EQ(sheet->isEditedProxySetting(), row.stored);
+    EXPECT_TRUE(sheet->window()->isVisible());
+  }
 }
 
 TEST_F(UpdateNotificationSettingTest, UseProxyNeedsAddressAndPortAndThePortIsAPort) {

@@ -8,6 +8,7 @@
 
 #include "AboutMenu.h"
 #include "FlashRig.h"
+#include "QuestionKeys.h"
 #include "TempDir.h"
 #include "flasher/FWDownloader.h"
 #include "platform/Alert.h"
@@ -171,4 +172,42 @@ TEST(FlashWindow, DatesInTheMediumStyle) {
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
   EXPECT_EQ(flasher::getVDate("20240131", flasher::mediumDate), "31. Jan. 2024");
   QLocale::setDefault(former);
+}
+
+// The set-up sheet answered with Return, Escape, the close box and Tab then Return from its
+// first path field: Return takes the typed files, every dismissal takes none; the window and
+// its poll go on.
+TEST(FlashWindow, TheSetupSheetsAnswers) {
+  struct Row {
+    vkr_test::Key key;
+    bool taken;
+  };
+  const Row rows[] = {{vkr_test::Key::Escape, false},
+                      {vkr_test::Key::CloseBox, false},
+                      {vkr_test::Key::TabReturn, true},
+                      {vkr_test::Key::Return, true}};
+  WindowRig rig(2);
+  const std::filesystem::path line = rig.meter.file("MW20410.dlf", lineFile());
+  int spelling = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(vkr_test::nameOf(row.key));
+    // Each row names the file in a spelling of its own, so that a taken choice shows.
+    std::filesystem::path spelled = line.parent_path();
+    for (int i = 0; i < spelling; ++i) spelled /= ".";
+    ++spelling;
+    const std::string file = (spelled / line.filename()).string();
+    const std::string before = rig.controller->paths().main;
+    QTest::mouseClick(rig.window.ui()._setupButton, Qt::LeftButton);
+    ASSERT_NE(rig.window.setupSheet(), nullptr);
+    auto& sheet = rig.window.setupSheet()->ui();
+    sheet._firmwareFilePathEdit->setFocus();
+    sheet._firmwareFilePathEdit->clear();
+    QTest::keyClicks(sheet._firmwareFilePathEdit, QString::fromStdString(file));
+    vkr_test::press(*rig.window.setupSheet(), row.key);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.window.setupSheet() == nullptr; }, 5000));
+    EXPECT_EQ(rig.controller->paths().main, row.taken ? file : before);
+    EXPECT_TRUE(rig.controller->polingTimerEnabled());
+    EXPECT_TRUE(rig.window.isVisible());
+    EXPECT_TRUE(rig.alert.requests().empty());
+  }
 }

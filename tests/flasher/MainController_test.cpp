@@ -1,5 +1,6 @@
 #include "flasher/MainController.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -274,6 +275,30 @@ TEST(BootRun, ClosingTheWindowReportsTheFailure) {
     else
       EXPECT_TRUE(rig.reports.empty());
   }
+}
+
+// Closing the window while the firmware is being fetched ends the run: the one report of the
+// close, no alert after the window has gone, nothing written.
+TEST(BootRun, ClosingDuringTheDownloadEndsTheRunWithoutAnotherWord) {
+  ControllerRig rig(2, boot(2, "41"));
+  std::atomic<bool> quitting{false};
+  rig.server.setCancel(&quitting);
+  rig.http.serve("/ver_info/Velmora5/check_version.txt",
+                 vkr_test::LocalHttpServer::Reply::slow("Q-612D_DR,41,20240517\n",
+                                                        std::chrono::minutes(2)));
+  rig.controller->init();
+  rig.controller->awakeFromNib();
+  rig.controller->polingTimerExpired();
+  ASSERT_TRUE(rig.controller->busy());
+  rig.controller->windowShouldClose();
+  EXPECT_TRUE(rig.ui.terminated);
+  // As the program does once its window has gone: the running request is cut short.
+  quitting = true;
+  ASSERT_TRUE(rig.pumpUntil([&] { return !rig.controller->busy(); }));
+  EXPECT_TRUE(rig.ui.alerts.empty());
+  EXPECT_EQ(rig.reports, (std::vector<ProcNotification>{{ProcMessage::ResultClientExecute, true},
+                                                        {ProcMessage::ResultFirmDownload, false}}));
+  EXPECT_TRUE(rig.programLines().empty());
 }
 
 TEST(ManualRun, AQ314DRWithRadioFilesAndAMainWithoutVersionFileEndsWithShutDown) {

@@ -94,7 +94,9 @@ TEST(Alert, WithoutAnInstalledAlertTheTextsGoToTheConsole) {
   question.titleText = "MY_CAMERA";
   question.messageId = "10015";
   question.buttonIds = {"05002", "00011"};
-  // Nobody can answer: the question counts as closed, which is its alternate button.
+  // Nobody can answer: the question counts as dismissed, its named alternate or no button.
+  EXPECT_EQ(Alert::shared().show(question), platform::kDismissed);
+  question.dismissButton = 1;
   EXPECT_EQ(Alert::shared().show(question), 1);
   const std::string console = testing::internal::GetCapturedStderr();
   EXPECT_NE(console.find("Velmora: Two meters"), std::string::npos) << console;

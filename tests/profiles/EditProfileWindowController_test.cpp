@@ -265,7 +265,7 @@ TEST_F(EditWindow, AFailedOverwriteKeepsTheFileAndTheChanges) {
   if (std::system(lock.c_str()) != 0) GTEST_SKIP() << "the folder cannot be locked here";
   QTest::mouseClick(w->confirmationButton(EditProfileWindowController::kOverwrite), Qt::LeftButton);
   (void)std::system(("chattr -i '" + (_dir / "lib").string() + "'").c_str());
-  EXPECT_EQ(alertMessages(), std::vector<std::string>{"20003"});
+  EXPECT_EQ(alertMessages(), std::vector<std::string>{"20012"});
   EXPECT_TRUE(w->window()->isVisible());
   EXPECT_TRUE(w->isProfileChanged());
   EXPECT_EQ(readFile(lib("Measured.PPF")), original);

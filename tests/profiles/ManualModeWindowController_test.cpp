@@ -78,29 +78,8 @@ protected:
   static QString cell(const ManualModeWindowController& w, int row, int column) {
     return w.tableModel()->index(row, column).data().toString();
   }
-  // A double click as the user makes it: a click, then the second press.
-  static void doubleClick(QTableView& view, const QModelIndex& index) {
-    const QPoint at = view.visualRect(index).center();
-    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, at);
-  }
-  // Types into a cell through the table's own editor, as the user does after a double click.
   static void type(ManualModeWindowController& w, int row, int column, const QString& text) {
-    QTableView* view = w.tableView();
-    view->selectRow(row);
-    const QModelIndex index = w.tableModel()->index(row, column);
-    view->scrollTo(index);
-    doubleClick(*view, index);
-    // Editors closed before wait for their deletion: the open one is the visible one.
-    QLineEdit* editor = nullptr;
-    for (QLineEdit* e : view->viewport()->findChildren<QLineEdit*>())
-      if (e->isVisible()) editor = e;
-    ASSERT_NE(editor, nullptr);
-    editor->selectAll();
-    QTest::keyClicks(editor, text);
-    QTest::keyClick(editor, Qt::Key_Return);
-    // The delegate commits the text it was given on Return through a queued call.
-    QCoreApplication::processEvents();
+    typeInCell(*w.tableView(), row, column, text);
   }
   static bool read(const fs::path& file, VKRLib_BrivantPatchParameter& profile) {
     return profile_windows::readProfileFile(QString::fromStdString(file.string()), profile) == 0;
@@ -377,7 +356,7 @@ TEST_F(ManualWindow, AFailedWriteKeepsTheSavedProfileAndTheChanges) {
   if (std::system(lock.c_str()) != 0) GTEST_SKIP() << "the folder cannot be locked here";
   QTest::mouseClick(w->saveButton(), Qt::LeftButton);
   (void)std::system(("chattr -i '" + (_dir / "lib").string() + "'").c_str());
-  EXPECT_EQ(alertMessages(), std::vector<std::string>{"20003"});
+  EXPECT_EQ(alertMessages(), std::vector<std::string>{"20012"});
   EXPECT_TRUE(w->window()->isVisible());
   EXPECT_TRUE(w->isDirty());
   EXPECT_TRUE(w->saveButton()->isEnabled());

@@ -17,6 +17,9 @@
 #include "TestProfiles.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QTableView>
 #include <QLocale>
 #include <QTest>
 
@@ -92,6 +95,31 @@ inline void choose(QComboBox& popup, const QString& title) {
   const int index = popup.findText(title);
   ASSERT_GE(index, 0) << title.toStdString();
   choose(popup, index);
+}
+
+// A double click as the user makes it: a click, then the second press.
+inline void doubleClick(QTableView& view, const QModelIndex& index) {
+  const QPoint at = view.visualRect(index).center();
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, at);
+}
+
+// Types into a cell through the table's own editor, as the user does after a double click.
+inline void typeInCell(QTableView& view, int row, int column, const QString& text) {
+  view.selectRow(row);
+  const QModelIndex index = view.model()->index(row, column);
+  view.scrollTo(index);
+  doubleClick(view, index);
+  // Editors closed before wait for their deletion: the open one is the visible one.
+  QLineEdit* editor = nullptr;
+  for (QLineEdit* e : view.viewport()->findChildren<QLineEdit*>())
+    if (e->isVisible()) editor = e;
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  QTest::keyClicks(editor, text);
+  QTest::keyClick(editor, Qt::Key_Return);
+  // The delegate commits the text it was given on Return through a queued call.
+  QCoreApplication::processEvents();
 }
 
 // Drags a marker handle of a graph or slider by dx pixels.

@@ -197,7 +197,7 @@ TEST_F(WizardSave, AFailedWriteIsReportedAndKeepsTheFormerProfile) {
     vkr_test::FullDisk full(16);
     save("Studio");
   }
-  EXPECT_EQ(lastAlert(), "20003");
+  EXPECT_EQ(lastAlert(), "20012");
   EXPECT_FALSE(saved);
   EXPECT_TRUE(_wizard->window()->isVisible());
   EXPECT_EQ(bytes(former), formerBytes);

@@ -10,10 +10,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <string>
@@ -134,14 +136,46 @@ TEST_F(QtAlertTest, AnswersTheIndexOfThePressedButtonAndTakesLiteralTexts) {
   EXPECT_EQ(shown.defaultButton, "99901");  // ids without a text show as themselves
 }
 
-TEST_F(QtAlertTest, ClosingTheAlertWithoutAButtonAnswersTheLastButton) {
+// Escape and the close box answer the button the request names, or no button at all; never
+// one by its position.
+TEST_F(QtAlertTest, EscapeAndTheCloseBoxAnswerTheNamedDismissalOnly) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> buttons;
+    std::optional<int> dismissButton;
+    int expected;
+  };
+  const Case cases[] = {
+      {"one button", {"OK"}, std::nullopt, 0},
+      {"question naming its alternate", {"00010", "00011", "03025"}, 1, 1},
+      {"question naming none", {"05002", "00011"}, std::nullopt, platform::kDismissed},
+  };
+  const std::pair<const char*, std::function<void(QMessageBox&)>> dismissals[] = {
+      {"Escape", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); }},
+      {"close box", [](QMessageBox& box) { box.close(); }},
+  };
+  for (const Case& c : cases) {
+    for (const auto& [how, dismiss] : dismissals) {
+      SCOPED_TRACE(std::string(c.what) + " / " + how);
+      AlertRequest request;
+      request.messageId = "10009";
+      request.buttonIds = c.buttons;
+      request.dismissButton = c.dismissButton;
+      Shown shown;
+      EXPECT_EQ(showFromWorker(alert, main, request, shown, dismiss), c.expected);
+    }
+  }
+}
+
+TEST_F(QtAlertTest, ReturnAnswersTheDefaultButton) {
   AlertRequest request;
   request.messageId = "10009";
-  request.buttonIds = {"05002", "00011"};
+  request.buttonIds = {"00010", "00011", "03025"};
+  request.dismissButton = 1;
   Shown shown;
-  const int answer =
-      showFromWorker(alert, main, request, shown, [](QMessageBox& box) { box.reject(); });
-  EXPECT_EQ(answer, 1);
+  EXPECT_EQ(showFromWorker(alert, main, request, shown,
+                           [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); }),
+            0);
 }
 
 TEST_F(QtAlertTest, OnTheMainThreadTheAlertIsShownInPlace) {
@@ -171,6 +205,7 @@ TEST_F(QtAlertTest, AnAlertThatCannotBeShownCountsAsClosedAndIsTold) {
   AlertRequest request;
   request.messageId = "07027";
   request.buttonIds = {"05002", "00011"};
+  request.dismissButton = 1;
   testing::internal::CaptureStderr();
   EXPECT_EQ(ending.show(request), 1);
   EXPECT_NE(testing::internal::GetCapturedStderr().find(strings.text("07027")), std::string::npos);
