@@ -8,9 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <optional>
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -153,13 +157,82 @@ TEST(ProgramLock, HeldForTheLifeOfTheHolderOnly) {
   {
     auto lock = platform::ProgramLock::acquire(name);
     ASSERT_TRUE(lock);
-    EXPECT_EQ(platform::ProgramLock::pathFor(name).parent_path(), home.runtimeDir() / "BRIVANT");
+    EXPECT_EQ(platform::ProgramLock::pathFor(name)->parent_path(), home.runtimeDir() / "BRIVANT");
     EXPECT_TRUE(platform::ProgramLock::isHeld(name));
     EXPECT_FALSE(platform::ProgramLock::acquire(name));  // one holder at a time
     EXPECT_TRUE(platform::ProgramLock::isHeld(name));    // the test did not take it over
   }
   EXPECT_FALSE(platform::ProgramLock::isHeld(name));
   EXPECT_TRUE(platform::ProgramLock::acquire(name));
+}
+
+// Without XDG_RUNTIME_DIR the lock folder is "BRIVANT-<uid>" in TMPDIR: made private when
+// missing; a folder left there by another user, or open to others, is refused with a word on
+// the console, and the lock then counts as held so that nothing is replaced under Velmora.
+TEST(ProgramLock, AFolderOfAnotherUserOrOpenToOthersIsRefused) {
+  vkr_test::TempXdgHome home;
+  vkr_test::TempDir tmp("velmora-locktmp");
+  const std::optional<std::string> runtime = home.runtimeDir().string();
+  ::unsetenv("XDG_RUNTIME_DIR");
+  const std::string oldTmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+  ::setenv("TMPDIR", tmp.path().c_str(), 1);
+  const fs::path folder = tmp / ("BRIVANT-" + std::to_string(::geteuid()));
+  const std::string name = "VelmoraLockTest";
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+
+  // Missing: made with mode 0700, and the lock works.
+  {
+    auto lock = platform::ProgramLock::acquire(name);
+    ASSERT_TRUE(lock);
+    EXPECT_EQ(modeOf(folder), 0700u);
+    EXPECT_TRUE(platform::ProgramLock::isHeld(name));
+  }
+  fs::remove_all(folder);
+
+  struct Case {
+    const char* what;
+    unsigned mode;
+    bool nobodyOwns;
+    bool link;
+  } cases[] = {
+      {"made by nobody, open to all", 0777, true, false},
+      {"made by nobody, private", 0700, true, false},
+      {"ours, open to others", 0777, false, false},
+      {"ours, open to the group", 0750, false, false},
+      {"a link to a private folder of ours", 0700, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder);
+    const fs::path made = c.link ? tmp / "elsewhere" : folder;
+    fs::remove_all(made);
+    ASSERT_EQ(::mkdir(made.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(made.c_str(), c.mode), 0);
+    if (c.nobodyOwns) {
+      ASSERT_EQ(::chown(made.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    }
+    if (c.link) fs::create_directory_symlink(made, folder);
+    testing::internal::CaptureStderr();
+    const bool acquired = platform::ProgramLock::acquire(name).has_value();
+    const bool held = platform::ProgramLock::isHeld(name);
+    const std::string console = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(acquired);
+    EXPECT_TRUE(held);
+    EXPECT_NE(console.find(folder.string()), std::string::npos) << console;
+    EXPECT_NE(console.find("not a private folder"), std::string::npos) << console;
+    // Nothing was put into the refused folder.
+    EXPECT_TRUE(vkr_test::folderNames(made).empty());
+    fs::remove_all(folder);
+    fs::remove_all(made);
+  }
+
+  ::setenv("XDG_RUNTIME_DIR", runtime->c_str(), 1);
+  if (oldTmp.empty()) {
+    ::unsetenv("TMPDIR");
+  } else {
+    ::setenv("TMPDIR", oldTmp.c_str(), 1);
+  }
 }
 
 }  // namespace
