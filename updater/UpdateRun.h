@@ -76,8 +76,8 @@ struct UpdateRunPorts {
   std::function<bool(const std::filesystem::path&)> launch;
   // Ends the program; called on the main thread.
   std::function<void()> quit;
-  // Moves bundles during the installation.
-  BundleInstaller::Mover move;
+  // Called at every step of the installation (a test cuts it short there).
+  BundleInstaller::StepHook installStep;
 };
 
 class UpdateRun {

@@ -31,7 +31,7 @@ public:
   vkr_test::TempDir dir{"velmora-install"};
   fs::path folder = dir / "Install";
   fs::path downloads = dir / "Downloads";
-  std::vector<std::pair<fs::path, fs::path>> moves;
+  std::vector<std::pair<updater::InstallStep, fs::path>> steps;
 
   void SetUp() override { makeReleases(); }
   void makeReleases() {
@@ -50,16 +50,18 @@ public:
   std::vector<fs::path> newBundles() const {
     return {downloads / "Velmora.app", downloads / "Velupdate.app"};
   }
-  // The file system's mover, with every move recorded; fails the first move onto failTo.
-  updater::BundleInstaller::Mover recordingMover(fs::path failTo = {}) {
+  // Every step recorded; fails the first step of the kind at the item failAt.
+  updater::BundleInstaller::StepHook recordingHook(updater::InstallStep failStep = {},
+                                                   fs::path failAt = {}) {
     auto failed = std::make_shared<bool>(false);
-    return [this, failTo, failed](const fs::path& from, const fs::path& to) -> std::error_code {
-      moves.emplace_back(from, to);
-      if (!failTo.empty() && to == failTo && !*failed) {
+    return [this, failStep, failAt, failed](updater::InstallStep step,
+                                            const fs::path& item) -> std::error_code {
+      steps.emplace_back(step, item);
+      if (!failAt.empty() && step == failStep && item == failAt && !*failed) {
         *failed = true;
         return std::make_error_code(std::errc::io_error);
       }
-      return updater::moveItem(from, to);
+      return {};
     };
   }
   std::string releaseOf(const char* name) const {
@@ -67,8 +69,8 @@ public:
   }
 };
 
-TEST_F(BundleInstallerTest, ReplacesEachBundleAndItsOwnThroughTheAsideName) {
-  updater::BundleInstaller installer(folder, folder / "Velupdate.app", recordingMover());
+TEST_F(BundleInstallerTest, StagesEverythingThenSwapsEachBundleIn) {
+  updater::BundleInstaller installer(folder, folder / "Velupdate.app", recordingHook());
   std::vector<std::size_t> placed;
   const auto result = installer.install(newBundles(), [&](std::size_t j) { placed.push_back(j); });
   ASSERT_TRUE(result.ok) << result.detail;
@@ -76,18 +78,33 @@ TEST_F(BundleInstallerTest, ReplacesEachBundleAndItsOwnThroughTheAsideName) {
   EXPECT_EQ(releaseOf("Velupdate.app"), "new");
   EXPECT_EQ(releaseOf("Velflash.app"), "old");  // not in the release: left alone
   EXPECT_EQ(placed, (std::vector<std::size_t>{0, 1}));
+  // Nothing beside the bundles: no staged copy, no old bundle, no journal.
   EXPECT_EQ(vkr_test::folderNames(folder),
             (std::set<std::string>{"Velflash.app", "Velmora.app", "Velupdate.app"}));
   EXPECT_TRUE(vkr_test::folderNames(downloads).empty());
-  const std::pair<fs::path, fs::path> ownAside{folder / "Velupdate.app",
-                                               folder / "Velupdate.oldapp"};
-  EXPECT_NE(std::find(moves.begin(), moves.end(), ownAside), moves.end());
+  // Both bundles were staged before the first one was swapped in.
+  using Step = updater::InstallStep;
+  std::vector<std::pair<Step, fs::path>> outline;
+  for (const auto& step : steps)
+    if (step.first != Step::Copying) outline.push_back(step);
+  EXPECT_EQ(outline, (std::vector<std::pair<Step, fs::path>>{
+                         {Step::JournalWritten, folder},
+                         {Step::Staged, folder / "Velmora.newapp"},
+                         {Step::Staged, folder / "Velupdate.newapp"},
+                         {Step::Committed, folder},
+                         {Step::Swapping, folder / "Velmora.app"},
+                         {Step::Swapped, folder / "Velmora.app"},
+                         {Step::Swapping, folder / "Velupdate.app"},
+                         {Step::Swapped, folder / "Velupdate.app"},
+                         {Step::OldRemoved, folder},
+                     }));
 }
 
 TEST_F(BundleInstallerTest, OwnBundleOutsideTheInstallFolderIsMovedAsideAndRemoved) {
   const auto running = vkr_test::makeBundle(dir / "Running", "Velupdate.app");
   updater::BundleInstaller installer(folder, running);
   ASSERT_TRUE(installer.install(newBundles()).ok);
+  EXPECT_FALSE(fs::exists(dir / "Running/Velupdate.oldapp"));
   EXPECT_FALSE(fs::exists(running));
   EXPECT_TRUE(vkr_test::folderNames(dir / "Running").empty());
   EXPECT_EQ(releaseOf("Velupdate.app"), "new");
@@ -109,20 +126,25 @@ TEST_F(BundleInstallerTest, InstalledBundlesAreNeverWritableByOthers) {
   EXPECT_EQ(modeOf(installed / "Resources/Velmora.qm"), 0644u);
 }
 
-TEST_F(BundleInstallerTest, AFailedMoveLeavesTheWholeOldRelease) {
+TEST_F(BundleInstallerTest, AFailedStepLeavesTheWholeOldRelease) {
+  using Step = updater::InstallStep;
   struct Case {
     const char* name;
-    fs::path failTo;
+    Step step;
+    fs::path at;
   };
   const std::vector<Case> cases = {
-      {"second bundle cannot move in", folder / "Velupdate.app"},
-      {"first bundle cannot move in", folder / "Velmora.app"},
-      {"second old bundle cannot move aside", folder / "Velupdate.oldapp"},
+      {"second bundle cannot swap in", Step::Swapping, folder / "Velupdate.app"},
+      {"first bundle cannot swap in", Step::Swapping, folder / "Velmora.app"},
+      {"second bundle swapped in, then a failure", Step::Swapped, folder / "Velupdate.app"},
+      {"second bundle cannot be staged", Step::Staged, folder / "Velupdate.newapp"},
+      {"the copy of the first bundle fails", Step::Copying, folder / "Velmora.partial/Velmora"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     makeReleases();
-    updater::BundleInstaller installer(folder, folder / "Velupdate.app", recordingMover(c.failTo));
+    updater::BundleInstaller installer(folder, folder / "Velupdate.app",
+                                       recordingHook(c.step, c.at));
     const auto result = installer.install(newBundles());
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.detail, "");
@@ -130,7 +152,7 @@ TEST_F(BundleInstallerTest, AFailedMoveLeavesTheWholeOldRelease) {
     EXPECT_EQ(releaseOf("Velupdate.app"), "old");
     EXPECT_EQ(vkr_test::folderNames(folder),
               (std::set<std::string>{"Velflash.app", "Velmora.app", "Velupdate.app"}));
-    // The new release is back where it was, ready for another try.
+    // The new release is still where it was, ready for another try.
     EXPECT_EQ(vkr_test::readFile(downloads / "Velupdate.app/release"), "new");
   }
 }
