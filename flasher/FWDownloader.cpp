@@ -5,6 +5,7 @@
 
 #include "deviceProgressIndicator.h"
 #include "platform/AtomicFile.h"
+#include "suite/DownloadFolder.h"
 #include "suite/HandOver.h"
 #include "suite/UpdateCheck.h"
 #include "suite/VersionList.h"
@@ -122,13 +123,24 @@ bool FWDownloader::downLoader(int mode, std::string& strDLFPath) {
                  fileListReply.body.size());
     return false;
   }
+  // The files go into a folder of this download's own, so the list cannot name anything of
+  // the user's beside it; the folder stays only with the line file in it.
+  std::string folderError;
+  auto own = suite::DownloadFolder::create(folder, "Velflash", &folderError);
+  if (!own) {
+    std::fprintf(stderr, "error!!! - %s\n", folderError.c_str());
+    return false;
+  }
   initProgress(0, static_cast<int>(list->files.size()));
   for (std::size_t i = 0; i < list->files.size(); ++i) {
     setProgress(static_cast<int>(i));
     const std::string& name = list->files[i];
     auto file = get(suite::serverURL(baseURL, list->folder + "/" + name), proxy);
-    if (!file.ok()) return false;
-    const auto stored = folder / name;
+    if (!file.ok()) {
+      strDLFPath.clear();  // the folder goes, with every file of this download
+      return false;
+    }
+    const auto stored = own->path() / name;
     platform::AtomicFileOptions options;
     options.newFileMode = kDownloadedFileMode;
     options.keepPermissions = false;
@@ -147,6 +159,7 @@ bool FWDownloader::downLoader(int mode, std::string& strDLFPath) {
         std::fprintf(stderr, "remove failed: %s\n", stored.c_str());
     }
   }
+  if (!strDLFPath.empty()) own->keep();
   return true;
 }
 

@@ -153,8 +153,39 @@ bool FileDownloader::fileDownload() {
   }
   const std::string listPath = replaceAll(
       velmora.stringForKey(keys::DownloadListAppURL).value_or(""), "<VERSION>", entry->version);
-  return downloadFiles(baseURL, escapeURL(suite::serverURL(baseURL, listPath)),
-                       velmora.stringForKey(keys::DownloadDirectory).value_or(""), entry->version);
+  // Every file goes into a folder of this download's own: whatever the list names, nothing
+  // of the user's in the download folder is written or removed.
+  std::string error;
+  auto folder = suite::DownloadFolder::create(
+      velmora.stringForKey(keys::DownloadDirectory).value_or(""), "Velupdate", &error);
+  if (!folder) {
+    logLine("error!!! - " + error);
+    return false;
+  }
+  _download.reset();
+  _download.emplace(std::move(*folder));
+  const bool ok = downloadFiles(baseURL, escapeURL(suite::serverURL(baseURL, listPath)),
+                                _download->path().string(), entry->version);
+  if (!ok) {
+    // Nothing of a failed download is left behind.
+    _download.reset();
+    std::lock_guard lock(_mutex);
+    _listDownloadFiles.reset();
+  }
+  return ok;
+}
+
+fs::path FileDownloader::downloadFolder() const {
+  return _download ? _download->path() : fs::path();
+}
+
+void FileDownloader::finish() {
+  if (!_download) return;
+  std::error_code ec;
+  for (const auto& bundle : getFileList()) fs::remove_all(bundle, ec);
+  fs::remove_all(_download->path() / "_work", ec);
+  if (!fs::is_empty(_download->path(), ec)) _download->keep();
+  _download.reset();
 }
 
 bool FileDownloader::downloadFiles(const std::string& baseURL, const std::string& listURL,

@@ -82,6 +82,7 @@ void UpdateRun::onMain(std::function<void()> block, bool wait) {
 }
 
 void UpdateRun::failAndQuit(const std::string& alertId) {
+  _downloader.finish();
   if (_cancelled) return;
   try {
     platform::showAlert("", alertId);
@@ -149,6 +150,7 @@ void UpdateRun::runFileUpdateThread() {
       velmoraText.empty() ? suite::InstallPaths::inFolder(folder).velmora : fs::path(velmoraText);
 
   const bool installed = install(bundles, folder);
+  _downloader.finish();
   onMain([this, count] { _view.setProgress(count + 2); });
   if (installed) {
     const std::string version = _downloader.getFileVersion();

@@ -38,6 +38,8 @@ public:
   virtual std::vector<std::filesystem::path> getFileList() const = 0;
   // Ends a request under way as soon as it can (the user cancelled).
   virtual void cancel() = 0;
+  // The run is over (installed or not): whatever of the download is not to be kept goes.
+  virtual void finish() {}
 };
 
 // What the run shows; the window implements it. Called on the main thread only.

@@ -1,6 +1,7 @@
 #include "flasher/FWDownloader.h"
 
 #include <gtest/gtest.h>
+#include <set>
 #include <sys/stat.h>
 
 #include "FolderFiles.h"
@@ -59,15 +60,27 @@ TEST(FWDownloader, FetchesTheListedFilesAndKeepsOnlyTheLineFile) {
   rig.server.serve(folder + "NOTES.DLF", "notes");
   auto d = rig.downloader();
   std::string path;
+  // The user's own files of the listed names stay as they are.
+  vkr_test::writeFile(rig.downloads() / "NOTES.DLF", "the user's notes");
+  vkr_test::writeFile(rig.downloads() / "MS20127.dlf", "the user's copy");
   ASSERT_TRUE(d.downLoader(3, path));
-  EXPECT_EQ(path, (rig.downloads() / "MS20127.dlf").string());
+  // Everything went into a new private folder of the download's own.
+  const std::filesystem::path own = std::filesystem::path(path).parent_path();
+  EXPECT_EQ(own.parent_path(), rig.downloads());
+  EXPECT_EQ(own.filename().string().rfind("Velflash-", 0), 0u) << own;
+  EXPECT_EQ(path, (own / "MS20127.dlf").string());
   EXPECT_EQ(readFile(path), "P0000F\r\nQ000F1\r\n");
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
+  ASSERT_EQ(::stat(own.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
   // Only the line file stays: the exact extension "dlf" counts.
-  EXPECT_FALSE(std::filesystem::exists(rig.downloads() / "MS20127.ver"));
-  EXPECT_FALSE(std::filesystem::exists(rig.downloads() / "NOTES.DLF"));
+  EXPECT_EQ(vkr_test::folderNames(own), std::set<std::string>{"MS20127.dlf"});
+  EXPECT_EQ(vkr_test::folderNames(rig.downloads()),
+            (std::set<std::string>{"MS20127.dlf", "NOTES.DLF", own.filename().string()}));
+  EXPECT_EQ(readFile(rig.downloads() / "NOTES.DLF"), "the user's notes");
+  EXPECT_EQ(readFile(rig.downloads() / "MS20127.dlf"), "the user's copy");
   // The later line of the key gives the version; nothing after "[Status]" is fetched.
   EXPECT_EQ(rig.targets(),
             (std::vector<std::string>{"/ver_info/Velmora5/check_version.txt",
@@ -114,7 +127,7 @@ TEST(FWDownloader, OnlyPlainFileNamesAreFetched) {
   auto d = rig.downloader();
   std::string path;
   ASSERT_TRUE(d.downLoader(3, path));
-  EXPECT_EQ(path, (rig.downloads() / "MS20.dlf").string());
+  EXPECT_EQ(std::filesystem::path(path).filename(), "MS20.dlf");
   EXPECT_FALSE(std::filesystem::exists(rig.tmp / "escape.dlf"));
   EXPECT_EQ(rig.targets().size(), 3u);
 }

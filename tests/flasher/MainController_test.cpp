@@ -229,6 +229,8 @@ TEST(BootRun, AFailedDownloadStopsWithItsAlert) {
   EXPECT_EQ(rig.ui.alerts, std::vector<std::string>{"50100"});
   EXPECT_EQ(rig.reports.back(), (ProcNotification{ProcMessage::ResultFileDownload, false}));
   EXPECT_TRUE(rig.programLines().empty());
+  // Nothing of the failed download is left.
+  EXPECT_TRUE(std::filesystem::is_empty(rig.tmp / "downloads"));
 }
 
 TEST(BootRun, AFullyCurrentQ314DRStartsNothing) {

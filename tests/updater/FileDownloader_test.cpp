@@ -12,12 +12,23 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+
+#include <sys/stat.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 using vkr_test::LocalHttpServer;
 using vkr_test::ZipMember;
+
+unsigned modeOf(const fs::path& path) {
+  struct stat st {};
+  ::lstat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+using vkr_test::treeOf;
 
 class FileDownloaderTest : public ::testing::Test {
 public:
@@ -88,6 +99,11 @@ public:
 };
 
 TEST_F(FileDownloaderTest, DownloadsTheLastApplicationReleaseAndUnpacksItsCheckedBundles) {
+  // The user's own things in the download folder, two of them named by the list.
+  vkr_test::writeFile(downloads / "notes.txt", "the user's notes");
+  vkr_test::writeFile(downloads / "_work/thesis.pdf", "the user's thesis");
+  vkr_test::writeFile(downloads / "Velmora.app/mine", "the user's");
+  const auto before = treeOf(downloads);
   serveFileList({"Velmora.zip", "notes.txt", "Velupdate.ZIP"});
   serveFile("Velmora.zip", bundleZip("Velmora.app"));
   serveFile("notes.txt", "release notes");
@@ -96,10 +112,20 @@ TEST_F(FileDownloaderTest, DownloadsTheLastApplicationReleaseAndUnpacksItsChecke
   ASSERT_TRUE(downloader->fileDownload());
   EXPECT_EQ(downloader->getFileVersion(), "5.02");
   EXPECT_EQ(downloader->getUpdateDate(), "20240131");
+  // Everything went into a new private folder of the download's own.
+  const fs::path own = downloader->downloadFolder();
+  EXPECT_EQ(own.parent_path(), downloads);
+  EXPECT_EQ(own.filename().string().rfind("Velupdate-", 0), 0u) << own;
+  EXPECT_EQ(modeOf(own), 0700u);
   EXPECT_EQ(downloader->getFileList(),
-            (std::vector<fs::path>{downloads / "Velmora.app", downloads / "Velupdate.app"}));
-  EXPECT_EQ(vkr_test::folderNames(downloads),
+            (std::vector<fs::path>{own / "Velmora.app", own / "Velupdate.app"}));
+  EXPECT_EQ(vkr_test::folderNames(own),
             (std::set<std::string>{"Velmora.app", "Velupdate.app", "notes.txt"}));
+  auto after = treeOf(downloads);
+  std::erase_if(after, [&](const auto& entry) {
+    return entry.first.rfind(own.filename().string(), 0) == 0;
+  });
+  EXPECT_EQ(after, before);
   EXPECT_EQ(
       requestedPaths(),
       (std::vector<std::string>{
@@ -107,6 +133,22 @@ TEST_F(FileDownloaderTest, DownloadsTheLastApplicationReleaseAndUnpacksItsChecke
           "/files/5.02/Velmora.zip", "/files/5.02/notes.txt", "/files/5.02/Velupdate.ZIP"}));
   EXPECT_EQ(ranges, (std::vector<std::pair<int, int>>{{0, 100}, {0, 3}}));
   EXPECT_EQ(values, (std::vector<int>{0, 1, 2, 3}));
+  // At the end of the run only the listed text file is kept.
+  downloader->finish();
+  EXPECT_EQ(vkr_test::folderNames(own), (std::set<std::string>{"notes.txt"}));
+  EXPECT_EQ(vkr_test::readFile(own / "notes.txt"), "release notes");
+  EXPECT_EQ(vkr_test::readFile(downloads / "notes.txt"), "the user's notes");
+}
+
+TEST_F(FileDownloaderTest, AFinishedRunOfBundlesOnlyLeavesNothing) {
+  vkr_test::writeFile(downloads / "Velmora.zip", "the user's own archive");
+  serveFileList({"Velmora.zip"});
+  serveFile("Velmora.zip", bundleZip("Velmora.app"));
+  auto downloader = makeDownloader();
+  ASSERT_TRUE(downloader->fileDownload());
+  downloader->finish();
+  EXPECT_EQ(vkr_test::folderNames(downloads), (std::set<std::string>{"Velmora.zip"}));
+  EXPECT_EQ(vkr_test::readFile(downloads / "Velmora.zip"), "the user's own archive");
 }
 
 TEST_F(FileDownloaderTest, WithTheProxyOnEveryRequestGoesThroughItWithItsLogin) {

@@ -29,14 +29,7 @@ namespace fs = std::filesystem;
 constexpr std::size_t kLargeFileBytes = 5u << 20;
 const std::vector<std::string> kReleaseBundles = {"Velmora.app", "Velupdate.app"};
 
-// Every file of a folder tree with its content.
-std::map<std::string, std::string> treeOf(const fs::path& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(root))
-    files[fs::relative(entry.path(), root).string()] =
-        entry.is_regular_file() ? vkr_test::readFile(entry.path()) : std::string("<folder>");
-  return files;
-}
+using vkr_test::treeOf;
 
 // A bundle whose executable is a script that says its release.
 void makeRunnableBundle(const fs::path& folder, const std::string& name, const std::string& release,
