@@ -5,6 +5,7 @@
 
 #include "deviceProgressIndicator.h"
 #include "platform/AtomicFile.h"
+#include "suite/DownloadFailure.h"
 #include "suite/DownloadFolder.h"
 #include "suite/HandOver.h"
 #include "suite/UpdateCheck.h"
@@ -84,18 +85,35 @@ void FWDownloader::setProgress(int value) {
 }
 
 platform::HttpResponse FWDownloader::get(const std::string& url,
-                                         const platform::HttpProxy& proxy) const {
+                                         const platform::HttpProxy& proxy) {
   platform::HttpRequest request;
   request.url = url;
   request.timeout = _timeout;
   request.proxy = proxy;
   request.cancel = _cancel;
   auto response = platform::httpGet(request);
-  if (!response.ok()) std::fprintf(stderr, "error!!! - %s\n", platform::describe(response).c_str());
+  if (!response.ok()) {
+    std::fprintf(stderr, "error!!! - %s\n", suite::consoleText(platform::describe(response)).c_str());
+    _failure = suite::failureOf(response);
+  }
   return response;
 }
 
+std::string FWDownloader::failureMessageId() const {
+  switch (_failure) {
+    case suite::DownloadFailure::ProxyAuth:
+      return "50125";
+    case suite::DownloadFailure::ForeignRedirect:
+      return "50126";
+    case suite::DownloadFailure::ServerError:
+      return "50127";
+    default:
+      return "50100";
+  }
+}
+
 bool FWDownloader::downLoader(int mode, std::string& strDLFPath) {
+  _failure = suite::DownloadFailure::Network;
   initProgress(0, 100);
   strDLFPath.clear();
   const auto text = [&](const char* key) { return _velmora.stringForKey(key).value_or(""); };
@@ -148,7 +166,8 @@ bool FWDownloader::downLoader(int mode, std::string& strDLFPath) {
         stored, std::string_view(reinterpret_cast<const char*>(file.body.data()), file.body.size()),
         options);
     if (!written) {
-      std::fprintf(stderr, "write failed: %s (%s)\n", stored.c_str(), written.message().c_str());
+      std::fprintf(stderr, "write failed: %s (%s)\n", suite::consoleText(stored.string()).c_str(),
+                   written.message().c_str());
       continue;
     }
     if (stored.extension() == ".dlf") {
@@ -156,7 +175,7 @@ bool FWDownloader::downLoader(int mode, std::string& strDLFPath) {
     } else {
       std::error_code ec;
       if (!std::filesystem::remove(stored, ec))
-        std::fprintf(stderr, "remove failed: %s\n", stored.c_str());
+        std::fprintf(stderr, "remove failed: %s\n", suite::consoleText(stored.string()).c_str());
     }
   }
   if (!strDLFPath.empty()) own->keep();

@@ -422,7 +422,7 @@ void MainController::runDownloadStep(Step step) {
     _fwDownloader.initialize();
     std::string path;
     if (!_fwDownloader.downLoader(mode, path)) {
-      alertOnMain("50100");
+      alertOnMain(_fwDownloader.failureMessageId());
       report(ProcMessage::ResultFileDownload, false);
       onMain([&] { quitWith(std::nullopt); });
       return;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "platform/HttpClient.h"
+#include "suite/DownloadFailure.h"
 #include "suite/DownloadFolder.h"
 #include "updater/BundleSignature.h"
 #include "updater/Unzip.h"
@@ -62,6 +63,7 @@ public:
   // Removes the unpacked bundles and the work folder from the download's folder; the folder
   // itself stays only when it holds the other files the release listed.
   void finish() override;
+  std::string failureMessageId() const override;
   // The download's own folder inside DownloadDirectory; empty before fileDownload.
   std::filesystem::path downloadFolder() const;
 
@@ -70,6 +72,7 @@ private:
                      const std::string& downloadDirectory, const std::string& version);
   void initProgress(int minimum, int maximum);
   void setProgress(int value);
+  void setFailure(suite::DownloadFailure failure);
 
   Settings _settings;
   ProgressBar _bar;
@@ -78,6 +81,7 @@ private:
   std::optional<std::vector<std::filesystem::path>> _listDownloadFiles;
   std::string _versionNo;
   std::string _updateDate;
+  suite::DownloadFailure _failure = suite::DownloadFailure::Network;
   platform::HttpResponse fetch(const std::string& url, std::chrono::milliseconds timeout,
                                std::size_t maxBytes);
   platform::HttpProxy _proxy;  // as the domain gave it for this run

@@ -104,7 +104,7 @@ void UpdateRun::runFileDownloadThread() {
   const bool ok = _downloader.fileDownload();
   if (_cancelled) return;
   if (!ok || _downloader.getFileList().empty()) {
-    failAndQuit("40101");
+    failAndQuit(ok ? "40101" : _downloader.failureMessageId());
     return;
   }
   _ports.send({ProcMessage::ResultFileDownload, true});

@@ -40,6 +40,8 @@ public:
   virtual void cancel() = 0;
   // The run is over (installed or not): whatever of the download is not to be kept goes.
   virtual void finish() {}
+  // After a failed fileDownload: the alert that names why ("40101": the network).
+  virtual std::string failureMessageId() const { return "40101"; }
 };
 
 // What the run shows; the window implements it. Called on the main thread only.

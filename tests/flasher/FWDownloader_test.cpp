@@ -7,6 +7,7 @@
 #include "FolderFiles.h"
 #include "LocalHttpServer.h"
 #include "TempDir.h"
+#include "TestProxy.h"
 #include "suite/ConfigurationKeys.h"
 
 using flasher::FWDownloader;
@@ -108,6 +109,50 @@ TEST(FWDownloader, FailsWithoutStoringAnythingBut2xxBodies) {
     EXPECT_EQ(path, "");
     EXPECT_TRUE(std::filesystem::is_empty(rig.downloads()));
   }
+}
+
+// Each refusal is named for what it is, not taken for network trouble (the real tinyproxy
+// refuses the wrong password).
+TEST(FWDownloader, EachFailureGetsTheMessageOfItsCause) {
+  LocalHttpServer elsewhere;
+  vkr_test::TestProxy proxy(vkr_test::TestProxy::Login{"meter", "right"});
+  const std::string list = "/ver_info/Velmora3/firmware/Q-314DR/1.27/file_list.txt";
+  const struct {
+    const char* what;
+    int proxyPort;  // 0: no proxy
+    LocalHttpServer::Reply listReply;
+    const char* messageId;
+  } cases[] = {
+      {"wrong proxy password", proxy.port(), LocalHttpServer::Reply::withStatus(200, ""), "50125"},
+      {"redirect to another server", 0,
+       LocalHttpServer::Reply::redirect(302, elsewhere.url(list)), "50126"},
+      {"server error", 0, LocalHttpServer::Reply::withStatus(502, "bad gateway"), "50127"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ServerRig rig;
+    rig.server.serve(list, c.listReply);
+    if (c.proxyPort != 0) {
+      rig.prefs.setObject(suite::keys::ProxyEnableSettings, "1");
+      rig.prefs.setObject(suite::keys::ProxyAddressSettings, "127.0.0.1");
+      rig.prefs.setObject(suite::keys::ProxyPortSettings, std::to_string(c.proxyPort));
+      rig.prefs.setObject(suite::keys::ProxyUserNameSettings, "meter");
+    }
+    auto d = rig.downloader();
+    d.setProxyPassword([] { return std::string("wrong"); });
+    std::string path;
+    EXPECT_FALSE(d.downLoader(3, path));
+    EXPECT_EQ(d.failureMessageId(), c.messageId);
+    EXPECT_TRUE(std::filesystem::is_empty(rig.downloads()));
+  }
+  EXPECT_TRUE(elsewhere.requests().empty());
+  // No server at all: the network's message.
+  ServerRig rig;
+  rig.prefs.setObject(suite::keys::BaseURL, "http://127.0.0.1:1");
+  auto d = rig.downloader();
+  std::string path;
+  EXPECT_FALSE(d.downLoader(3, path));
+  EXPECT_EQ(d.failureMessageId(), "50100");
 }
 
 TEST(FWDownloader, AFileListOfOneLineIsAFailedDownload) {

@@ -300,4 +300,74 @@ TEST_F(FileDownloaderTest, FileListAddressIsEscapedAsAWhole) {
   EXPECT_EQ(updater::escapeURL("http://h/a b/c%41\x7f"), "http://h/a%20b/c%41%7F");
 }
 
+// Each refusal is named for what it is, not taken for network trouble; and what the server
+// sends reaches the console only with its control characters escaped.
+TEST_F(FileDownloaderTest, EachRefusalGetsTheMessageOfItsCause) {
+  LocalHttpServer elsewhere;
+  elsewhere.serve("/ver_info/Velmora5/check_version.txt", "APLM,5.02,20240131\n");
+  vkr_test::TestProxy proxy(vkr_test::TestProxy::Login{"meter", "right"});
+  updater::SigningKey otherKey = updater::SigningKey::generate();
+  const std::string list = "/ver_info/Velmora5/check_version.txt";
+  struct Case {
+    const char* name;
+    std::function<void()> serve;
+    bool proxyWithWrongPassword;
+    const char* messageId;
+  };
+  const std::vector<Case> cases = {
+      {"signed by another signer",
+       [&] { serveFile("Velmora.zip", bundleZip("Velmora.app", "5.02", {}, &otherKey)); }, false,
+       "40103"},
+      {"wrong proxy password", [] {}, true, "40104"},
+      {"redirect to another server",
+       [&] { server.serve(list, LocalHttpServer::Reply::redirect(302, elsewhere.url(list))); },
+       false, "40105"},
+      {"server error", [&] { server.serve(list, LocalHttpServer::Reply::withStatus(500, "")); },
+       false, "40106"},
+      {"older than the installed release",
+       [&] {
+         velmora.setObject(suite::keys::VkrSoftwareInstallVersion, "5.03");
+       },
+       false, "40108"},
+      {"no server", [&] { velmora.setObject(suite::keys::BaseURL, "http://127.0.0.1:1"); },
+       false, "40101"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    velmora.setObject(suite::keys::BaseURL, server.url());
+    velmora.setObject(suite::keys::VkrSoftwareInstallVersion, "5.01");
+    serveVersionList("APLM,5.02,20240131\n");
+    serveFileList({"Velmora.zip"});
+    serveFile("Velmora.zip", bundleZip("Velmora.app"));
+    velmora.update([&](auto& d) {
+      d[suite::keys::ProxyEnableSettings] = c.proxyWithWrongPassword ? "1" : "0";
+      d[suite::keys::ProxyAddressSettings] = "127.0.0.1";
+      d[suite::keys::ProxyPortSettings] = std::to_string(proxy.port());
+      d[suite::keys::ProxyUserNameSettings] = "meter";
+      d[suite::keys::ProxyPasswordSettings] = "wrong";
+    });
+    c.serve();
+    auto downloader = makeDownloader();
+    EXPECT_FALSE(downloader->fileDownload());
+    EXPECT_EQ(downloader->failureMessageId(), c.messageId);
+    EXPECT_TRUE(vkr_test::folderNames(downloads).empty());
+  }
+  EXPECT_TRUE(elsewhere.requests().empty());
+
+  // Escape sequences and other control bytes of the server's text.
+  velmora.setObject(suite::keys::BaseURL, server.url());
+  velmora.setObject(suite::keys::ProxyEnableSettings, "0");
+  serveVersionList("APLM,5.02,20240131\n\x1b]0;owned\x07\x1b[2J\rforged\x9b\xc2\x9b" "A\n");
+  serveFileList({"Velmora.zip"});
+  server.serve("/files/5.02/Velmora.zip", LocalHttpServer::Reply::withStatus(404, ""));
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(makeDownloader()->fileDownload());
+  const std::string console = testing::internal::GetCapturedStderr();
+  for (char control : {'\x1b', '\x07', '\r', '\x9b'})
+    EXPECT_EQ(console.find(control), std::string::npos) << static_cast<int>(control);
+  EXPECT_NE(console.find("\\x1b]0;owned\\x07\\x1b[2J\\x0dforged\\x9b\\xc2\\x9bA"),
+            std::string::npos)
+      << console;
+}
+
 }  // namespace
