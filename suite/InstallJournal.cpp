@@ -114,10 +114,31 @@ fs::path besideBundle(const fs::path& folder, const std::string& name, const cha
   return folder / (fs::path(name).stem().string() + extension);
 }
 
+namespace {
+
+// Where the exchange without RENAME_EXCHANGE keeps b for a moment.
+fs::path betweenOf(const fs::path& a) {
+  return a.string() + kSwapExtension;
+}
+
+// An exchange of item (the staged or aside name) with target cut short between its renames
+// is completed or taken back, so that the rest of the recovery sees two whole items again.
+void settleExchange(const fs::path& item, const fs::path& target) {
+  const fs::path between = betweenOf(item);
+  if (!itemExists(between)) return;
+  if (!itemExists(target)) {
+    renameItem(between, target);  // cut after its first rename: back as before
+  } else if (!itemExists(item)) {
+    renameItem(between, item);  // cut after its second: the exchange completed
+  }
+}
+
+}  // namespace
+
 std::error_code exchangeItems(const fs::path& a, const fs::path& b) {
   if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) return {};
   if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return lastError();
-  const fs::path between = a.string() + ".swap";
+  const fs::path between = betweenOf(a);
   if (auto error = renameItem(b, between)) return error;
   if (auto error = renameItem(a, b)) {
     renameItem(between, b);
@@ -127,6 +148,9 @@ std::error_code exchangeItems(const fs::path& a, const fs::path& b) {
 }
 
 std::error_code undoInstall(const fs::path& folder, const InstallJournal& journal) {
+  for (const InstallJournal::Entry& entry : journal.bundles)
+    for (const char* extension : {kStagedExtension, kAsideExtension})
+      settleExchange(besideBundle(folder, entry.name, extension), folder / entry.name);
   std::error_code first;
   auto note = [&](std::error_code error) {
     if (error && !first) first = error;
@@ -161,6 +185,9 @@ std::error_code undoInstall(const fs::path& folder, const InstallJournal& journa
 }
 
 std::error_code finishInstall(const fs::path& folder, const InstallJournal& journal) {
+  for (const InstallJournal::Entry& entry : journal.bundles)
+    for (const char* extension : {kStagedExtension, kAsideExtension})
+      settleExchange(besideBundle(folder, entry.name, extension), folder / entry.name);
   std::error_code first;
   auto note = [&](std::error_code error) {
     if (error && !first) first = error;

@@ -32,6 +32,8 @@ inline constexpr const char* kInstallJournalFile = ".install-journal";
 inline constexpr const char* kStagingExtension = ".partial";
 inline constexpr const char* kStagedExtension = ".newapp";
 inline constexpr const char* kAsideExtension = ".oldapp";
+// Appended to an item's name while it is exchanged on a file system without RENAME_EXCHANGE.
+inline constexpr const char* kSwapExtension = ".swap";
 
 struct InstallJournal {
   enum class Phase { Staging, Swapping };

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <map>
 #include <set>
 
@@ -131,6 +132,8 @@ TEST_F(InstallKillTest, AKillAtAnyStepLeavesOneWholeReleaseOnceRecovered) {
   }
   // Inside the copy of the large file there are several moments to be killed at.
   ASSERT_GE(copyingInLargeFile, 5);
+  std::printf("killing the installation at each of its %d steps (%d inside the large file)\n",
+              total, copyingInLargeFile);
 
   std::map<std::string, int> outcomes;
   for (int killAt = 1; killAt <= total; ++killAt) {
@@ -168,6 +171,42 @@ TEST_F(InstallKillTest, AnInstallationUnderWayIsNotRecoveredByAnotherProgram) {
       });
   ASSERT_TRUE(installer.install(newBundles()).ok);
   EXPECT_EQ(releaseInFolder(), "new");
+}
+
+// Where a file system has no RENAME_EXCHANGE, the exchange is three renames; a cut between
+// them is settled by the recovery as well, in either phase.
+TEST_F(InstallKillTest, AnExchangeOfThreeRenamesCutShortIsSettled) {
+  struct Case {
+    const char* what;
+    suite::InstallJournal::Phase phase;
+    int renamesDone;  // of the swap of Velmora.app: target to .swap, staged to target
+    const char* release;
+  } cases[] = {
+      {"finishing, cut after the first rename", suite::InstallJournal::Phase::Swapping, 1, "new"},
+      {"finishing, cut after the second rename", suite::InstallJournal::Phase::Swapping, 2, "new"},
+      {"undoing, cut after the first rename", suite::InstallJournal::Phase::Staging, 1, "old"},
+      {"undoing, cut after the second rename", suite::InstallJournal::Phase::Staging, 2, "old"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset();
+    suite::InstallJournal journal;
+    journal.phase = c.phase;
+    for (const auto& name : kReleaseBundles) {
+      const fs::path staged = suite::besideBundle(folder, name, suite::kStagedExtension);
+      fs::copy(downloads / name, staged, fs::copy_options::recursive);
+      struct stat st {};
+      ASSERT_EQ(::lstat(staged.c_str(), &st), 0);
+      journal.bundles.push_back({name, static_cast<std::uint64_t>(st.st_ino)});
+    }
+    ASSERT_FALSE(journal.write(folder));
+    const fs::path target = folder / "Velmora.app";
+    const fs::path staged = suite::besideBundle(folder, "Velmora.app", suite::kStagedExtension);
+    fs::rename(target, staged.string() + suite::kSwapExtension);
+    if (c.renamesDone >= 2) fs::rename(staged, target);
+    EXPECT_NE(suite::recoverInstall(folder), suite::Recovery::Failed);
+    EXPECT_EQ(releaseInFolder(), c.release);
+  }
 }
 
 TEST(InstallJournal, EncodesAndRefusesWhatIsNoJournal) {
