@@ -1,8 +1,10 @@
 #include "app/UpdateCheckController.h"
 
 #include "platform/qt/Dismissal.h"
+#include "platform/Alert.h"
 #include "platform/qt/Localize.h"
 #include "suite/ConfigurationKeys.h"
+#include "suite/DownloadFailure.h"
 #include "ui_WebProgressWindow.h"
 
 namespace app {
@@ -128,7 +130,27 @@ void UpdateCheckController::checkEnded(const suite::UpdateCheck::Outcome& outcom
   _webProgbarWindow->hide();
   _webProgbarWindow->done(1);
   const bool offer = outcome.offer;
+  const bool asked = _Push;
   _Push = false;
+  // A check the user asked for says why the server gave no list when it was refused rather
+  // than unreachable (the sheet then shows "---" as for any failed fetch).
+  if (asked && !outcome.list) {
+    const char* refusal = nullptr;
+    switch (suite::failureOf(outcome.failure)) {
+      case suite::DownloadFailure::ProxyAuth:
+        refusal = "50140";
+        break;
+      case suite::DownloadFailure::ForeignRedirect:
+        refusal = "50141";
+        break;
+      case suite::DownloadFailure::ServerError:
+        refusal = "50142";
+        break;
+      default:
+        break;
+    }
+    if (refusal) platform::showAlert("20000", refusal, "OK");
+  }
   if (offer) _options.beginSheet(_updateConfirm.window());
 }
 

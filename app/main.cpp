@@ -14,6 +14,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "platform/ProgramLock.h"
+#include "suite/InstallJournal.h"
 #include "platform/Strings.h"
 #include "platform/qt/QtAlert.h"
 #include "platform/qt/QtMainThread.h"
@@ -107,6 +108,9 @@ int main(int argc, char** argv) {
   platform::Alert::install(&alert);
   platform::Preferences preferences(suite::kVelmoraDomain);
   platform::Preferences::install(&preferences);
+  // An installation of a new release that was cut short is finished or undone before anything
+  // of the install folder is used.
+  suite::recoverInstallFolder(preferences);
 
   app::MainWindowController::initialize(
       preferences,

@@ -5,6 +5,8 @@
 
 #include "deviceProgressIndicator.h"
 #include "platform/AtomicFile.h"
+#include "suite/DownloadFailure.h"
+#include "suite/DownloadFolder.h"
 #include "suite/HandOver.h"
 #include "suite/UpdateCheck.h"
 #include "suite/VersionList.h"
@@ -83,18 +85,35 @@ void FWDownloader::setProgress(int value) {
 }
 
 platform::HttpResponse FWDownloader::get(const std::string& url,
-                                         const platform::HttpProxy& proxy) const {
+                                         const platform::HttpProxy& proxy) {
   platform::HttpRequest request;
   request.url = url;
   request.timeout = _timeout;
   request.proxy = proxy;
   request.cancel = _cancel;
   auto response = platform::httpGet(request);
-  if (!response.ok()) std::fprintf(stderr, "error!!! - %s\n", platform::describe(response).c_str());
+  if (!response.ok()) {
+    std::fprintf(stderr, "error!!! - %s\n", suite::consoleText(platform::describe(response)).c_str());
+    _failure = suite::failureOf(response);
+  }
   return response;
 }
 
+std::string FWDownloader::failureMessageId() const {
+  switch (_failure) {
+    case suite::DownloadFailure::ProxyAuth:
+      return "50125";
+    case suite::DownloadFailure::ForeignRedirect:
+      return "50126";
+    case suite::DownloadFailure::ServerError:
+      return "50127";
+    default:
+      return "50100";
+  }
+}
+
 bool FWDownloader::downLoader(int mode, std::string& strDLFPath) {
+  _failure = suite::DownloadFailure::Network;
   initProgress(0, 100);
   strDLFPath.clear();
   const auto text = [&](const char* key) { return _velmora.stringForKey(key).value_or(""); };
@@ -127,6 +146,14 @@ bool FWDownloader::downLoader(int mode, std::string& strDLFPath) {
                  fileListReply.body.size());
     return false;
   }
+  // The files go into a folder of this download's own, so the list cannot name anything of
+  // the user's beside it; the folder stays only with the line file in it.
+  std::string folderError;
+  auto own = suite::DownloadFolder::create(folder, "Velflash", &folderError);
+  if (!own) {
+    std::fprintf(stderr, "error!!! - %s\n", folderError.c_str());
+    return false;
+  }
   // The bar counts the list's lines: each file's line before it is fetched, and at the end
   // the line that ended the list.
   initProgress(0, static_cast<int>(list->lineCount));
@@ -134,8 +161,11 @@ bool FWDownloader::downLoader(int mode, std::string& strDLFPath) {
     setProgress(static_cast<int>(list->fileLines[i]));
     const std::string& name = list->files[i];
     auto file = get(suite::serverURL(baseURL, list->folder + "/" + name), proxy);
-    if (!file.ok()) return false;
-    const auto stored = folder / name;
+    if (!file.ok()) {
+      strDLFPath.clear();  // the folder goes, with every file of this download
+      return false;
+    }
+    const auto stored = own->path() / name;
     platform::AtomicFileOptions options;
     options.newFileMode = kDownloadedFileMode;
     options.keepPermissions = false;
@@ -143,7 +173,8 @@ bool FWDownloader::downLoader(int mode, std::string& strDLFPath) {
         stored, std::string_view(reinterpret_cast<const char*>(file.body.data()), file.body.size()),
         options);
     if (!written) {
-      std::fprintf(stderr, "write failed: %s (%s)\n", stored.c_str(), written.message().c_str());
+      std::fprintf(stderr, "write failed: %s (%s)\n", suite::consoleText(stored.string()).c_str(),
+                   written.message().c_str());
       continue;
     }
     if (stored.extension() == ".dlf") {
@@ -151,10 +182,11 @@ bool FWDownloader::downLoader(int mode, std::string& strDLFPath) {
     } else {
       std::error_code ec;
       if (!std::filesystem::remove(stored, ec))
-        std::fprintf(stderr, "remove failed: %s\n", stored.c_str());
+        std::fprintf(stderr, "remove failed: %s\n", suite::consoleText(stored.string()).c_str());
     }
   }
   setProgress(static_cast<int>(list->statusLine.value_or(list->lineCount - 1)));
+  if (!strDLFPath.empty()) own->keep();
   return true;
 }
 

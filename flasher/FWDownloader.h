@@ -12,6 +12,7 @@
 #include "platform/HttpClient.h"
 #include "platform/Preferences.h"
 #include "suite/ConfigurationKeys.h"
+#include "suite/DownloadFailure.h"
 
 class deviceProgressIndicator;
 
@@ -40,6 +41,9 @@ public:
   // fetched (a file that cannot be stored is skipped); strDLFPath is then the stored line
   // file, or "" when the list named none.
   bool downLoader(int mode, std::string& strDLFPath);
+  // After a failed downLoader: the message that names why ("50100" for the network, or the
+  // proxy's refusal, a redirect elsewhere, a server error).
+  std::string failureMessageId() const;
 
   // Not owned; its calls come on the worker's thread.
   void setProgressBar(deviceProgressIndicator* progressBar) { _progressBar = progressBar; }
@@ -47,7 +51,7 @@ public:
   void setProgress(int value);
 
 private:
-  platform::HttpResponse get(const std::string& url, const platform::HttpProxy& proxy) const;
+  platform::HttpResponse get(const std::string& url, const platform::HttpProxy& proxy);
 
   platform::Preferences& _velmora;
   suite::ConfigurationValues _values;
@@ -55,6 +59,7 @@ private:
   const std::atomic<bool>* _cancel = nullptr;
   std::chrono::milliseconds _timeout = platform::HttpRequest::kDownloadTimeout;
   deviceProgressIndicator* _progressBar = nullptr;
+  suite::DownloadFailure _failure = suite::DownloadFailure::Network;
 };
 
 }  // namespace flasher

@@ -7,6 +7,7 @@
 #include "flasher/Q612FWDownloader.h"
 #include "platform/MainThread.h"
 #include "platform/Preferences.h"
+#include "suite/DownloadFolder.h"
 #include "suite/HandOver.h"
 #include "suite/VersionList.h"
 
@@ -426,7 +427,7 @@ void MainController::runDownloadStep(Step step) {
     // Closed meanwhile: closing simply ends the run, nothing is written or told.
     if (_terminated) return;
     if (!downloaded) {
-      alertOnMain("50100");
+      alertOnMain(_fwDownloader.failureMessageId());
       report(ProcMessage::ResultFileDownload, false);
       onMain([&] { quitWith(std::nullopt); });
       return;
@@ -550,6 +551,9 @@ void MainController::runDownloadThread() {
       std::error_code ec;
       if (!file.empty() && !std::filesystem::remove(file, ec))
         std::fprintf(stderr, "remove failed: %s\n", file.c_str());
+      // The download's own folder goes with its last file.
+      if (!file.empty())
+        suite::removeDownloadFolderIfEmpty(std::filesystem::path(file).parent_path(), "Velflash");
     }
   }
   if (!ok) runDownloadThreadFailed();

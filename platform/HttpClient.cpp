@@ -146,6 +146,30 @@ HttpResponse::Error errorFor(CURLcode code) {
   }
 }
 
+// The origin of an http or https address: scheme, host and port, in lower case, the port
+// spelled out; empty when the address has none.
+std::string originOf(std::string_view url) {
+  const std::size_t schemeEnd = url.find("://");
+  if (schemeEnd == std::string_view::npos) return {};
+  std::string scheme(url.substr(0, schemeEnd));
+  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string_view authority = url.substr(schemeEnd + 3);
+  authority = authority.substr(0, authority.find_first_of("/?#"));
+  if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos)
+    authority = authority.substr(at + 1);
+  std::string host(authority);
+  std::string port;
+  const std::size_t bracket = host.rfind(']');
+  const std::size_t colon = host.rfind(':');
+  if (colon != std::string::npos && (bracket == std::string::npos || colon > bracket)) {
+    port = host.substr(colon + 1);
+    host.erase(colon);
+  }
+  for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (port.empty()) port = scheme == "https" ? "443" : "80";
+  return scheme + "://" + host + ":" + port;
+}
+
 }  // namespace
 
 HttpResponse httpGet(const HttpRequest& request) {
@@ -158,72 +182,106 @@ HttpResponse httpGet(const HttpRequest& request) {
   const Curl& api = curlLibrary();
   if (!api.error.empty())
     return failure(Error::Transfer, "the HTTP client could not be set up: " + api.error);
-  std::unique_ptr<CURL, EasyDeleter> curl(api.easyInit());
-  if (!curl) return failure(Error::Transfer, "the HTTP client could not be set up");
-  CURL* c = curl.get();
 
-  HttpResponse response;
-  Transfer transfer{&response.body, request.maxBodyBytes, false, request.cancel};
-  char errorText[CURL_ERROR_SIZE] = {};
-  // Both ends are told not to answer from a cache: every request reads the server anew.
-  std::unique_ptr<curl_slist, ListDeleter> headers(
-      api.slistAppend(nullptr, "Cache-Control: no-cache"));
-  headers.reset(api.slistAppend(headers.release(), "Pragma: no-cache"));
+  // Redirects are followed here, not by libcurl, so that each one can be checked: only to the
+  // same scheme, host and port as the request, so neither another server nor plain http in
+  // place of https can answer for the update server.
+  const std::string origin = originOf(request.url);
+  std::string url = request.url;
+  for (long hop = 0;; ++hop) {
+    std::unique_ptr<CURL, EasyDeleter> curl(api.easyInit());
+    if (!curl) return failure(Error::Transfer, "the HTTP client could not be set up");
+    CURL* c = curl.get();
 
-  api.setopt(c, CURLOPT_URL, request.url.c_str());
-  api.setopt(c, CURLOPT_HTTPGET, 1L);
-  api.setopt(c, CURLOPT_NOSIGNAL, 1L);  // time-outs without SIGALRM on worker threads
-  api.setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
-  api.setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.timeout.count()));
-  api.setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  api.setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  api.setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  api.setopt(c, CURLOPT_MAXREDIRS, HttpRequest::kMaxRedirects);
-  api.setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
-  api.setopt(c, CURLOPT_HTTPHEADER, headers.get());
-  api.setopt(c, CURLOPT_FRESH_CONNECT, 1L);
-  api.setopt(c, CURLOPT_FORBID_REUSE, 1L);
-  api.setopt(c, CURLOPT_WRITEFUNCTION, writeBody);
-  api.setopt(c, CURLOPT_WRITEDATA, &transfer);
-  api.setopt(c, CURLOPT_NOPROGRESS, 0L);
-  api.setopt(c, CURLOPT_XFERINFOFUNCTION, progress);
-  api.setopt(c, CURLOPT_XFERINFODATA, &transfer);
-  api.setopt(c, CURLOPT_ERRORBUFFER, errorText);
+    HttpResponse response;
+    Transfer transfer{&response.body, request.maxBodyBytes, false, request.cancel};
+    char errorText[CURL_ERROR_SIZE] = {};
+    // Both ends are told not to answer from a cache: every request reads the server anew.
+    std::unique_ptr<curl_slist, ListDeleter> headers(
+        api.slistAppend(nullptr, "Cache-Control: no-cache"));
+    headers.reset(api.slistAppend(headers.release(), "Pragma: no-cache"));
 
-  Secret user(proxy.user);
-  Secret password(proxy.password);
-  if (proxy.enabled) {
-    api.setopt(c, CURLOPT_PROXY, proxy.host.c_str());
-    api.setopt(c, CURLOPT_PROXYPORT, proxy.port);
-    api.setopt(c, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
-    if (!proxy.user.empty() || !proxy.password.empty()) {
-      api.setopt(c, CURLOPT_PROXYUSERNAME, user.c_str());
-      api.setopt(c, CURLOPT_PROXYPASSWORD, password.c_str());
-      api.setopt(c, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_ANY));
+    api.setopt(c, CURLOPT_URL, url.c_str());
+    api.setopt(c, CURLOPT_HTTPGET, 1L);
+    api.setopt(c, CURLOPT_NOSIGNAL, 1L);  // time-outs without SIGALRM on worker threads
+    api.setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
+    api.setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.timeout.count()));
+    api.setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    api.setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    api.setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
+    api.setopt(c, CURLOPT_HTTPHEADER, headers.get());
+    api.setopt(c, CURLOPT_FRESH_CONNECT, 1L);
+    api.setopt(c, CURLOPT_FORBID_REUSE, 1L);
+    api.setopt(c, CURLOPT_WRITEFUNCTION, writeBody);
+    api.setopt(c, CURLOPT_WRITEDATA, &transfer);
+    api.setopt(c, CURLOPT_NOPROGRESS, 0L);
+    api.setopt(c, CURLOPT_XFERINFOFUNCTION, progress);
+    api.setopt(c, CURLOPT_XFERINFODATA, &transfer);
+    api.setopt(c, CURLOPT_ERRORBUFFER, errorText);
+
+    Secret user(proxy.user);
+    Secret password(proxy.password);
+    if (proxy.enabled) {
+      api.setopt(c, CURLOPT_PROXY, proxy.host.c_str());
+      api.setopt(c, CURLOPT_PROXYPORT, proxy.port);
+      api.setopt(c, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
+      if (!proxy.user.empty() || !proxy.password.empty()) {
+        api.setopt(c, CURLOPT_PROXYUSERNAME, user.c_str());
+        api.setopt(c, CURLOPT_PROXYPASSWORD, password.c_str());
+        api.setopt(c, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_ANY));
+      }
+    } else {
+      // Not even a proxy from the environment: the settings alone decide.
+      api.setopt(c, CURLOPT_PROXY, "");
     }
-  } else {
-    // Not even a proxy from the environment: the settings alone decide.
-    api.setopt(c, CURLOPT_PROXY, "");
-  }
 
-  const CURLcode code = api.perform(c);
-  long status = 0;
-  api.getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-  // The handle's copies of the credentials go with it; ours are wiped as well.
-  curl.reset();
-  user.wipe();
-  password.wipe();
+    const CURLcode code = api.perform(c);
+    long status = 0;
+    long connectStatus = 0;
+    char* location = nullptr;
+    api.getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    api.getinfo(c, CURLINFO_HTTP_CONNECTCODE, &connectStatus);
+    api.getinfo(c, CURLINFO_REDIRECT_URL, &location);
+    const std::string next = location ? location : "";
+    // The handle's copies of the credentials go with it; ours are wiped as well.
+    curl.reset();
+    user.wipe();
+    password.wipe();
 
-  if (code != CURLE_OK) {
-    const Error error = transfer.tooLarge ? Error::TooLarge : errorFor(code);
-    std::string message = errorText[0] ? errorText : api.strerror(code);
-    return failure(error, std::move(message), status);
+    // The proxy refused the user name or password, on a plain request or on the tunnel of an
+    // https one (some proxies answer 401 for a login they do not know; the update server
+    // itself asks for no login).
+    const long refusal = connectStatus == 407 ? 407 : status;
+    if (proxy.enabled && (refusal == 407 || refusal == 401))
+      return failure(Error::ProxyAuth, "the proxy refused the user name or password", refusal);
+    if (code != CURLE_OK) {
+      const Error error = transfer.tooLarge ? Error::TooLarge : errorFor(code);
+      std::string message = errorText[0] ? errorText : api.strerror(code);
+      return failure(error, std::move(message), status);
+    }
+    if (status >= 300 && status <= 399 && !next.empty()) {
+      if (!isHttpUrl(next))
+        return failure(Error::BadUrl, "redirected to an address that is not http or https",
+                       status);
+      const std::string target = originOf(next);
+      if (target != origin)
+        return failure(Error::ForeignRedirect,
+                       "redirected from " + origin + " to " + target + ", which is not followed",
+                       status);
+      if (hop + 1 > HttpRequest::kMaxRedirects)
+        return failure(Error::TooManyRedirects, "more than " +
+                                                    std::to_string(HttpRequest::kMaxRedirects) +
+                                                    " redirects",
+                       status);
+      url = next;
+      continue;
+    }
+    response.status = status;
+    if (status < 200 || status > 299) {
+      return failure(Error::Status, "HTTP status " + std::to_string(status), status);
+    }
+    return response;
   }
-  response.status = status;
-  if (status < 200 || status > 299) {
-    return failure(Error::Status, "HTTP status " + std::to_string(status), status);
-  }
-  return response;
 }
 
 std::string describe(const HttpResponse& response) {
@@ -245,6 +303,10 @@ std::string describe(const HttpResponse& response) {
       return "reply too large";
     case Error::TooManyRedirects:
       return "too many redirects";
+    case Error::ForeignRedirect:
+      return "redirect elsewhere refused: " + response.message;
+    case Error::ProxyAuth:
+      return "proxy authentication refused";
     case Error::Transfer:
       return "transfer failed: " + response.message;
     case Error::Cancelled:

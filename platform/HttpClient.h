@@ -2,8 +2,9 @@
 // Every request starts from nothing: no response cache (local or on the way), no cookies, no
 // credentials kept between requests; the proxy credentials live only as long as the request
 // and are wiped afterwards. Only a 2xx reply counts: any other status is an error and its body
-// is dropped. Redirects are followed a few times, only to http and https, and a reply body
-// larger than the request's cap ends the transfer. Nothing here writes to the console, and no
+// is dropped. Redirects are followed a few times, and only within the request's own scheme,
+// host and port (never from https to http, never to another server); a reply body larger than
+// the request's cap ends the transfer. Nothing here writes to the console, and no
 // error text carries the proxy user name or password.
 #pragma once
 
@@ -54,6 +55,8 @@ struct HttpResponse {
     Status,      // a reply whose status is not 2xx (status holds it)
     TooLarge,    // the body exceeded maxBodyBytes
     TooManyRedirects,
+    ForeignRedirect,  // a redirect to another scheme, host or port (not followed)
+    ProxyAuth,        // the proxy refused the user name or password (407)
     Transfer,  // the reply was cut short or could not be read
     Cancelled,
   };

@@ -9,12 +9,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace platform {
@@ -36,11 +38,18 @@ constexpr std::array<MessageName, 5> kMessages = {{
     {ProcMessage::RequestShutDown, "requestProcessShutDownNotification", false},
 }};
 
-// Connections served at once; a further one waits in the listen queue.
+// Connections served at once; one more drops the idlest, so a crowd of idle or trickling
+// clients of the same user cannot keep a real message out.
 constexpr std::size_t kMaxPeers = 16;
-// A peer that sends nothing for this long is dropped, so a stuck utility holds no slot.
-constexpr int kPeerIdleMs = 5000;
-constexpr int kListenBacklog = 16;
+// The time a client has from its connection to send its line; a message is one short line
+// sent at once, so a client still connected after this is stuck or stalling and is dropped.
+constexpr int kPeerReadTimeoutMs = 2000;
+// Connections the kernel queues before the server takes them (the server takes them all at
+// once, so the queue rarely fills).
+constexpr int kListenBacklog = 128;
+// How long a sender retries a connection or a send the server's queue is too full to take.
+constexpr int kSendRetryBoundMs = 2000;
+constexpr int kSendRetryPauseMs = 5;
 
 void consoleLine(const std::string& what) {
   std::fprintf(stderr, "ProcChannel: %s\n", what.c_str());
@@ -62,13 +71,17 @@ bool fillAddress(const fs::path& path, sockaddr_un& address) {
   return true;
 }
 
-// Connects without waiting; the socket in OwnedFd is valid only on success.
-OwnedFd connectTo(const fs::path& path) {
+// Connects without waiting; the socket in OwnedFd is valid only on success, error says why
+// not.
+OwnedFd connectTo(const fs::path& path, int* error = nullptr) {
   sockaddr_un address;
   if (!fillAddress(path, address)) return {};
   OwnedFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (!fd) return {};
-  if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return {};
+  if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    if (error) *error = errno;
+    return {};
+  }
   return fd;
 }
 
@@ -186,56 +199,69 @@ ProcChannelServer::Start ProcChannelServer::start(std::optional<fs::path> folder
 }
 
 void ProcChannelServer::run() {
+  using Clock = std::chrono::steady_clock;
   struct Peer {
     OwnedFd fd;
     std::string pending;
-    std::chrono::steady_clock::time_point lastHeard;
+    Clock::time_point connected;
+    Clock::time_point lastHeard;
     bool done = false;
   };
   std::vector<Peer> peers;
   const uid_t ownUid = ::geteuid();
 
+  // Reads what the peer has sent and hands on every whole line.
+  auto readFrom = [this](Peer& peer, Clock::time_point now) {
+    char buffer[kMaxMessageBytes];
+    const ssize_t n = ::recv(peer.fd.get(), buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n > 0) {
+      peer.lastHeard = now;
+      peer.pending.append(buffer, static_cast<std::size_t>(n));
+      std::size_t start = 0;
+      for (std::size_t end; (end = peer.pending.find('\n', start)) != std::string::npos;
+           start = end + 1) {
+        const std::string_view line(peer.pending.data() + start, end - start);
+        if (auto notification = decodeProcMessage(line)) {
+          _handler(*notification);
+        } else {
+          ++_ignoredLines;
+        }
+      }
+      peer.pending.erase(0, start);
+      if (peer.pending.size() >= kMaxMessageBytes) {
+        ++_ignoredLines;
+        peer.done = true;
+      }
+    } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+      peer.done = true;  // a last line without its line feed is not a whole message
+    }
+  };
+
   for (;;) {
     std::vector<pollfd> fds;
     fds.push_back({_wakeFd, POLLIN, 0});
-    fds.push_back({_listenFd, static_cast<short>(peers.size() < kMaxPeers ? POLLIN : 0), 0});
+    fds.push_back({_listenFd, POLLIN, 0});
     for (const Peer& peer : peers) fds.push_back({peer.fd.get(), POLLIN, 0});
-    const int ready = ::poll(fds.data(), fds.size(), peers.empty() ? -1 : 1000);
+    // Woken in time for the earliest read time-out.
+    int timeoutMs = -1;
+    if (!peers.empty()) {
+      auto first = peers.front().connected;
+      for (const Peer& peer : peers) first = std::min(first, peer.connected);
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          first + std::chrono::milliseconds(kPeerReadTimeoutMs) - Clock::now());
+      timeoutMs = static_cast<int>(std::max<long long>(left.count(), 0) + 1);
+    }
+    const int ready = ::poll(fds.data(), fds.size(), timeoutMs);
     if (ready < 0 && errno != EINTR) return;
     if (fds[0].revents) return;
 
     // In the order accepted, so lines from one utility keep the order they were sent in.
-    const auto now = std::chrono::steady_clock::now();
+    auto now = Clock::now();
     for (std::size_t i = 0; i < peers.size(); ++i) {
       Peer& peer = peers[i];
-      const short events = fds[i + 2].revents;
-      if (events & (POLLIN | POLLHUP | POLLERR)) {
-        char buffer[kMaxMessageBytes];
-        const ssize_t n = ::recv(peer.fd.get(), buffer, sizeof buffer, MSG_DONTWAIT);
-        if (n > 0) {
-          peer.lastHeard = now;
-          peer.pending.append(buffer, static_cast<std::size_t>(n));
-          std::size_t start = 0;
-          for (std::size_t end; (end = peer.pending.find('\n', start)) != std::string::npos;
-               start = end + 1) {
-            const std::string_view line(peer.pending.data() + start, end - start);
-            if (auto notification = decodeProcMessage(line)) {
-              _handler(*notification);
-            } else {
-              ++_ignoredLines;
-            }
-          }
-          peer.pending.erase(0, start);
-          if (peer.pending.size() >= kMaxMessageBytes) {
-            ++_ignoredLines;
-            peer.done = true;
-          }
-        } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-          peer.done = true;  // a last line without its line feed is not a whole message
-        }
-      } else if (now - peer.lastHeard > std::chrono::milliseconds(kPeerIdleMs)) {
+      if (fds[i + 2].revents & (POLLIN | POLLHUP | POLLERR)) readFrom(peer, now);
+      if (!peer.done && now - peer.connected >= std::chrono::milliseconds(kPeerReadTimeoutMs))
         peer.done = true;
-      }
     }
     std::erase_if(peers, [](const Peer& peer) { return peer.done; });
 
@@ -251,8 +277,21 @@ void ProcChannelServer::run() {
           consoleLine("refused a peer of another user");
           continue;
         }
-        peers.push_back({std::move(fd), {}, now, false});
-        if (peers.size() >= kMaxPeers) break;
+        now = Clock::now();
+        Peer added{std::move(fd), {}, now, now, false};
+        // A sender writes its line right after connecting: most often it is already here.
+        readFrom(added, now);
+        if (added.done) continue;
+        if (peers.size() >= kMaxPeers) {
+          // The one heard from longest ago goes (the earliest connected among equals).
+          auto idlest = std::min_element(peers.begin(), peers.end(),
+                                         [](const Peer& a, const Peer& b) {
+                                           return a.lastHeard < b.lastHeard;
+                                         });
+          peers.erase(idlest);
+          ++_droppedPeers;
+        }
+        peers.push_back(std::move(added));
       }
     }
   }
@@ -261,12 +300,36 @@ void ProcChannelServer::run() {
 bool sendProcMessage(const ProcNotification& notification, std::optional<fs::path> folder) {
   if (!folder) folder = procChannelFolder();
   if (!folder) return false;
-  OwnedFd fd = connectTo(*folder / kProcChannelName);
-  if (!fd) return false;
+  const fs::path path = *folder / kProcChannelName;
   const std::string line = encodeProcMessage(notification) + "\n";
-  // The line is far smaller than a socket's buffer, so it goes at once or not at all.
-  const ssize_t sent = ::send(fd.get(), line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-  return sent == static_cast<ssize_t>(line.size());
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kSendRetryBoundMs);
+  auto retry = [&] {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kSendRetryPauseMs));
+    return true;
+  };
+  // A full queue at the server (EAGAIN) is waited out for a bounded time; no server at all
+  // (ENOENT, ECONNREFUSED) drops the message at once.
+  OwnedFd fd;
+  for (;;) {
+    int error = 0;
+    fd = connectTo(path, &error);
+    if (fd) break;
+    if (error != EAGAIN || !retry()) return false;
+  }
+  std::size_t sent = 0;
+  while (sent < line.size()) {
+    const ssize_t n =
+        ::send(fd.get(), line.data() + sent, line.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      sent += static_cast<std::size_t>(n);
+    } else if ((n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) ||
+               !retry()) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace platform

@@ -6,7 +6,9 @@
 // Only the user's own processes may talk to the server: the socket lives in a folder only the
 // user can enter, and a peer whose user ID differs is refused all the same. A line longer
 // than kMaxMessageBytes ends its connection, and a line that is none of the five messages is
-// ignored.
+// ignored. No client can hold up another: each has a short time from its connection to send
+// its line, the number served at once is capped (a new client drops the idlest), and a
+// sender waits out a full queue for a bounded time instead of losing its message.
 #pragma once
 
 #include <atomic>
@@ -78,6 +80,8 @@ public:
   // Peers refused for another user ID, and lines ignored (unknown or too long), so far.
   std::size_t refusedPeers() const { return _refusedPeers; }
   std::size_t ignoredLines() const { return _ignoredLines; }
+  // Clients dropped to make room for a new one.
+  std::size_t droppedPeers() const { return _droppedPeers; }
 
 private:
   void run();
@@ -87,12 +91,13 @@ private:
   int _listenFd = -1;
   int _wakeFd = -1;
   unsigned long long _socketDevice = 0, _socketInode = 0;
-  std::atomic<std::size_t> _refusedPeers{0}, _ignoredLines{0};
+  std::atomic<std::size_t> _refusedPeers{0}, _ignoredLines{0}, _droppedPeers{0};
   std::thread _thread;
 };
 
-// Sends one message to the server in the folder (default procChannelFolder()) without
-// blocking; true when it was handed to a live server, false when it was dropped.
+// Sends one message to the server in the folder (default procChannelFolder()); it waits only
+// while the server's queue is full, for two seconds at most. True when it was handed to a live
+// server, false when it was dropped.
 bool sendProcMessage(const ProcNotification& notification,
                      std::optional<std::filesystem::path> folder = std::nullopt);
 

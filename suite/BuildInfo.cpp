@@ -1,12 +1,32 @@
 #include "suite/BuildInfo.h"
 
-#ifdef VELMORA_TEST_HOOKS
 #include "platform/Bundle.h"
 
 #include <fstream>
-#endif
 
 namespace suite {
+
+namespace {
+
+// The manifest's lines before the file entries are few and short; no more is read.
+constexpr int kManifestHeadLines = 16;
+
+}  // namespace
+
+std::string releaseOfManifest(const std::filesystem::path& bundle) {
+  std::ifstream in(bundle / "_signature" / "manifest");
+  std::string line;
+  for (int i = 0; i < kManifestHeadLines && std::getline(in, line); ++i) {
+    constexpr std::string_view kVersion = "version ";
+    if (line.compare(0, kVersion.size(), kVersion) == 0) {
+      std::string version = line.substr(kVersion.size());
+      const bool plain = !version.empty() && version.size() <= 32 &&
+                         version.find_first_not_of("0123456789.") == std::string::npos;
+      return plain ? version : std::string();
+    }
+  }
+  return {};
+}
 
 namespace {
 
@@ -19,6 +39,10 @@ std::string thisRelease() {
     if (std::getline(in, version) && !version.empty()) return version;
   }
 #endif
+  // The release the bundle was signed as; a build without a signature is the release the
+  // build was made as.
+  if (std::string signed_ = releaseOfManifest(platform::Bundle::mainFolder()); !signed_.empty())
+    return signed_;
   return VELMORA_VERSION;
 }
 

@@ -19,8 +19,8 @@ const std::array<ConfigurationKey, 18>& configurationKeys() {
       {keys::VkrSoftwareInstallFolder, String, WhenMissing},
       {keys::VkrUpdateNotificationSettings, Boolean, NormalisedBoolean},
       {keys::FirmwareUpdateNotificationSettings, Boolean, NormalisedBoolean},
-      {keys::VkrSoftwareInstallVersion, String, Always},
-      {keys::VkrSoftwareUpdateDate, String, Always},
+      {keys::VkrSoftwareInstallVersion, String, UnlessNewerInstalled},
+      {keys::VkrSoftwareUpdateDate, String, UnlessNewerInstalled},
       // The proxy switch and port are written as the text "0" here; the settings sheet later
       // stores a boolean and an integer, and every reader converts.
       {keys::ProxyEnableSettings, String, WithProxyEnable},
@@ -56,8 +56,16 @@ bool endsWith(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
 
+// Whether the domain records an installed release newer than this program's.
+bool newerReleaseInstalled(const Dictionary& domain, const ConfigurationValues& values) {
+  const Value* installed = stored(domain, keys::VkrSoftwareInstallVersion);
+  if (installed == nullptr || !installed->is_string()) return false;
+  return leadingNumber(installed->get<std::string>()) > leadingNumber(values.version);
+}
+
 // Whether Velmora writes the key at this start.
-bool velmoraWrites(const ConfigurationKey& key, const Dictionary& domain) {
+bool velmoraWrites(const ConfigurationKey& key, const Dictionary& domain,
+                   const ConfigurationValues& values) {
   const Value* now = stored(domain, key.name);
   switch (key.rule) {
     case WriteRule::WhenMissing:
@@ -65,6 +73,8 @@ bool velmoraWrites(const ConfigurationKey& key, const Dictionary& domain) {
     case WriteRule::NormalisedBoolean:
     case WriteRule::Always:
       return true;
+    case WriteRule::UnlessNewerInstalled:
+      return !newerReleaseInstalled(domain, values);
     case WriteRule::WithProxyEnable:
       return stored(domain, keys::ProxyEnableSettings) == nullptr;
     case WriteRule::VersionList:
@@ -100,7 +110,7 @@ void applyConfigurationKeys(Dictionary& domain, const ConfigurationValues& value
   // proxy keys look at ProxyEnableSettings, which they write themselves.
   const Dictionary before = domain;
   for (const ConfigurationKey& key : configurationKeys()) {
-    if (!velmoraWrites(key, before)) continue;
+    if (!velmoraWrites(key, before, values)) continue;
     if (key.rule == WriteRule::NormalisedBoolean) {
       const Value* now = stored(before, key.name);
       domain[key.name] = now == nullptr || platform::Preferences::boolValue(*now);

@@ -53,6 +53,10 @@ enum class WriteRule {
   // Every start, as a boolean: the stored value's boolean reading, YES when missing.
   NormalisedBoolean,
   Always,
+  // Every start, unless the stored release is newer than this program's: the installed
+  // release's version (and its date) never go backwards, so an older signed release cannot be
+  // offered or installed over a newer one.
+  UnlessNewerInstalled,
   // With the other proxy keys, only when ProxyEnableSettings is missing.
   WithProxyEnable,
   // When missing, and when the stored value names the version list under another folder.

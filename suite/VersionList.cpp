@@ -1,5 +1,7 @@
 #include "suite/VersionList.h"
 
+#include "suite/DownloadFailure.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -193,12 +195,12 @@ std::optional<VersionList> fetchVersionList(const VersionListSource& source,
   request.cancel = cancel;
   platform::HttpResponse response = platform::httpGet(request);
   if (!response.ok()) {
-    std::fprintf(stderr, "error!!! - %s\n", platform::describe(response).c_str());
+    std::fprintf(stderr, "error!!! - %s\n", consoleText(platform::describe(response)).c_str());
     if (error) *error = std::move(response);
     return std::nullopt;
   }
   const std::string body = response.text();
-  std::fprintf(stderr, "%s\n", body.c_str());
+  std::fprintf(stderr, "%s\n", consoleLines(body).c_str());
   return VersionList::parse(body);
 }
 

@@ -20,8 +20,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Every console line may carry server text: escaped, line by line.
 void logLine(const std::string& text) {
-  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fprintf(stderr, "%s\n", suite::consoleLines(text).c_str());
 }
 
 std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
@@ -117,11 +118,41 @@ platform::HttpResponse FileDownloader::fetch(const std::string& url,
   request.maxBodyBytes = maxBytes;
   request.cancel = &_cancel;
   auto response = platform::httpGet(request);
-  if (!response.ok()) logLine("error!!! - " + platform::describe(response));
+  if (!response.ok()) {
+    logLine("error!!! - " + suite::consoleText(platform::describe(response)));
+    setFailure(suite::failureOf(response));
+  }
   return response;
 }
 
+void FileDownloader::setFailure(suite::DownloadFailure failure) {
+  std::lock_guard lock(_mutex);
+  _failure = failure;
+}
+
+std::string FileDownloader::failureMessageId() const {
+  std::lock_guard lock(_mutex);
+  switch (_failure) {
+    case suite::DownloadFailure::SignatureRefused:
+      return "40103";
+    case suite::DownloadFailure::ProxyAuth:
+      return "40104";
+    case suite::DownloadFailure::ForeignRedirect:
+      return "40105";
+    case suite::DownloadFailure::ServerError:
+      return "40106";
+    case suite::DownloadFailure::ArchiveRefused:
+      return "40107";
+    case suite::DownloadFailure::OlderRelease:
+      return "40108";
+    case suite::DownloadFailure::Network:
+      break;
+  }
+  return "40101";
+}
+
 bool FileDownloader::fileDownload() {
+  setFailure(suite::DownloadFailure::Network);
   initProgress(0, 100);
   platform::Preferences velmora(_settings.velmoraDomain, _settings.preferencesRoot);
   namespace keys = suite::keys;
@@ -134,8 +165,12 @@ bool FileDownloader::fileDownload() {
                                 : suite::readProxyPassword(velmora).value_or("");
   _proxy = source.proxy;
   const std::string& baseURL = source.baseURL;
-  const auto list = suite::fetchVersionList(source, &_cancel);
-  if (!list) return false;
+  platform::HttpResponse listError;
+  const auto list = suite::fetchVersionList(source, &_cancel, &listError);
+  if (!list) {
+    setFailure(suite::failureOf(listError));
+    return false;
+  }
   const suite::VersionEntry* entry = list->find(suite::kApplicationKey);
   if (entry == nullptr) {
     logLine("strVersion = nil");
@@ -149,12 +184,44 @@ bool FileDownloader::fileDownload() {
   const auto installed = velmora.stringForKey(keys::VkrSoftwareInstallVersion);
   if (suite::leadingNumber(entry->version) < suite::leadingNumber(installed)) {
     logLine("release " + entry->version + " is older than the installed " + installed.value_or(""));
+    setFailure(suite::DownloadFailure::OlderRelease);
     return false;
   }
   const std::string listPath = replaceAll(
       velmora.stringForKey(keys::DownloadListAppURL).value_or(""), "<VERSION>", entry->version);
-  return downloadFiles(baseURL, escapeURL(suite::serverURL(baseURL, listPath)),
-                       velmora.stringForKey(keys::DownloadDirectory).value_or(""), entry->version);
+  // Every file goes into a folder of this download's own: whatever the list names, nothing
+  // of the user's in the download folder is written or removed.
+  std::string error;
+  auto folder = suite::DownloadFolder::create(
+      velmora.stringForKey(keys::DownloadDirectory).value_or(""), "Velupdate", &error);
+  if (!folder) {
+    logLine("error!!! - " + error);
+    return false;
+  }
+  _download.reset();
+  _download.emplace(std::move(*folder));
+  const bool ok = downloadFiles(baseURL, escapeURL(suite::serverURL(baseURL, listPath)),
+                                _download->path().string(), entry->version);
+  if (!ok) {
+    // Nothing of a failed download is left behind.
+    _download.reset();
+    std::lock_guard lock(_mutex);
+    _listDownloadFiles.reset();
+  }
+  return ok;
+}
+
+fs::path FileDownloader::downloadFolder() const {
+  return _download ? _download->path() : fs::path();
+}
+
+void FileDownloader::finish() {
+  if (!_download) return;
+  std::error_code ec;
+  for (const auto& bundle : getFileList()) fs::remove_all(bundle, ec);
+  fs::remove_all(_download->path() / "_work", ec);
+  if (!fs::is_empty(_download->path(), ec)) _download->keep();
+  _download.reset();
 }
 
 bool FileDownloader::downloadFiles(const std::string& baseURL, const std::string& listURL,
@@ -200,8 +267,11 @@ bool FileDownloader::downloadFiles(const std::string& baseURL, const std::string
       continue;
     }
     if (!isZipArchive(file)) continue;
-    if (!unZip(file, downloadDirectory)) {
+    const auto unpacked = updater::unZip(file, downloadDirectory, _settings.unzip);
+    if (!unpacked.ok) {
+      logLine(file.filename().string() + ": " + unpacked.detail);
       logLine("unzip file failed...");
+      if (unpacked.overLimit) setFailure(suite::DownloadFailure::ArchiveRefused);
       return false;
     }
     fs::path bundle = file;
@@ -209,6 +279,7 @@ bool FileDownloader::downloadFiles(const std::string& baseURL, const std::string
     const auto check = verifier.verify(bundle, version);
     if (!check.ok()) {
       logLine(bundle.filename().string() + " refused: " + check.detail);
+      setFailure(suite::DownloadFailure::SignatureRefused);
       std::error_code ec;
       fs::remove_all(bundle, ec);
       return false;

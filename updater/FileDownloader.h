@@ -1,7 +1,8 @@
 // Velupdate's downloader: fills in the configuration keys missing from Velmora's domain, reads
 // the release from the server's version list (the last "APLM" line, as Velmora does when it
 // offers the release), fetches the release's file list and every file it names into the
-// download folder, unpacks each zip archive beside itself and accepts the bundle only when
+// download's own folder (made fresh inside the download folder), unpacks each zip archive
+// beside itself and accepts the bundle only when
 // the bundle signature checks out for that bundle and that release.
 //
 // Server text is outside input: only plain file names are taken, only a 2xx reply counts,
@@ -10,6 +11,8 @@
 #pragma once
 
 #include "platform/HttpClient.h"
+#include "suite/DownloadFailure.h"
+#include "suite/DownloadFolder.h"
 #include "updater/BundleSignature.h"
 #include "updater/Unzip.h"
 #include "updater/UpdateRun.h"
@@ -57,12 +60,19 @@ public:
   std::string getUpdateDate() const override;
   std::vector<std::filesystem::path> getFileList() const override;
   void cancel() override { _cancel = true; }
+  // Removes the unpacked bundles and the work folder from the download's folder; the folder
+  // itself stays only when it holds the other files the release listed.
+  void finish() override;
+  std::string failureMessageId() const override;
+  // The download's own folder inside DownloadDirectory; empty before fileDownload.
+  std::filesystem::path downloadFolder() const;
 
 private:
   bool downloadFiles(const std::string& baseURL, const std::string& listURL,
                      const std::string& downloadDirectory, const std::string& version);
   void initProgress(int minimum, int maximum);
   void setProgress(int value);
+  void setFailure(suite::DownloadFailure failure);
 
   Settings _settings;
   ProgressBar _bar;
@@ -71,9 +81,11 @@ private:
   std::optional<std::vector<std::filesystem::path>> _listDownloadFiles;
   std::string _versionNo;
   std::string _updateDate;
+  suite::DownloadFailure _failure = suite::DownloadFailure::Network;
   platform::HttpResponse fetch(const std::string& url, std::chrono::milliseconds timeout,
                                std::size_t maxBytes);
   platform::HttpProxy _proxy;  // as the domain gave it for this run
+  std::optional<suite::DownloadFolder> _download;
 };
 
 // The address with every character that may not stand in a URL written as %XX; the scheme,

@@ -5,6 +5,7 @@
 #include "platform/Preferences.h"
 #include "platform/ProgramLock.h"
 #include "suite/ConfigurationKeys.h"
+#include "suite/InstallJournal.h"
 #include "suite/SuitePaths.h"
 #include "updater/ToolRun.h"
 
@@ -43,12 +44,14 @@ UpdateRun::UpdateRun(UpdateRunSettings settings, ReleaseDownloader& downloader, 
     };
   if (!_ports.launch)
     _ports.launch = [](const fs::path& bundle) { return launchDetached(bundleExecutable(bundle)); };
-  if (!_ports.move) _ports.move = moveItem;
   if (_settings.velmoraDomain.empty()) _settings.velmoraDomain = suite::kVelmoraDomain;
   if (_settings.preferencesRoot.empty())
     _settings.preferencesRoot = platform::Preferences::defaultRoot();
   if (_settings.defaultInstallFolder.empty())
     _settings.defaultInstallFolder = suite::InstallPaths::defaults().folder;
+  // An installation an earlier run left half done is finished or undone first.
+  suite::recoverInstallFolder(
+      platform::Preferences(_settings.velmoraDomain, _settings.preferencesRoot));
 }
 
 UpdateRun::~UpdateRun() {
@@ -79,6 +82,7 @@ void UpdateRun::onMain(std::function<void()> block, bool wait) {
 }
 
 void UpdateRun::failAndQuit(const std::string& alertId) {
+  _downloader.finish();
   if (_cancelled) return;
   try {
     platform::showAlert("", alertId);
@@ -100,7 +104,7 @@ void UpdateRun::runFileDownloadThread() {
   const bool ok = _downloader.fileDownload();
   if (_cancelled) return;
   if (!ok || _downloader.getFileList().empty()) {
-    failAndQuit("40101");
+    failAndQuit(ok ? "40101" : _downloader.failureMessageId());
     return;
   }
   _ports.send({ProcMessage::ResultFileDownload, true});
@@ -146,6 +150,7 @@ void UpdateRun::runFileUpdateThread() {
       velmoraText.empty() ? suite::InstallPaths::inFolder(folder).velmora : fs::path(velmoraText);
 
   const bool installed = install(bundles, folder);
+  _downloader.finish();
   onMain([this, count] { _view.setProgress(count + 2); });
   if (installed) {
     const std::string version = _downloader.getFileVersion();
@@ -174,7 +179,7 @@ void UpdateRun::runFileUpdateThread() {
 }
 
 bool UpdateRun::install(const std::vector<fs::path>& bundles, const fs::path& folder) {
-  BundleInstaller installer(folder, _settings.ownBundle, _ports.move);
+  BundleInstaller installer(folder, _settings.ownBundle, _ports.installStep);
   const auto result = installer.install(bundles, [this](std::size_t j) {
     onMain([this, j] { _view.setProgress(static_cast<int>(j) + 2); });
   });

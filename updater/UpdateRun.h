@@ -38,6 +38,10 @@ public:
   virtual std::vector<std::filesystem::path> getFileList() const = 0;
   // Ends a request under way as soon as it can (the user cancelled).
   virtual void cancel() = 0;
+  // The run is over (installed or not): whatever of the download is not to be kept goes.
+  virtual void finish() {}
+  // After a failed fileDownload: the alert that names why ("40101": the network).
+  virtual std::string failureMessageId() const { return "40101"; }
 };
 
 // What the run shows; the window implements it. Called on the main thread only.
@@ -76,8 +80,8 @@ struct UpdateRunPorts {
   std::function<bool(const std::filesystem::path&)> launch;
   // Ends the program; called on the main thread.
   std::function<void()> quit;
-  // Moves bundles during the installation.
-  BundleInstaller::Mover move;
+  // Called at every step of the installation (a test cuts it short there).
+  BundleInstaller::StepHook installStep;
 };
 
 class UpdateRun {

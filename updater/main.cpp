@@ -7,6 +7,7 @@
 #include "platform/qt/QtAlert.h"
 #include "platform/qt/QtMainThread.h"
 #include "platform/qt/QtStrings.h"
+#include "suite/TestHooks.h"
 #include "updater/MainController.h"
 #include "updater/TrustedKeys.h"
 
@@ -50,7 +51,8 @@ int main(int argc, char** argv) {
   if (const auto table = platform::Bundle::resource("Velupdate.qm"))
     strings.load(QString::fromStdString(table->string()));
   platform::Strings::install(&strings);
-  platform::QtAlert alert(strings, mainThread);
+  platform::QtAlert shownAlert(strings, mainThread);
+  suite::AlertNotedForTests alert(shownAlert);
   platform::Alert::install(&alert);
 
   updater::MainController::Options options;

@@ -133,5 +133,17 @@ New version: %2 (%3)</translation>
         <source>About %1</source>
         <translation>About %1</translation>
     </message>
+    <message id="50125">
+        <source>The firmware could not be downloaded: the proxy server refused the user name or password. Check the proxy settings in Velmora.</source>
+        <translation>The firmware could not be downloaded: the proxy server refused the user name or password. Check the proxy settings in Velmora.</translation>
+    </message>
+    <message id="50126">
+        <source>The firmware could not be downloaded: the update server redirected the request to another address, which is not followed.</source>
+        <translation>The firmware could not be downloaded: the update server redirected the request to another address, which is not followed.</translation>
+    </message>
+    <message id="50127">
+        <source>The firmware could not be downloaded: the update server answered with an error. Try again later.</source>
+        <translation>The firmware could not be downloaded: the update server answered with an error. Try again later.</translation>
+    </message>
 </context>
 </TS>

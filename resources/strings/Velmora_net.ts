@@ -23,6 +23,18 @@
         <source>Checking for Updates</source>
         <translation>Checking for Updates</translation>
     </message>
+    <message id="50140">
+        <source>The update server could not be asked: the proxy server refused the user name or password. Check the proxy settings.</source>
+        <translation>The update server could not be asked: the proxy server refused the user name or password. Check the proxy settings.</translation>
+    </message>
+    <message id="50141">
+        <source>The update server redirected the request to another address, which is not followed.</source>
+        <translation>The update server redirected the request to another address, which is not followed.</translation>
+    </message>
+    <message id="50142">
+        <source>The update server answered with an error. Try again later.</source>
+        <translation>The update server answered with an error. Try again later.</translation>
+    </message>
     <message id="53140">
         <source>Update Notification</source>
         <translation>Update Notification</translation>

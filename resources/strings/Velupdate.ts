@@ -47,6 +47,30 @@
         <source>The new release could not be installed. The release installed before is still in place.</source>
         <translation>The new release could not be installed. The release installed before is still in place.</translation>
     </message>
+    <message id="40103">
+        <source>The new release was refused: its signature is not valid or not from the maker. Nothing was installed.</source>
+        <translation>The new release was refused: its signature is not valid or not from the maker. Nothing was installed.</translation>
+    </message>
+    <message id="40104">
+        <source>The new release could not be downloaded: the proxy server refused the user name or password. Check the proxy settings in Velmora.</source>
+        <translation>The new release could not be downloaded: the proxy server refused the user name or password. Check the proxy settings in Velmora.</translation>
+    </message>
+    <message id="40105">
+        <source>The new release could not be downloaded: the update server redirected the request to another address, which is not followed.</source>
+        <translation>The new release could not be downloaded: the update server redirected the request to another address, which is not followed.</translation>
+    </message>
+    <message id="40106">
+        <source>The new release could not be downloaded: the update server answered with an error. Try again later.</source>
+        <translation>The new release could not be downloaded: the update server answered with an error. Try again later.</translation>
+    </message>
+    <message id="40107">
+        <source>The new release was refused: an archive of it would unpack to more than is allowed. Nothing was installed.</source>
+        <translation>The new release was refused: an archive of it would unpack to more than is allowed. Nothing was installed.</translation>
+    </message>
+    <message id="40108">
+        <source>The release offered is older than the release installed, so it was not installed.</source>
+        <translation>The release offered is older than the release installed, so it was not installed.</translation>
+    </message>
     <message id="50017">
         <source>Version %1 (%2)</source>
         <translation>Version %1 (%2)</translation>

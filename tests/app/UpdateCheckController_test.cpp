@@ -139,6 +139,42 @@ TEST_F(UpdateCheckControllerTest, NothingNewOffersNothingUnlessAskedFor) {
   EXPECT_FALSE(source->ui()._firmUpdateButton->isEnabled());
 }
 
+// A check from the menu whose list the server refuses says why; an unreachable server shows
+// the sheet with "---" alone, as before.
+TEST_F(UpdateCheckControllerTest, ARefusedCheckFromTheMenuNamesTheCause) {
+  LocalHttpServer elsewhere;
+  struct Case {
+    const char* what;
+    LocalHttpServer::Reply reply;
+    bool unreachable;
+    std::vector<std::string> alerts;
+  } cases[] = {
+      {"server error", LocalHttpServer::Reply::withStatus(500, "oops"), false, {"50142"}},
+      {"redirect elsewhere", LocalHttpServer::Reply::redirect(302, elsewhere.url(kPath)), false,
+       {"50141"}},
+      {"no server", LocalHttpServer::Reply::withStatus(200, ""), true, {}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    server.serve(kPath, c.reply);
+    ASSERT_TRUE(preferences.update([&](platform::Preferences::Dictionary& values) {
+      values["BaseURL"] = c.unreachable ? std::string("http://127.0.0.1:1") : server.url();
+    }));
+    const std::size_t before = alert.requests().size();
+    begun.clear();
+    auto source = makeSource();
+    auto check = makeCheck(*source);
+    check->updateFirmwareAction();
+    ASSERT_TRUE(processUntil([&] { return begun.size() == 2; }));
+    std::vector<std::string> shown;
+    const auto requests = alert.requests();
+    for (std::size_t i = before; i < requests.size(); ++i) shown.push_back(requests[i].messageId);
+    EXPECT_EQ(shown, c.alerts);
+    EXPECT_EQ(source->ui()._vkrNewVersion->text(), "---");
+  }
+  EXPECT_TRUE(elsewhere.requests().empty());
+}
+
 TEST_F(UpdateCheckControllerTest, CancelClosesTheProgressSheetAndNothingIsOffered) {
   server.serve(kPath,
                LocalHttpServer::Reply::slow("APLM,5.02,20240301\n", std::chrono::seconds(60)));

@@ -14,6 +14,7 @@
 #include "platform/ProgramLock.h"
 #include "suite/ConfigurationKeys.h"
 #include "suite/SuitePaths.h"
+#include "suite/TestHooks.h"
 #include "updater/BundleManifest.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 const fs::path kBuilt = fs::path(VELMORA_BINARY_DIR) / "bundles";
-const std::string kNewRelease = "1.01";
+const std::string kNewRelease = "5.03";
+const std::string kOlderRelease = "4.00";
 const std::string kNewReleaseDate = "20240131";
 using e2e::kStartBound;
 using e2e::kVelmoraTitle;
@@ -50,7 +52,8 @@ std::string domainString(const char* key) {
 // The installed release of this build, a newer signed one on the server, and Velmora's
 // domain pointing at the server with the application's update notice on.
 struct UpdateRig {
-  UpdateRig() {
+  // archives: the server has the release's archives too (not needed for a refused release).
+  explicit UpdateRig(bool archives = true) {
     const fs::path keyFile = home.home() / "trusted.pem";
     vkr_test::writeFile(keyFile, key.publicPem());
     ::setenv("VELUPDATE_TEST_TRUSTED_KEY", keyFile.c_str(), 1);
@@ -60,23 +63,10 @@ struct UpdateRig {
     for (const auto* bundle : {"Velmora.app", "Velflash.app", "Velupdate.app"})
       fs::copy(kBuilt / bundle, install.folder / bundle, fs::copy_options::recursive);
 
-    // The release: this build's Velmora and Velupdate, Velmora made the new release.
-    const fs::path staging = home.home() / "staging";
-    fs::create_directories(staging);
-    for (const auto* bundle : {"Velmora.app", "Velupdate.app"})
-      fs::copy(kBuilt / bundle, staging / bundle, fs::copy_options::recursive);
-    const fs::path version = staging / "Velmora.app/Resources/TestVersion";
-    vkr_test::writeFile(version, kNewRelease + "\n");
-    ::chmod(version.c_str(), 0644);
-    for (const auto* bundle : {"Velmora.app", "Velupdate.app"})
-      EXPECT_EQ(updater::signBundle(staging / bundle, kNewRelease, key), "");
-    server.serve("/ver_info/Velmora5/check_version.txt",
-                 "APLM," + kNewRelease + "," + kNewReleaseDate + "\n");
-    server.serve(
-        "/ver_info/Velmora5/APLM/" + kNewRelease + "/file_list.txt",
-        "release\nfiles/" + kNewRelease + "\n[Files]\n1,Velmora.zip\n2,Velupdate.zip\n[Status]\n");
-    server.serve("/files/" + kNewRelease + "/Velmora.zip", zipOf(staging / "Velmora.app"));
-    server.serve("/files/" + kNewRelease + "/Velupdate.zip", zipOf(staging / "Velupdate.app"));
+    // The release: this build's Velmora and Velupdate, signed as the new release; the programs
+    // take their release from the signed manifest.
+    staging = home.home() / "staging";
+    offer(kNewRelease, archives);
     fs::create_directories(home.home() / "Downloads");
 
     platform::Preferences velmora(suite::kVelmoraDomain);
@@ -88,6 +78,24 @@ struct UpdateRig {
     oldRelease = e2e::treeListing(install.folder);
   }
   ~UpdateRig() { ::unsetenv("VELUPDATE_TEST_TRUSTED_KEY"); }
+
+  // The server offers this build's Velmora and Velupdate signed as the release.
+  void offer(const std::string& release, bool archives) {
+    fs::remove_all(staging);
+    fs::create_directories(staging);
+    for (const auto* bundle : {"Velmora.app", "Velupdate.app"}) {
+      fs::copy(kBuilt / bundle, staging / bundle, fs::copy_options::recursive);
+      EXPECT_EQ(updater::signBundle(staging / bundle, release, key), "");
+    }
+    server.serve("/ver_info/Velmora5/check_version.txt",
+                 "APLM," + release + "," + kNewReleaseDate + "\n");
+    if (!archives) return;
+    server.serve("/ver_info/Velmora5/APLM/" + release + "/file_list.txt",
+                 "release\nfiles/" + release +
+                     "\n[Files]\n1,Velmora.zip\n2,Velupdate.zip\n[Status]\n");
+    server.serve("/files/" + release + "/Velmora.zip", zipOf(staging / "Velmora.app"));
+    server.serve("/files/" + release + "/Velupdate.zip", zipOf(staging / "Velupdate.app"));
+  }
 
   // Velmora started from the install folder, up to its offer of the new release; the update
   // button is the sheet's first control that takes the focus (no meter: the firmware one is
@@ -104,6 +112,7 @@ struct UpdateRig {
   vkr_test::LocalHttpServer server;
   updater::SigningKey key = updater::SigningKey::generate();
   suite::InstallPaths install = suite::InstallPaths::defaults();
+  fs::path staging;
   std::string oldRelease;
   std::unique_ptr<vkr_test::ChildProcess> velmora;
 };
@@ -128,7 +137,11 @@ TEST(AppUpdate, VelmoraHandsOverQuitsAndComesBackAsTheNewRelease) {
     return domainString(suite::keys::VkrSoftwareUpdateDate) == VELMORA_BUILD_DATE;
   })) << domainString(suite::keys::VkrSoftwareUpdateDate);
   EXPECT_EQ(domainString(suite::keys::VkrSoftwareInstallVersion), kNewRelease);
-  EXPECT_EQ(vkr_test::readFile(rig.install.velmora / "Resources/TestVersion"), kNewRelease + "\n");
+  EXPECT_NE(vkr_test::readFile(rig.install.velmora / "_signature/manifest")
+                .find("\nversion " + kNewRelease + "\n"),
+            std::string::npos);
+  // Nothing of the download is left in the download folder.
+  EXPECT_TRUE(vkr_test::folderNames(rig.home.home() / "Downloads").empty());
   EXPECT_EQ(vkr_test::folderNames(rig.install.folder),
             (std::set<std::string>{"Velmora.app", "Velflash.app", "Velupdate.app"}));
   EXPECT_TRUE(platform::ProgramLock::isHeld(platform::kVelmoraLockName));
@@ -167,6 +180,57 @@ TEST(AppUpdate, AVelmoraThatDoesNotQuitKeepsItsRelease) {
 
   EXPECT_EQ(e2e::treeListing(rig.install.folder), rig.oldRelease);
   EXPECT_NE(domainString(suite::keys::VkrSoftwareInstallVersion), kNewRelease);
+}
+
+// Signed 5.03 installed and Velmora started from it: Velmora records 5.03 (the release its
+// signed manifest names, not the build's project version), offers nothing while the server
+// has 5.03, and a signed 4.00 that the server then offers is refused by Velupdate with its own
+// message; nothing installed changes.
+TEST(AppUpdate, AnOlderSignedReleaseIsRefusedOnceTheNewerOneIsInstalled) {
+  UpdateRig rig(false);
+  for (const auto* bundle : {"Velmora.app", "Velupdate.app"}) {
+    fs::remove_all(rig.install.folder / bundle);
+    fs::copy(rig.staging / bundle, rig.install.folder / bundle, fs::copy_options::recursive);
+  }
+  const std::string installed = e2e::treeListing(rig.install.folder);
+  const fs::path alertLog = rig.home.home() / "alerts.log";
+
+  vkr_test::ChildProcess::Options options;
+  options.output = rig.home.home() / "velmora.log";
+  vkr_test::ChildProcess velmora({(rig.install.velmora / "Velmora").string()}, options);
+  const auto window = e2e::waitShown(kVelmoraTitle, kStartBound);
+  ASSERT_TRUE(window) << vkr_test::readFile(options.output);
+  EXPECT_TRUE(e2e::waitUntil(
+      [] { return domainString(suite::keys::VkrSoftwareUpdateDate) == VELMORA_BUILD_DATE; }));
+  EXPECT_EQ(domainString(suite::keys::VkrSoftwareInstallVersion), kNewRelease);
+  // Its automatic check reads the list, which has the installed release: no offer. (An offer
+  // comes within a second or two of the list's arrival; the wait is a bound on its absence.)
+  ASSERT_TRUE(e2e::waitUntil([&] {
+    for (const auto& request : rig.server.requests())
+      if (request.target == "/ver_info/Velmora5/check_version.txt") return true;
+    return false;
+  }));
+  EXPECT_FALSE(e2e::waitShown(e2e::kUpdateSheetTitle, 10s)) << "5.03 offered over itself";
+  ASSERT_TRUE(e2e::closeWindow(*window));
+  EXPECT_EQ(velmora.wait(60s), 0);
+
+  // The server now has a signed 4.00; Velupdate, started as Velmora starts it, refuses it.
+  rig.offer(kOlderRelease, true);
+  vkr_test::ChildProcess::Options updateOptions;
+  updateOptions.output = rig.home.home() / "velupdate.log";
+  updateOptions.setEnv = {{suite::kTestAlertLogVariable, alertLog.string()}};
+  vkr_test::ChildProcess velupdate({(rig.install.velupdate / "Velupdate").string()},
+                                   updateOptions);
+  const auto updateWindow = e2e::waitShown(kVelupdateTitle, kStartBound);
+  ASSERT_TRUE(updateWindow) << vkr_test::readFile(updateOptions.output);
+  const auto alert = e2e::waitAlertOf(velupdate.pid(), kRunBound, {*updateWindow});
+  ASSERT_TRUE(alert) << vkr_test::readFile(updateOptions.output);
+  EXPECT_EQ(vkr_test::readFile(alertLog), "40108\n");
+  ASSERT_TRUE(e2e::closeWindow(*alert));
+  EXPECT_TRUE(velupdate.wait(60s).has_value());
+  EXPECT_EQ(e2e::treeListing(rig.install.folder), installed);
+  EXPECT_EQ(domainString(suite::keys::VkrSoftwareInstallVersion), kNewRelease);
+  EXPECT_TRUE(vkr_test::folderNames(rig.home.home() / "Downloads").empty());
 }
 
 }  // namespace

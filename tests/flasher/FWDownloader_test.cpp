@@ -1,12 +1,14 @@
 #include "flasher/FWDownloader.h"
 
 #include <gtest/gtest.h>
+#include <set>
 #include <sys/stat.h>
 
 #include "FolderFiles.h"
 #include "LocalHttpServer.h"
 #include "TempDir.h"
 #include "deviceProgressIndicator.h"
+#include "TestProxy.h"
 #include "suite/ConfigurationKeys.h"
 
 using flasher::FWDownloader;
@@ -129,15 +131,27 @@ TEST(FWDownloader, FetchesTheListedFilesAndKeepsOnlyTheLineFile) {
   rig.server.serve(folder + "NOTES.DLF", "notes");
   auto d = rig.downloader();
   std::string path;
+  // The user's own files of the listed names stay as they are.
+  vkr_test::writeFile(rig.downloads() / "NOTES.DLF", "the user's notes");
+  vkr_test::writeFile(rig.downloads() / "MS20127.dlf", "the user's copy");
   ASSERT_TRUE(d.downLoader(3, path));
-  EXPECT_EQ(path, (rig.downloads() / "MS20127.dlf").string());
+  // Everything went into a new private folder of the download's own.
+  const std::filesystem::path own = std::filesystem::path(path).parent_path();
+  EXPECT_EQ(own.parent_path(), rig.downloads());
+  EXPECT_EQ(own.filename().string().rfind("Velflash-", 0), 0u) << own;
+  EXPECT_EQ(path, (own / "MS20127.dlf").string());
   EXPECT_EQ(readFile(path), "P0000F\r\nQ000F1\r\n");
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
+  ASSERT_EQ(::stat(own.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
   // Only the line file stays: the exact extension "dlf" counts.
-  EXPECT_FALSE(std::filesystem::exists(rig.downloads() / "MS20127.ver"));
-  EXPECT_FALSE(std::filesystem::exists(rig.downloads() / "NOTES.DLF"));
+  EXPECT_EQ(vkr_test::folderNames(own), std::set<std::string>{"MS20127.dlf"});
+  EXPECT_EQ(vkr_test::folderNames(rig.downloads()),
+            (std::set<std::string>{"MS20127.dlf", "NOTES.DLF", own.filename().string()}));
+  EXPECT_EQ(readFile(rig.downloads() / "NOTES.DLF"), "the user's notes");
+  EXPECT_EQ(readFile(rig.downloads() / "MS20127.dlf"), "the user's copy");
   // The later line of the key gives the version; nothing after "[Status]" is fetched.
   EXPECT_EQ(rig.targets(),
             (std::vector<std::string>{"/ver_info/Velmora5/check_version.txt",
@@ -167,6 +181,50 @@ TEST(FWDownloader, FailsWithoutStoringAnythingBut2xxBodies) {
   }
 }
 
+// Each refusal is named for what it is, not taken for network trouble (the real tinyproxy
+// refuses the wrong password).
+TEST(FWDownloader, EachFailureGetsTheMessageOfItsCause) {
+  LocalHttpServer elsewhere;
+  vkr_test::TestProxy proxy(vkr_test::TestProxy::Login{"meter", "right"});
+  const std::string list = "/ver_info/Velmora3/firmware/Q-314DR/1.27/file_list.txt";
+  const struct {
+    const char* what;
+    int proxyPort;  // 0: no proxy
+    LocalHttpServer::Reply listReply;
+    const char* messageId;
+  } cases[] = {
+      {"wrong proxy password", proxy.port(), LocalHttpServer::Reply::withStatus(200, ""), "50125"},
+      {"redirect to another server", 0,
+       LocalHttpServer::Reply::redirect(302, elsewhere.url(list)), "50126"},
+      {"server error", 0, LocalHttpServer::Reply::withStatus(502, "bad gateway"), "50127"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ServerRig rig;
+    rig.server.serve(list, c.listReply);
+    if (c.proxyPort != 0) {
+      rig.prefs.setObject(suite::keys::ProxyEnableSettings, "1");
+      rig.prefs.setObject(suite::keys::ProxyAddressSettings, "127.0.0.1");
+      rig.prefs.setObject(suite::keys::ProxyPortSettings, std::to_string(c.proxyPort));
+      rig.prefs.setObject(suite::keys::ProxyUserNameSettings, "meter");
+    }
+    auto d = rig.downloader();
+    d.setProxyPassword([] { return std::string("wrong"); });
+    std::string path;
+    EXPECT_FALSE(d.downLoader(3, path));
+    EXPECT_EQ(d.failureMessageId(), c.messageId);
+    EXPECT_TRUE(std::filesystem::is_empty(rig.downloads()));
+  }
+  EXPECT_TRUE(elsewhere.requests().empty());
+  // No server at all: the network's message.
+  ServerRig rig;
+  rig.prefs.setObject(suite::keys::BaseURL, "http://127.0.0.1:1");
+  auto d = rig.downloader();
+  std::string path;
+  EXPECT_FALSE(d.downLoader(3, path));
+  EXPECT_EQ(d.failureMessageId(), "50100");
+}
+
 TEST(FWDownloader, AFileListOfOneLineIsAFailedDownload) {
   ServerRig rig;
   rig.fileList("[Files]\n");
@@ -184,7 +242,7 @@ TEST(FWDownloader, OnlyPlainFileNamesAreFetched) {
   auto d = rig.downloader();
   std::string path;
   ASSERT_TRUE(d.downLoader(3, path));
-  EXPECT_EQ(path, (rig.downloads() / "MS20.dlf").string());
+  EXPECT_EQ(std::filesystem::path(path).filename(), "MS20.dlf");
   EXPECT_FALSE(std::filesystem::exists(rig.tmp / "escape.dlf"));
   EXPECT_EQ(rig.targets().size(), 3u);
 }

@@ -241,9 +241,12 @@ TEST(BootRun, AFailedDownloadStopsWithItsAlert) {
   rig.controller->awakeFromNib();
   rig.controller->polingTimerExpired();
   ASSERT_TRUE(rig.pumpUntil([&] { return rig.ui.terminated; }));
-  EXPECT_EQ(rig.ui.alerts, std::vector<std::string>{"50100"});
+  // The server's error is named as such.
+  EXPECT_EQ(rig.ui.alerts, std::vector<std::string>{"50127"});
   EXPECT_EQ(rig.reports.back(), (ProcNotification{ProcMessage::ResultFileDownload, false}));
   EXPECT_TRUE(rig.programLines().empty());
+  // Nothing of the failed download is left.
+  EXPECT_TRUE(std::filesystem::is_empty(rig.tmp / "downloads"));
 }
 
 TEST(BootRun, AFullyCurrentQ314DRStartsNothing) {

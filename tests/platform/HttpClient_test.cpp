@@ -85,6 +85,42 @@ TEST(HttpClient, FollowsARedirectToAnotherPath) {
   EXPECT_EQ(response.text(), kList);
 }
 
+TEST(HttpClient, FollowsRedirectsOnlyWithinTheSameSchemeHostAndPort) {
+  LocalHttpServer server;
+  LocalHttpServer other;
+  other.serve("/check_version.txt", "APLM,9.99,20240301\n");
+  server.serve("/check_version.txt", kList);
+  const std::string sameHostOtherName = "http://localhost:" + std::to_string(server.port());
+  server.serve("/full", LocalHttpServer::Reply::redirect(302, server.url("/check_version.txt")));
+  server.serve("/port", LocalHttpServer::Reply::redirect(302, other.url("/check_version.txt")));
+  server.serve("/name", LocalHttpServer::Reply::redirect(307, sameHostOtherName + "/check_version.txt"));
+  server.serve("/tls", LocalHttpServer::Reply::redirect(
+                           301, "https://127.0.0.1:" + std::to_string(server.port()) + "/x"));
+
+  struct Case {
+    std::string path;
+    Error error;
+  } cases[] = {
+      {"/full", Error::None},
+      {"/port", Error::ForeignRedirect},
+      {"/name", Error::ForeignRedirect},
+      {"/tls", Error::ForeignRedirect},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const HttpResponse response = httpGet(requestFor(server.url(c.path)));
+    EXPECT_EQ(response.error, c.error) << describe(response);
+    if (c.error == Error::None) {
+      EXPECT_EQ(response.text(), kList);
+    } else {
+      EXPECT_TRUE(response.body.empty());
+      EXPECT_NE(describe(response).find("redirect"), std::string::npos) << describe(response);
+    }
+  }
+  // The other server was never asked.
+  EXPECT_TRUE(other.requests().empty());
+}
+
 TEST(HttpClient, CancelEndsAWaitingRequest) {
   LocalHttpServer server;
   server.serve("/slow", LocalHttpServer::Reply::slow(kList, std::chrono::seconds(30)));
@@ -150,7 +186,7 @@ TEST(HttpClient, AuthenticatesAtTheProxyAndNeverPrintsThePassword) {
       EXPECT_EQ(response.text(), kList);
     } else {
       // The proxy's refusal: 407, or 401 for a login it does not know.
-      EXPECT_EQ(response.error, Error::Status);
+      EXPECT_EQ(response.error, Error::ProxyAuth);
       EXPECT_TRUE(response.status == 407 || response.status == 401) << response.status;
     }
     EXPECT_EQ(console.find(password), std::string::npos);

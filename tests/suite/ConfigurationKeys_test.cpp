@@ -1,6 +1,9 @@
 #include "suite/BuildInfo.h"
 #include "suite/ConfigurationKeys.h"
 
+#include "FolderFiles.h"
+#include "TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -80,8 +83,9 @@ TEST(ConfigurationKeys, WriteRuleOfEveryKeyForPresentAndOtherTypedValues) {
       {"VkrSoftwareInstallFolder", "/opt", keep, 1.5, keep},
       {"VkrUpdateNotificationSettings", false, false, "0", false},
       {"FirmwareUpdateNotificationSettings", false, false, 1, true},
-      // Rewritten with this build's release at every start, also over a newer one.
-      {"VkrSoftwareInstallVersion", "9.9.9", fresh.at("VkrSoftwareInstallVersion"), 3,
+      // Rewritten with this build's release at every start over an older one (a newer one
+      // stays, TheInstalledReleaseNeverGoesBackwards).
+      {"VkrSoftwareInstallVersion", "0.5", fresh.at("VkrSoftwareInstallVersion"), 3,
        fresh.at("VkrSoftwareInstallVersion")},
       {"VkrSoftwareUpdateDate", "20991231", fresh.at("VkrSoftwareUpdateDate"), 20991231,
        fresh.at("VkrSoftwareUpdateDate")},
@@ -174,10 +178,54 @@ TEST(ConfigurationKeys, ThisBuildsVersionAndDateAreTheProjectsOwn) {
   ASSERT_EQ(values.date.size(), 8u);
   EXPECT_EQ(values.date.find_first_not_of("0123456789"), std::string::npos);
   EXPECT_GE(values.date, "20260101");
-  Dictionary domain{{"VkrSoftwareInstallVersion", "3.00"}, {"VkrSoftwareUpdateDate", "20191122"}};
+  Dictionary domain{{"VkrSoftwareInstallVersion", "0.90"}, {"VkrSoftwareUpdateDate", "20191122"}};
   suite::applyConfigurationKeys(domain, values);
   EXPECT_EQ(domain.at("VkrSoftwareInstallVersion"), suite::buildVersion());
   EXPECT_EQ(domain.at("VkrSoftwareUpdateDate"), suite::buildDate());
+}
+
+TEST(ConfigurationKeys, TheInstalledReleaseNeverGoesBackwards) {
+  struct Case {
+    const char* stored;  // VkrSoftwareInstallVersion as stored; nullptr: missing
+    const char* ours;
+    bool written;  // this start writes its own release and date
+  } cases[] = {
+      {"5.03", "1.0.0", false}, {"5.03", "5.03", true}, {"5.03", "5.10", true},
+      {"3.00", "5.03", true},   {nullptr, "5.03", true}, {"", "5.03", true},
+      {"10", "9.99", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.stored ? c.stored : "(missing)") + " / " + c.ours);
+    auto values = suite::ConfigurationValues::forThisBuild("/d");
+    values.version = c.ours;
+    values.date = "20260102";
+    Dictionary domain{{"VkrSoftwareUpdateDate", "20250505"}};
+    if (c.stored) domain["VkrSoftwareInstallVersion"] = c.stored;
+    suite::applyConfigurationKeys(domain, values);
+    EXPECT_EQ(domain.at("VkrSoftwareInstallVersion"), c.written ? c.ours : c.stored);
+    EXPECT_EQ(domain.at("VkrSoftwareUpdateDate"), c.written ? "20260102" : "20250505");
+  }
+}
+
+TEST(ConfigurationKeys, TheReleaseOfABundleIsItsManifestsVersion) {
+  vkr_test::TempDir dir("velmora-release");
+  struct Case {
+    std::string manifest;
+    std::string release;
+  } cases[] = {
+      {"VKR-MANIFEST 1\nbundle Velmora.app\nidentifier x\nversion 5.03\nkey 00\n", "5.03"},
+      {"VKR-MANIFEST 1\nbundle Velmora.app\nversion 5.03\x1b[2J\n", ""},
+      {"VKR-MANIFEST 1\nbundle Velmora.app\n", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.manifest);
+    const auto bundle = dir.path() / "Velmora.app";
+    std::filesystem::remove_all(bundle);
+    std::filesystem::create_directories(bundle / "_signature");
+    if (!c.manifest.empty()) vkr_test::writeFile(bundle / "_signature/manifest", c.manifest);
+    EXPECT_EQ(suite::releaseOfManifest(bundle), c.release);
+  }
 }
 
 TEST(ConfigurationKeys, SixteenRegisteredDefaults) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 
@@ -27,6 +28,15 @@ inline std::set<std::string> folderNames(const std::filesystem::path& folder) {
   for (const auto& entry : std::filesystem::directory_iterator(folder))
     names.insert(entry.path().filename().string());
   return names;
+}
+
+// Every entry below root with its content ("" for anything but a file), by relative path.
+inline std::map<std::string, std::string> treeOf(const std::filesystem::path& root) {
+  std::map<std::string, std::string> tree;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+    tree[std::filesystem::relative(entry.path(), root).string()] =
+        entry.is_regular_file() ? readFile(entry.path()) : std::string();
+  return tree;
 }
 
 }  // namespace vkr_test

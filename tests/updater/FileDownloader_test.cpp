@@ -12,12 +12,23 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+
+#include <sys/stat.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 using vkr_test::LocalHttpServer;
 using vkr_test::ZipMember;
+
+unsigned modeOf(const fs::path& path) {
+  struct stat st {};
+  ::lstat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+using vkr_test::treeOf;
 
 class FileDownloaderTest : public ::testing::Test {
 public:
@@ -88,6 +99,11 @@ public:
 };
 
 TEST_F(FileDownloaderTest, DownloadsTheLastApplicationReleaseAndUnpacksItsCheckedBundles) {
+  // The user's own things in the download folder, two of them named by the list.
+  vkr_test::writeFile(downloads / "notes.txt", "the user's notes");
+  vkr_test::writeFile(downloads / "_work/thesis.pdf", "the user's thesis");
+  vkr_test::writeFile(downloads / "Velmora.app/mine", "the user's");
+  const auto before = treeOf(downloads);
   serveFileList({"Velmora.zip", "notes.txt", "Velupdate.ZIP"});
   serveFile("Velmora.zip", bundleZip("Velmora.app"));
   serveFile("notes.txt", "release notes");
@@ -96,10 +112,20 @@ TEST_F(FileDownloaderTest, DownloadsTheLastApplicationReleaseAndUnpacksItsChecke
   ASSERT_TRUE(downloader->fileDownload());
   EXPECT_EQ(downloader->getFileVersion(), "5.02");
   EXPECT_EQ(downloader->getUpdateDate(), "20240131");
+  // Everything went into a new private folder of the download's own.
+  const fs::path own = downloader->downloadFolder();
+  EXPECT_EQ(own.parent_path(), downloads);
+  EXPECT_EQ(own.filename().string().rfind("Velupdate-", 0), 0u) << own;
+  EXPECT_EQ(modeOf(own), 0700u);
   EXPECT_EQ(downloader->getFileList(),
-            (std::vector<fs::path>{downloads / "Velmora.app", downloads / "Velupdate.app"}));
-  EXPECT_EQ(vkr_test::folderNames(downloads),
+            (std::vector<fs::path>{own / "Velmora.app", own / "Velupdate.app"}));
+  EXPECT_EQ(vkr_test::folderNames(own),
             (std::set<std::string>{"Velmora.app", "Velupdate.app", "notes.txt"}));
+  auto after = treeOf(downloads);
+  std::erase_if(after, [&](const auto& entry) {
+    return entry.first.rfind(own.filename().string(), 0) == 0;
+  });
+  EXPECT_EQ(after, before);
   EXPECT_EQ(
       requestedPaths(),
       (std::vector<std::string>{
@@ -108,6 +134,22 @@ TEST_F(FileDownloaderTest, DownloadsTheLastApplicationReleaseAndUnpacksItsChecke
   // The bar counts the list's eight lines: each file's line, then all of them at "[Status]".
   EXPECT_EQ(ranges, (std::vector<std::pair<int, int>>{{0, 100}, {0, 8}}));
   EXPECT_EQ(values, (std::vector<int>{3, 4, 5, 8}));
+  // At the end of the run only the listed text file is kept.
+  downloader->finish();
+  EXPECT_EQ(vkr_test::folderNames(own), (std::set<std::string>{"notes.txt"}));
+  EXPECT_EQ(vkr_test::readFile(own / "notes.txt"), "release notes");
+  EXPECT_EQ(vkr_test::readFile(downloads / "notes.txt"), "the user's notes");
+}
+
+TEST_F(FileDownloaderTest, AFinishedRunOfBundlesOnlyLeavesNothing) {
+  vkr_test::writeFile(downloads / "Velmora.zip", "the user's own archive");
+  serveFileList({"Velmora.zip"});
+  serveFile("Velmora.zip", bundleZip("Velmora.app"));
+  auto downloader = makeDownloader();
+  ASSERT_TRUE(downloader->fileDownload());
+  downloader->finish();
+  EXPECT_EQ(vkr_test::folderNames(downloads), (std::set<std::string>{"Velmora.zip"}));
+  EXPECT_EQ(vkr_test::readFile(downloads / "Velmora.zip"), "the user's own archive");
 }
 
 TEST_F(FileDownloaderTest, WithTheProxyOnEveryRequestGoesThroughItWithItsLogin) {
@@ -257,6 +299,76 @@ TEST_F(FileDownloaderTest, FileListAddressIsEscapedAsAWhole) {
   EXPECT_TRUE(downloader->getFileList().empty());
   EXPECT_EQ(requestedPaths().back(), "/ver%20info/APLM/5.02/file_list.txt");
   EXPECT_EQ(updater::escapeURL("http://h/a b/c%41\x7f"), "http://h/a%20b/c%41%7F");
+}
+
+// Each refusal is named for what it is, not taken for network trouble; and what the server
+// sends reaches the console only with its control characters escaped.
+TEST_F(FileDownloaderTest, EachRefusalGetsTheMessageOfItsCause) {
+  LocalHttpServer elsewhere;
+  elsewhere.serve("/ver_info/Velmora5/check_version.txt", "APLM,5.02,20240131\n");
+  vkr_test::TestProxy proxy(vkr_test::TestProxy::Login{"meter", "right"});
+  updater::SigningKey otherKey = updater::SigningKey::generate();
+  const std::string list = "/ver_info/Velmora5/check_version.txt";
+  struct Case {
+    const char* name;
+    std::function<void()> serve;
+    bool proxyWithWrongPassword;
+    const char* messageId;
+  };
+  const std::vector<Case> cases = {
+      {"signed by another signer",
+       [&] { serveFile("Velmora.zip", bundleZip("Velmora.app", "5.02", {}, &otherKey)); }, false,
+       "40103"},
+      {"wrong proxy password", [] {}, true, "40104"},
+      {"redirect to another server",
+       [&] { server.serve(list, LocalHttpServer::Reply::redirect(302, elsewhere.url(list))); },
+       false, "40105"},
+      {"server error", [&] { server.serve(list, LocalHttpServer::Reply::withStatus(500, "")); },
+       false, "40106"},
+      {"older than the installed release",
+       [&] {
+         velmora.setObject(suite::keys::VkrSoftwareInstallVersion, "5.03");
+       },
+       false, "40108"},
+      {"no server", [&] { velmora.setObject(suite::keys::BaseURL, "http://127.0.0.1:1"); },
+       false, "40101"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    velmora.setObject(suite::keys::BaseURL, server.url());
+    velmora.setObject(suite::keys::VkrSoftwareInstallVersion, "5.01");
+    serveVersionList("APLM,5.02,20240131\n");
+    serveFileList({"Velmora.zip"});
+    serveFile("Velmora.zip", bundleZip("Velmora.app"));
+    velmora.update([&](auto& d) {
+      d[suite::keys::ProxyEnableSettings] = c.proxyWithWrongPassword ? "1" : "0";
+      d[suite::keys::ProxyAddressSettings] = "127.0.0.1";
+      d[suite::keys::ProxyPortSettings] = std::to_string(proxy.port());
+      d[suite::keys::ProxyUserNameSettings] = "meter";
+      d[suite::keys::ProxyPasswordSettings] = "wrong";
+    });
+    c.serve();
+    auto downloader = makeDownloader();
+    EXPECT_FALSE(downloader->fileDownload());
+    EXPECT_EQ(downloader->failureMessageId(), c.messageId);
+    EXPECT_TRUE(vkr_test::folderNames(downloads).empty());
+  }
+  EXPECT_TRUE(elsewhere.requests().empty());
+
+  // Escape sequences and other control bytes of the server's text.
+  velmora.setObject(suite::keys::BaseURL, server.url());
+  velmora.setObject(suite::keys::ProxyEnableSettings, "0");
+  serveVersionList("APLM,5.02,20240131\n\x1b]0;owned\x07\x1b[2J\rforged\x9b\xc2\x9b" "A\n");
+  serveFileList({"Velmora.zip"});
+  server.serve("/files/5.02/Velmora.zip", LocalHttpServer::Reply::withStatus(404, ""));
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(makeDownloader()->fileDownload());
+  const std::string console = testing::internal::GetCapturedStderr();
+  for (char control : {'\x1b', '\x07', '\r', '\x9b'})
+    EXPECT_EQ(console.find(control), std::string::npos) << static_cast<int>(control);
+  EXPECT_NE(console.find("\\x1b]0;owned\\x07\\x1b[2J\\x0dforged\\x9b\\xc2\\x9bA"),
+            std::string::npos)
+      << console;
 }
 
 }  // namespace

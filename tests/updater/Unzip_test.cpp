@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <sys/stat.h>
 
 namespace {
@@ -20,7 +22,7 @@ class UnzipTest : public ::testing::Test {
 public:
   vkr_test::TempDir dir{"velmora-unzip"};
   fs::path downloads = dir / "Downloads";
-  updater::UnzipOptions options{"/usr/bin/unzip", std::chrono::milliseconds(0)};
+  updater::UnzipOptions options{"/usr/bin/unzip", std::chrono::milliseconds(0), {}};
   updater::SigningKey key = updater::SigningKey::generate();
 
   void SetUp() override { fs::create_directories(downloads); }
@@ -102,14 +104,74 @@ TEST_F(UnzipTest, FailsOnAnyStandardErrorTextAndOnAnyNonZeroStatus) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto tool = dir / "fake-unzip";
-    vkr_test::writeFile(tool, "#!/bin/sh\nmkdir -p Velmora.app\n" + c.script + "\n");
+    vkr_test::writeFile(tool,
+                        "#!/bin/sh\n"
+                        "if [ \"$1\" = -Zt ]; then\n"
+                        "  echo '1 file, 1 bytes uncompressed, 1 bytes compressed:  0.0%'; exit 0\n"
+                        "fi\n"
+                        "mkdir -p Velmora.app\n" +
+                            c.script + "\n");
     ::chmod(tool.c_str(), 0755);
     vkr_test::writeFile(downloads / "Velmora.zip", "x");
     const auto result =
-        updater::unZip(downloads / "Velmora.zip", downloads, {tool, std::chrono::milliseconds(0)});
+        updater::unZip(downloads / "Velmora.zip", downloads, {tool, std::chrono::milliseconds(0), {}});
     EXPECT_FALSE(result.ok);
     EXPECT_TRUE(vkr_test::folderNames(downloads).empty());
   }
+}
+
+// The listing is read before anything is written: an archive over a limit is refused and
+// removed, and nothing of it is unpacked.
+TEST_F(UnzipTest, ArchivesOverALimitAreRefusedBeforeAnythingIsWritten) {
+  std::vector<ZipMember> threeFiles = {{"Velmora.app", ZipMember::Kind::Directory, 0755, ""},
+                                       {"Velmora.app/Velmora", ZipMember::Kind::File, 0755,
+                                        std::string(600, 'x')},
+                                       {"Velmora.app/a", ZipMember::Kind::File, 0644, "a"},
+                                       {"Velmora.app/b", ZipMember::Kind::File, 0644, "b"}};
+  struct Case {
+    const char* name;
+    updater::UnzipLimits limits;
+    bool ok;
+  } cases[] = {
+      {"within every limit", {1000, 4, 100, 0}, true},
+      {"more bytes than allowed", {500, 4, 100, 0}, false},
+      {"more entries than allowed", {1000, 3, 100, 0}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(downloads);
+    fs::create_directories(downloads);
+    vkr_test::writeZip(downloads / "Velmora.zip", threeFiles);
+    auto limited = options;
+    limited.limits = c.limits;
+    const auto result = updater::unZip(downloads / "Velmora.zip", downloads, limited);
+    EXPECT_EQ(result.ok, c.ok) << result.detail;
+    EXPECT_EQ(result.overLimit, !c.ok);
+    EXPECT_EQ(vkr_test::folderNames(downloads),
+              c.ok ? std::set<std::string>{"Velmora.app"} : std::set<std::string>{});
+  }
+
+  // With the program's own limits: 64 MiB of zeros deflate to some 64 KiB, a ratio of about
+  // a thousand.
+  fs::remove_all(downloads);
+  const auto staging = dir / "bomb" / "Velmora.app";
+  fs::create_directories(staging);
+  {
+    std::ofstream zeros(staging / "zeros", std::ios::binary);
+    const std::string block(1 << 20, '\0');
+    for (int i = 0; i < 64; ++i) zeros << block;
+  }
+  fs::create_directories(downloads);
+  const auto run = updater::runTool("/usr/bin/zip",
+                                    {"-q", "-r", (downloads / "Velmora.zip").string(),
+                                     "Velmora.app"},
+                                    staging.parent_path());
+  ASSERT_TRUE(run.endedCleanly()) << run.err;
+  const auto result = updater::unZip(downloads / "Velmora.zip", downloads, options);
+  EXPECT_FALSE(result.ok);
+  EXPECT_TRUE(result.overLimit);
+  EXPECT_NE(result.detail.find("times its own size"), std::string::npos) << result.detail;
+  EXPECT_TRUE(vkr_test::folderNames(downloads).empty());
 }
 
 TEST_F(UnzipTest, AbsoluteLinkThatUnzipLetsThroughIsCaughtByTheManifestCheck) {

@@ -114,16 +114,17 @@ public:
       return true;
     };
     ports.quit = [this] { quit = true; };
-    ports.move = [this](const fs::path& from, const fs::path& to) -> std::error_code {
+    ports.installStep = [this](updater::InstallStep step,
+                               const fs::path& item) -> std::error_code {
       // Velmora, on its way out, stores a setting while the bundles are moved.
       if (writeDuringMoves)
         platform::Preferences(suite::kVelmoraDomain, home.configHome() / "BRIVANT")
             .updatePersistentDomain(suite::kVelmoraDomain, [](auto& d) { d["SavedLate"] = 1; });
-      if (!failMoveTo.empty() && to == failMoveTo) {
-        failMoveTo.clear();  // the move back out succeeds
+      if (step == updater::InstallStep::Swapping && !failMoveTo.empty() && item == failMoveTo) {
+        failMoveTo.clear();
         return std::make_error_code(std::errc::io_error);
       }
-      return updater::moveItem(from, to);
+      return {};
     };
     auto run = std::make_unique<updater::UpdateRun>(settings, downloader, view, ports);
     run->announce();
