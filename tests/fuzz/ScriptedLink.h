@@ -46,6 +46,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -146,6 +147,32 @@ public:
   virtual bool moved() { return false; }
   // What was sent and will never be taken (its link closed under it) is forgotten.
   virtual void resync() {}
+
+  // Every command the meter took, in order.
+  std::vector<std::string> transcript() {
+    std::lock_guard lock(_transcriptLock);
+    return _transcript;
+  }
+  // Every byte that reached the driver's side, in order (HID: each report ID included).
+  std::string delivered() {
+    std::lock_guard lock(_transcriptLock);
+    return _delivered;
+  }
+
+protected:
+  void took(const std::string& command) {
+    std::lock_guard lock(_transcriptLock);
+    _transcript.push_back(command);
+  }
+  void gave(std::string_view bytes) {
+    std::lock_guard lock(_transcriptLock);
+    _delivered += bytes;
+  }
+
+private:
+  std::mutex _transcriptLock;
+  std::vector<std::string> _transcript;
+  std::string _delivered;
 };
 
 // Virtual link time with the meter's timed reports.
@@ -166,6 +193,12 @@ public:
   void clearEvents() {
     std::lock_guard lock(_lock);
     _events.clear();
+  }
+  // The meter took a command: a settling wait may end now rather than at its slice's end.
+  void poke() {
+    std::lock_guard lock(_lock);
+    if (_waiting) _waiting->notify_all();
+    _poked.notify_all();
   }
 
   TimePoint now() override {
@@ -202,6 +235,7 @@ private:
     {
       std::lock_guard l(_lock);
       pipes = _pipes;
+      _waiting = changed;
     }
     if (!pipes) return false;
     bool waited = false;
@@ -213,11 +247,15 @@ private:
         pipes->resync();
         break;
       }
-      if (changed)
+      if (changed) {
         changed->wait_for(*lock, kSlice);
-      else
-        std::this_thread::sleep_for(kSlice);
+      } else {
+        std::unique_lock l(_lock);
+        _poked.wait_for(l, kSlice);
+      }
     }
+    std::lock_guard l(_lock);
+    _waiting = nullptr;
     return waited;
   }
   // Sends every report due by the time, the earliest first; false when none was due.
@@ -246,6 +284,8 @@ private:
   std::uint64_t _sequence = 0;
   std::map<std::pair<TimePoint, std::uint64_t>, std::function<void()>> _events;
   Pipes* _pipes = nullptr;
+  std::condition_variable* _waiting = nullptr;
+  std::condition_variable _poked;
 };
 
 // What the meter side checks of every command it is sent: the command layer sends printable
@@ -310,9 +350,11 @@ private:
       const std::string command(reinterpret_cast<const char*>(report + 1),
                                 static_cast<std::size_t>(n) - 1);
       checkCommand(command);
+      took(command);
       if (auto reports = _script.answer(command))
         for (const Report& r : *reports) schedule(r, fd.get());
       _taken += static_cast<std::uint64_t>(n);
+      _clock.poke();
     }
     std::lock_guard lock(_lock);
     if (_fd == fd.get()) _fd = -1;
@@ -325,8 +367,12 @@ private:
       std::lock_guard lock(_lock);
       if (_fd != fd) return;  // that link is closed
       if (::send(fd, datagram.data(), datagram.size(), MSG_NOSIGNAL | MSG_DONTWAIT) ==
-          static_cast<ssize_t>(datagram.size()))
-        _sent += std::min(datagram.size(), _chunk);
+          static_cast<ssize_t>(datagram.size())) {
+        // A report longer than the reader's buffer reaches it cut to that size.
+        const std::size_t kept = std::min(datagram.size(), _chunk);
+        gave(std::string_view(datagram).substr(0, kept));
+        _sent += kept;
+      }
     });
   }
 
@@ -406,17 +452,23 @@ private:
       if (n > 0) {
         const std::string command(chunk, static_cast<std::size_t>(n));
         checkCommand(command);
+        took(command);
         if (auto reports = _script.answer(command))
           for (const Report& r : *reports) schedule(r);
         _taken += static_cast<std::uint64_t>(n);
       }
       _handling = false;
+      _clock.poke();
     }
   }
   void schedule(const Report& r) {
     _clock.at(r.delay, [this, bytes = r.bytes] {
-      if (!bytes.empty() && ::write(_master, bytes.data(), bytes.size()) > 0)
-        _sent += bytes.size();
+      if (bytes.empty()) return;
+      const ssize_t n = ::write(_master, bytes.data(), bytes.size());
+      if (n > 0) {
+        gave(std::string_view(bytes).substr(0, static_cast<std::size_t>(n)));
+        _sent += static_cast<std::uint64_t>(n);
+      }
     });
   }
 

@@ -71,17 +71,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   link.image.modelType = kModelTypes[(data[0] >> 1) & 3];
   link.image.setFirmWareVersion("17");
   link.script.set(data + 1, size - 1);
-  std::string sent(reinterpret_cast<const char*>(data + 1), size - 1);
   {
     std::optional<scripted::HidMeter> hidMeter;
     std::optional<scripted::SerialMeter> serialMeter;
+    scripted::Pipes* meter;
     if (serial) {
-      serialMeter.emplace(link.folder.path() / linkrig::kLinkName, link.serial, link.clock,
+      meter = &serialMeter.emplace(link.folder.path() / linkrig::kLinkName, link.serial, link.clock,
                           link.script);
     } else {
       auto properties = metersim::HidEndpoint::meterProperties();
       properties.maxInputReportSize = kInputReportSizes[(data[0] >> 3) & 3];
-      hidMeter.emplace(link.hidManager, link.hid, link.clock, link.script, properties);
+      meter = &hidMeter.emplace(link.hidManager, link.hid, link.clock, link.script, properties);
     }
     std::uint64_t count = 0;
     std::string text;
@@ -95,8 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       // Each read goes on whatever the one before answered, while replies are left.
       auto more = [&] { return !link.script.exhausted(); };
       if (timed(link, [&] { return s.getMeterID(text); })) {
-        // Four characters of a reply the meter sent.
-        if (text.size() != 4 || sent.find(text) == std::string::npos) std::abort();
+        // Four characters of what the meter sent, in the order sent.
+        if (text.size() != 4 || meter->delivered().find(text) == std::string::npos) std::abort();
       }
       if (more()) timed(link, [&] { return s.getVersion(text); });
       if (more()) timed(link, [&] { return s.getBStruct(text); });
