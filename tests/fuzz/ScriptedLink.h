@@ -484,4 +484,32 @@ private:
   std::thread _thread;
 };
 
+// The meter of one input, on the link the input chose.
+class Meter {
+public:
+  Meter(bool serial, const std::filesystem::path& link, usbSerialDriver& serialDriver,
+        platform::InProcessHidManager& manager, HIDDriver& hidDriver, Clock& clock,
+        Script& script, const platform::HidDeviceProperties& properties) {
+    if (serial)
+      _pipes = &_serial.emplace(link, serialDriver, clock, script);
+    else
+      _pipes = &_hid.emplace(manager, hidDriver, clock, script, properties);
+  }
+  Pipes* operator->() { return _pipes; }
+
+private:
+  std::optional<HidMeter> _hid;
+  std::optional<SerialMeter> _serial;
+  Pipes* _pipes = nullptr;
+};
+
+// Runs one step of the program and checks that it ended within the limit, in link time.
+template <typename Step>
+bool timed(Clock& clock, LinkClock::Duration limit, Step step) {
+  const auto start = clock.now();
+  const bool ok = step();
+  if (clock.now() - start > limit) std::abort();
+  return ok;
+}
+
 }  // namespace scripted

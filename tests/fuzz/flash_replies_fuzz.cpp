@@ -95,14 +95,6 @@ struct Velflash {
   std::vector<std::string> files;
 };
 
-template <typename Step>
-bool timed(Velflash& v, Step step) {
-  const auto start = v.clock.now();
-  const bool ok = step();
-  if (v.clock.now() - start > kLongestStep) std::abort();
-  return ok;
-}
-
 // The lines are among the commands in their order.
 bool inOrder(const std::vector<std::string>& lines, const std::vector<std::string>& commands) {
   std::size_t at = 0;
@@ -119,32 +111,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool serial = data[0] & 1;
   const unsigned writer = (data[0] >> 1) & 7;
   v.script.set(data + 1, size - 1);
-  std::optional<scripted::HidMeter> hidMeter;
-  std::optional<scripted::SerialMeter> serialMeter;
-  scripted::Pipes* meter;
-  if (serial) {
-    meter = &serialMeter.emplace(v.folder.path() / linkrig::kLinkName, v.serial, v.clock,
-                                 v.script);
-  } else {
-    meter = &hidMeter.emplace(v.hidManager, v.hid, v.clock, v.script,
-                              metersim::HidEndpoint::meterProperties());
-  }
+  scripted::Meter meter(serial, v.folder.path() / linkrig::kLinkName, v.serial, v.hidManager,
+                        v.hid, v.clock, v.script, metersim::HidEndpoint::meterProperties());
+  auto timed = [&](auto step) { return scripted::timed(v.clock, kLongestStep, step); };
   auto& d = v.downloader;
   // The meter of the input before is gone: the first check forgets it.
-  if (timed(v, [&] { return d.driverCheck(); }) || timed(v, [&] { return d.driverCheck(); })) {
+  if (timed([&] { return d.driverCheck(); }) || timed([&] { return d.driverCheck(); })) {
     std::string model, version, rfClass, rfRelease;
-    if (timed(v, [&] { return d.getCurrentVersion(model, version, rfClass, rfRelease); })) {
+    if (timed([&] { return d.getCurrentVersion(model, version, rfClass, rfRelease); })) {
       static const std::set<std::int32_t> kMeterIDs = {-1, 2, 3, 10, 11, 12, 13, 20};
       const std::int32_t id = d.getConnectionMeterID();
       if (!kMeterIDs.count(id)) std::abort();
       if (id != -1 && model != flasher::Q612FWDownloader::modelNameOf(id)) std::abort();
       if (d.hasRadioPart() && !v.script.exhausted())
-        timed(v, [&] { return d.getCurrentRFVersion_NoChange(model, version, rfClass, rfRelease); });
+        timed([&] { return d.getCurrentRFVersion_NoChange(model, version, rfClass, rfRelease); });
     }
   }
   if (writer < std::size(kWriters)) {
     const std::size_t before = meter->transcript().size();
-    const bool ok = timed(v, [&] { return (d.*kWriters[writer].write)(v.files[writer]); });
+    const bool ok = timed([&] { return (d.*kWriters[writer].write)(v.files[writer]); });
     if (ok != !d.getLastError()) std::abort();
     if (ok) {
       const auto all = meter->transcript();
@@ -154,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (d.progressValue() < 0 || d.progressValue() > 1000) std::abort();
   } else if (writer == std::size(kWriters)) {
-    const bool ok = timed(v, [&] { return d.OnlyShutDown(); });
+    const bool ok = timed([&] { return d.OnlyShutDown(); });
     if (ok != !d.getLastError()) std::abort();
   }
   d.driverClose();

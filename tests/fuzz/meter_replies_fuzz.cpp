@@ -51,15 +51,6 @@ struct Link {
   scripted::Script script;
 };
 
-// Runs one read and checks it ended in time.
-template <typename Read>
-bool timed(Link& link, Read read) {
-  const auto start = link.clock.now();
-  const bool ok = read();
-  if (link.clock.now() - start > kLongestRead) std::abort();
-  return ok;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -72,17 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   link.image.setFirmWareVersion("17");
   link.script.set(data + 1, size - 1);
   {
-    std::optional<scripted::HidMeter> hidMeter;
-    std::optional<scripted::SerialMeter> serialMeter;
-    scripted::Pipes* meter;
-    if (serial) {
-      meter = &serialMeter.emplace(link.folder.path() / linkrig::kLinkName, link.serial, link.clock,
-                          link.script);
-    } else {
-      auto properties = metersim::HidEndpoint::meterProperties();
-      properties.maxInputReportSize = kInputReportSizes[(data[0] >> 3) & 3];
-      meter = &hidMeter.emplace(link.hidManager, link.hid, link.clock, link.script, properties);
-    }
+    auto properties = metersim::HidEndpoint::meterProperties();
+    properties.maxInputReportSize = kInputReportSizes[(data[0] >> 3) & 3];
+    scripted::Meter meter(serial, link.folder.path() / linkrig::kLinkName, link.serial,
+                          link.hidManager, link.hid, link.clock, link.script, properties);
+    auto timed = [&](auto step) { return scripted::timed(link.clock, kLongestRead, step); };
     std::uint64_t count = 0;
     std::string text;
     std::vector<std::uint8_t> bytes;
@@ -91,21 +76,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The meter of the input before is gone: the first check forgets it, the second finds
     // this input's meter.
     const bool found = s.deviseOpenCheck(&count) || s.deviseOpenCheck(&count);
-    if (found && timed(link, [&] { return s.deviseOpen(); })) {
+    if (found && timed([&] { return s.deviseOpen(); })) {
       // Each read goes on whatever the one before answered, while replies are left.
       auto more = [&] { return !link.script.exhausted(); };
-      if (timed(link, [&] { return s.getMeterID(text); })) {
+      if (timed([&] { return s.getMeterID(text); })) {
         // Four characters of what the meter sent, in the order sent.
         if (text.size() != 4 || meter->delivered().find(text) == std::string::npos) std::abort();
       }
-      if (more()) timed(link, [&] { return s.getVersion(text); });
-      if (more()) timed(link, [&] { return s.getBStruct(text); });
-      if (more()) timed(link, [&] { return s.getCStructCameraName(text, 1); });
-      if (more()) timed(link, [&] { return s.getCStructCameraData(bytes, 1); });
-      if (more()) timed(link, [&] { return s.sendProfileSettingGetProfileData("W00101", buffer); });
-      if (more()) timed(link, [&] { return s.getCustomSetting(bytes); });
-      if (more()) timed(link, [&] { return s.getUserSetting(bytes); });
-      if (more()) timed(link, [&] { return s.saveUpdate(); });
+      if (more()) timed([&] { return s.getVersion(text); });
+      if (more()) timed([&] { return s.getBStruct(text); });
+      if (more()) timed([&] { return s.getCStructCameraName(text, 1); });
+      if (more()) timed([&] { return s.getCStructCameraData(bytes, 1); });
+      if (more()) timed([&] { return s.sendProfileSettingGetProfileData("W00101", buffer); });
+      if (more()) timed([&] { return s.getCustomSetting(bytes); });
+      if (more()) timed([&] { return s.getUserSetting(bytes); });
+      if (more()) timed([&] { return s.saveUpdate(); });
     }
     s.deviseClose();
   }
