@@ -312,9 +312,10 @@ public:
   }
   ~HidMeter() override {
     _clock.setPipes(nullptr);
-    _clock.clearEvents();
     _manager.detach(_handle);
     for (auto& t : _threads) t.join();
+    // Only now can no command schedule another report.
+    _clock.clearEvents();
   }
   bool busy() override {
     const std::uint64_t taken = _taken.load(), sent = _sent.load();
@@ -413,9 +414,10 @@ public:
   }
   ~SerialMeter() override {
     _clock.setPipes(nullptr);
-    _clock.clearEvents();
     [[maybe_unused]] auto n = ::write(_stop[1], "x", 1);
     _thread.join();
+    // Only now can no command schedule another report.
+    _clock.clearEvents();
     std::error_code ec;
     std::filesystem::remove(_link, ec);
     ::close(_watch);
