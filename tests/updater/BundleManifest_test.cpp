@@ -57,6 +57,22 @@ TEST_F(BundleManifestTest, SignedBundleIsAcceptedForItsNameAndVersion) {
   EXPECT_EQ(manifest->text(), vkr_test::readFile(root / "_signature" / "manifest"));
 }
 
+TEST_F(BundleManifestTest, FolderAndFileOfOneStemAreSignedInBytewiseOrder) {
+  const fs::path root = vkr_test::makeBundle(dir.path(), "Velmora.app");
+  vkr_test::writeFile(root / "Resources.txt", "notes");
+  ASSERT_EQ(updater::signBundle(root, "5.02", key), "");
+  const auto result = verifier.verify(root, "5.02");
+  EXPECT_TRUE(result.ok()) << result.detail;
+  std::string error;
+  const auto manifest =
+      updater::Manifest::parse(vkr_test::readFile(root / "_signature" / "manifest"), error);
+  ASSERT_TRUE(manifest) << error;
+  std::vector<std::string> paths;
+  for (const auto& entry : manifest->entries) paths.push_back(entry.path);
+  EXPECT_EQ(paths, (std::vector<std::string>{"Resources", "Resources.txt", "Resources/Velmora.qm",
+                                             "Resources/picture.png", "Velmora"}));
+}
+
 TEST_F(BundleManifestTest, RefusesWhatTheSignatureDoesNotVouchFor) {
   const auto otherKey = updater::SigningKey::generate();
   struct Case {
