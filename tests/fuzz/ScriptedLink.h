@@ -6,8 +6,9 @@
 // which may come at once or late, under another report ID, longer or shorter than a reply,
 // or not at all; the script may also send reports nobody asked for. What the meter sends
 // is held as a timed event; the clock hands it over when a wait or a pause reaches its time.
-// Before it lets time pass, the clock waits (in real time) until both sides have taken
-// everything sent to them, so a reply that came in time is never taken for a late one.
+// Before it lets time pass, the clock has the meter take the commands that came (on the
+// waiting thread) and waits in real time until the driver has taken everything sent to it,
+// so a reply that came in time is never taken for a late one.
 //
 // Script: records, one a command, each a head byte h and what it names.
 //   h & 3 == 0: a reply of the command's letter and (h >> 4) bytes
@@ -141,6 +142,9 @@ private:
 class Pipes {
 public:
   virtual ~Pipes() = default;
+  // The meter takes the commands that have come and schedules its answers (on the waiting
+  // thread: no thread of its own to wake).
+  virtual void pump() = 0;
   // Bytes sent by one side that the other has not yet taken.
   virtual bool busy() = 0;
   // Something moved since the last look: give the reader threads a moment (serial only).
@@ -194,13 +198,6 @@ public:
     std::lock_guard lock(_lock);
     _events.clear();
   }
-  // The meter took a command: a settling wait may end now rather than at its slice's end.
-  void poke() {
-    std::lock_guard lock(_lock);
-    if (_waiting) _waiting->notify_all();
-    _poked.notify_all();
-  }
-
   TimePoint now() override {
     std::lock_guard lock(_lock);
     return _now;
@@ -235,27 +232,24 @@ private:
     {
       std::lock_guard l(_lock);
       pipes = _pipes;
-      _waiting = changed;
     }
     if (!pipes) return false;
     bool waited = false;
     const auto bound = std::chrono::steady_clock::now() + kStuck;
-    while (pipes->busy() || pipes->moved()) {
+    for (;;) {
+      pipes->pump();
+      if (!pipes->busy() && !pipes->moved()) break;
       waited = true;
       // Bytes lost with a link that closed under them must not stop the run.
       if (std::chrono::steady_clock::now() > bound) {
         pipes->resync();
         break;
       }
-      if (changed) {
+      if (changed)
         changed->wait_for(*lock, kSlice);
-      } else {
-        std::unique_lock l(_lock);
-        _poked.wait_for(l, kSlice);
-      }
+      else
+        std::this_thread::sleep_for(kSlice);
     }
-    std::lock_guard l(_lock);
-    _waiting = nullptr;
     return waited;
   }
   // Sends every report due by the time, the earliest first; false when none was due.
@@ -284,8 +278,6 @@ private:
   std::uint64_t _sequence = 0;
   std::map<std::pair<TimePoint, std::uint64_t>, std::function<void()>> _events;
   Pipes* _pipes = nullptr;
-  std::condition_variable* _waiting = nullptr;
-  std::condition_variable _poked;
 };
 
 // What the meter side checks of every command it is sent: the command layer sends printable
@@ -313,9 +305,25 @@ public:
   ~HidMeter() override {
     _clock.setPipes(nullptr);
     _manager.detach(_handle);
-    for (auto& t : _threads) t.join();
-    // Only now can no command schedule another report.
     _clock.clearEvents();
+  }
+  void pump() override {
+    std::uint8_t report[meterProtocol::kOutputReportBufferSize + 1];
+    std::lock_guard lock(_lock);
+    while (_fd >= 0) {
+      const ssize_t n = ::recv(_fd, report, sizeof report, MSG_DONTWAIT);
+      if (n <= 0) return;
+      if (report[0] != meterProtocol::kOutputReportID ||
+          static_cast<std::size_t>(n) > meterProtocol::kOutputReportBufferSize)
+        std::abort();
+      const std::string command(reinterpret_cast<const char*>(report + 1),
+                                static_cast<std::size_t>(n) - 1);
+      checkCommand(command);
+      took(command);
+      if (auto reports = _script.answer(command))
+        for (const Report& r : *reports) schedule(r, _fd);
+      _taken += static_cast<std::uint64_t>(n);
+    }
   }
   bool busy() override {
     const std::uint64_t taken = _taken.load(), sent = _sent.load();
@@ -328,45 +336,20 @@ public:
   }
 
 private:
+  // Each open of the device: the newest is the live one. All stay open until the meter
+  // goes, so a number is never reused by another link while a report may be due for it.
   bool accept(platform::OwnedFd fd) {
-    const int raw = fd.get();
-    {
-      std::lock_guard lock(_lock);
-      _fd = raw;
-    }
-    for (const Report& r : _script.takeStart()) schedule(r, raw);
-    _threads.emplace_back([this, fd = std::move(fd)]() mutable { serve(std::move(fd)); });
-    return true;
-  }
-  void serve(platform::OwnedFd fd) {
-    std::uint8_t report[meterProtocol::kOutputReportBufferSize + 1];
-    for (;;) {
-      pollfd p{fd.get(), POLLIN, 0};
-      if (::poll(&p, 1, -1) <= 0 || !(p.revents & POLLIN)) break;
-      const ssize_t n = ::recv(fd.get(), report, sizeof report, 0);
-      if (n <= 0) break;
-      if (report[0] != meterProtocol::kOutputReportID ||
-          static_cast<std::size_t>(n) > meterProtocol::kOutputReportBufferSize)
-        std::abort();
-      const std::string command(reinterpret_cast<const char*>(report + 1),
-                                static_cast<std::size_t>(n) - 1);
-      checkCommand(command);
-      took(command);
-      if (auto reports = _script.answer(command))
-        for (const Report& r : *reports) schedule(r, fd.get());
-      _taken += static_cast<std::uint64_t>(n);
-      _clock.poke();
-    }
     std::lock_guard lock(_lock);
-    if (_fd == fd.get()) _fd = -1;
-    // The descriptor closes here; reports still due for it are dropped when they come.
-    _closed.push_back(std::move(fd));
+    _fd = fd.get();
+    for (const Report& r : _script.takeStart()) schedule(r, _fd);
+    _links.push_back(std::move(fd));
+    return true;
   }
   void schedule(const Report& r, int fd) {
     std::string datagram = std::string(1, static_cast<char>(r.reportID)) + r.bytes;
     _clock.at(r.delay, [this, fd, datagram = std::move(datagram)] {
       std::lock_guard lock(_lock);
-      if (_fd != fd) return;  // that link is closed
+      if (_fd != fd) return;  // the driver opened the device again since
       if (::send(fd, datagram.data(), datagram.size(), MSG_NOSIGNAL | MSG_DONTWAIT) ==
           static_cast<ssize_t>(datagram.size())) {
         // A report longer than the reader's buffer reaches it cut to that size.
@@ -387,8 +370,7 @@ private:
   std::atomic<std::uint64_t> _taken{0}, _sent{0};
   std::mutex _lock;
   int _fd = -1;
-  std::vector<platform::OwnedFd> _closed;
-  std::vector<std::thread> _threads;
+  std::vector<platform::OwnedFd> _links;
 };
 
 // A serial meter on a pseudo-terminal: every burst of command bytes is a command.
@@ -407,30 +389,37 @@ public:
     _watch = ::open(::ptsname(_master), O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (_watch < 0) std::abort();
     std::filesystem::create_symlink(::ptsname(_master), link);
-    if (::pipe2(_stop, O_CLOEXEC) != 0) std::abort();
+    ::fcntl(_master, F_SETFL, ::fcntl(_master, F_GETFL) | O_NONBLOCK);
     for (const Report& r : _script.takeStart()) schedule(r);
-    _thread = std::thread([this] { serve(); });
     clock.setPipes(this);
   }
   ~SerialMeter() override {
     _clock.setPipes(nullptr);
-    [[maybe_unused]] auto n = ::write(_stop[1], "x", 1);
-    _thread.join();
-    // Only now can no command schedule another report.
     _clock.clearEvents();
     std::error_code ec;
     std::filesystem::remove(_link, ec);
     ::close(_watch);
     ::close(_master);
-    ::close(_stop[0]);
-    ::close(_stop[1]);
+  }
+  void pump() override {
+    char chunk[512];
+    for (;;) {
+      const ssize_t n = ::read(_master, chunk, sizeof chunk);
+      if (n <= 0) return;
+      const std::string command(chunk, static_cast<std::size_t>(n));
+      checkCommand(command);
+      took(command);
+      if (auto reports = _script.answer(command))
+        for (const Report& r : *reports) schedule(r);
+      _taken += static_cast<std::uint64_t>(n);
+    }
   }
   bool busy() override {
     int toMeter = 0, toDriver = 0;
     ::ioctl(_master, FIONREAD, &toMeter);
     ::ioctl(_watch, FIONREAD, &toDriver);
     // A closed port keeps what the meter sent for the next open.
-    return toMeter > 0 || (toDriver > 0 && _driver.getOpenStauts()) || _handling.load();
+    return toMeter > 0 || (toDriver > 0 && _driver.getOpenStauts());
   }
   bool moved() override {
     std::int64_t loaded = 0, saved = 0;
@@ -442,27 +431,6 @@ public:
   }
 
 private:
-  void serve() {
-    char chunk[512];
-    for (;;) {
-      pollfd p[2] = {{_master, POLLIN, 0}, {_stop[0], POLLIN, 0}};
-      if (::poll(p, 2, -1) < 0) continue;
-      if (p[1].revents) return;
-      if (!(p[0].revents & POLLIN)) continue;
-      _handling = true;
-      const ssize_t n = ::read(_master, chunk, sizeof chunk);
-      if (n > 0) {
-        const std::string command(chunk, static_cast<std::size_t>(n));
-        checkCommand(command);
-        took(command);
-        if (auto reports = _script.answer(command))
-          for (const Report& r : *reports) schedule(r);
-        _taken += static_cast<std::uint64_t>(n);
-      }
-      _handling = false;
-      _clock.poke();
-    }
-  }
   void schedule(const Report& r) {
     _clock.at(r.delay, [this, bytes = r.bytes] {
       if (bytes.empty()) return;
@@ -479,11 +447,8 @@ private:
   Clock& _clock;
   Script& _script;
   int _master = -1, _watch = -1;
-  int _stop[2] = {-1, -1};
-  std::atomic<bool> _handling{false};
   std::atomic<std::uint64_t> _taken{0}, _sent{0};
   std::tuple<std::uint64_t, std::uint64_t, std::int64_t, std::int64_t> _seen{};
-  std::thread _thread;
 };
 
 // The meter of one input, on the link the input chose.
