@@ -7,8 +7,10 @@
 // hold, too deep a tree) and otherwise lists every item below the bundle folder but the
 // signature folder, each with its type, permission bits and size, sorted by path bytewise.
 //
-// Run the fuzzer with the file system read-only but for its own folders (unzip follows the
-// links an archive makes; the seeds here make none that point out).
+// Fuzz it with the file system read-only but for its own folders, as read-only-run.sh does:
+// unzip follows the links an archive makes (the seeds here make none that point out).
+//   tests/fuzz/read-only-run.sh CORPUS -- build/fuzz/tests/fuzz/fuzz_release_zip CORPUS \
+//     tests/fuzz/corpus/release_zip
 #include "FuzzSupport.h"
 #include "updater/BundleManifest.h"
 #include "updater/Unzip.h"
