@@ -218,7 +218,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         properties.maxInputReportSize != raw.maxInputReportSize ||
         properties.maxOutputReportSize != raw.maxOutputReportSize)
       std::abort();
-    if (properties.vendorID > 0xFFFF || properties.productID > 0xFFFF) std::abort();
+    // The IDs are those of the last HID_ID line, bus:vendor:product in hexadecimal.
+    const std::string uevent(reinterpret_cast<const char*>(data), split);
+    const std::size_t at = uevent.rfind("HID_ID=", uevent.size());
+    std::size_t line = at;
+    while (line != std::string::npos && line != 0 && uevent[line - 1] != '\n')
+      line = line == 0 ? std::string::npos : uevent.rfind("HID_ID=", line - 1);
+    if (line == std::string::npos) std::abort();
+    const std::string id = uevent.substr(line + 7, uevent.find('\n', line) - line - 7);
+    const std::size_t c1 = id.find(':'), c2 = id.find(':', c1 + 1);
+    if (c1 == std::string::npos || c2 == std::string::npos) std::abort();
+    const auto hex = [](const std::string& t) { return std::strtoull(t.c_str(), nullptr, 16); };
+    if (properties.vendorID != static_cast<std::int64_t>(hex(id.substr(c1 + 1, c2 - c1 - 1)) & 0xFFFF) ||
+        properties.productID != static_cast<std::int64_t>(hex(id.substr(c2 + 1)) & 0xFFFF))
+      std::abort();
     if (properties.serialNumber.size() > 255) std::abort();
     for (char c : properties.serialNumber)
       if (c < 0x20 || c > 0x7E) std::abort();
