@@ -472,5 +472,6 @@ double deviceDataStream::progressMaximum() const {
 }
 
 void deviceDataStream::sleep(double seconds) {
-  if (seconds > 0) LinkClock::current().sleepFor(LinkClock::span(std::chrono::duration<double>(seconds)));
+  if (seconds > 0)
+    LinkClock::current().sleepFor(LinkClock::span(std::chrono::duration<double>(seconds)));
 }

@@ -290,16 +290,15 @@ inline void checkCommand(const std::string& command) {
 // A HID meter: each output report is a command, answered from the script.
 class HidMeter final : public Pipes {
 public:
-  HidMeter(platform::InProcessHidManager& manager, HIDDriver& driver, Clock& clock,
-           Script& script, platform::HidDeviceProperties properties)
+  HidMeter(platform::InProcessHidManager& manager, HIDDriver& driver, Clock& clock, Script& script,
+           platform::HidDeviceProperties properties)
       : _manager(manager), _driver(driver), _clock(clock), _script(script) {
-    _chunk = std::clamp<std::size_t>(properties.maxInputReportSize,
-                                     HIDDriver::kMinInputBufferSize,
+    _chunk = std::clamp<std::size_t>(properties.maxInputReportSize, HIDDriver::kMinInputBufferSize,
                                      HIDDriver::kMaxInputBufferSize);
     _writtenBase = driver.accsessWriteDataSize();
     _receivedBase = driver.accsessReceiveDataSize();
-    _handle = manager.attach(properties,
-                             [this](platform::OwnedFd fd) { return accept(std::move(fd)); });
+    _handle =
+        manager.attach(properties, [this](platform::OwnedFd fd) { return accept(std::move(fd)); });
     clock.setPipes(this);
   }
   ~HidMeter() override {
@@ -455,8 +454,8 @@ private:
 class Meter {
 public:
   Meter(bool serial, const std::filesystem::path& link, usbSerialDriver& serialDriver,
-        platform::InProcessHidManager& manager, HIDDriver& hidDriver, Clock& clock,
-        Script& script, const platform::HidDeviceProperties& properties) {
+        platform::InProcessHidManager& manager, HIDDriver& hidDriver, Clock& clock, Script& script,
+        const platform::HidDeviceProperties& properties) {
     if (serial)
       _pipes = &_serial.emplace(link, serialDriver, clock, script);
     else

@@ -22,7 +22,9 @@ namespace {
 // The meter ID an image of each family gets when a file takes it over.
 constexpr int kFamilyMeterID[] = {0, 2, 10, 20};
 
-int familyOf(int meterID) { return mediaData::connectionModelTypeFor(meterID); }
+int familyOf(int meterID) {
+  return mediaData::connectionModelTypeFor(meterID);
+}
 
 }  // namespace
 
@@ -61,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // of an older family gives a newer family's meter its family ID, defaults and slots 1-3;
   // a file of a newer family gives only slots 1-3 and leaves the meter as it is.
   const bool allSlots = meter == 0 || meter == file;
-  const int expectedID = meter == 0 ? kFamilyMeterID[file]
+  const int expectedID = meter == 0     ? kFamilyMeterID[file]
                          : file < meter ? kFamilyMeterID[meter]
                                         : meterID;
   if (image.getConnectionMeterID() != expectedID) std::abort();

@@ -110,8 +110,7 @@ struct Server {
   }};
   std::string socket;
   Server() {
-    if (server.start(folder.path()) != platform::ProcChannelServer::Start::Listening)
-      std::abort();
+    if (server.start(folder.path()) != platform::ProcChannelServer::Start::Listening) std::abort();
     socket = server.socketPath().string();
   }
 };

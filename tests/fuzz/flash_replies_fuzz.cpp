@@ -35,9 +35,7 @@ constexpr auto kLongestStep = std::chrono::hours(1);
 // Velflash's pauses on the link's own clock.
 class LinkTime final : public flasher::Clock {
 public:
-  flasher::Seconds now() const override {
-    return LinkClock::current().now().time_since_epoch();
-  }
+  flasher::Seconds now() const override { return LinkClock::current().now().time_since_epoch(); }
   void sleep(double seconds) override {
     if (seconds > 0)
       LinkClock::current().sleepFor(LinkClock::span(std::chrono::duration<double>(seconds)));
@@ -111,8 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool serial = data[0] & 1;
   const unsigned writer = (data[0] >> 1) & 7;
   v.script.set(data + 1, size - 1);
-  scripted::Meter meter(serial, v.folder.path() / linkrig::kLinkName, v.serial, v.hidManager,
-                        v.hid, v.clock, v.script, metersim::HidEndpoint::meterProperties());
+  scripted::Meter meter(serial, v.folder.path() / linkrig::kLinkName, v.serial, v.hidManager, v.hid,
+                        v.clock, v.script, metersim::HidEndpoint::meterProperties());
   auto timed = [&](auto step) { return scripted::timed(v.clock, kLongestStep, step); };
   auto& d = v.downloader;
   // The meter of the input before is gone: the first check forgets it.

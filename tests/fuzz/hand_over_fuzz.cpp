@@ -19,8 +19,12 @@ namespace fs = std::filesystem;
 using Dictionary = platform::Preferences::Dictionary;
 
 constexpr const char* kDomain = "VKRVelflash";
-constexpr const char* kKeys[] = {"BootMode",         "TargetMeter",        "NewVersion",
-                                 "NewDate",          "RFfarmNewVersion",   "RFloaderNewVersion",
+constexpr const char* kKeys[] = {"BootMode",
+                                 "TargetMeter",
+                                 "NewVersion",
+                                 "NewDate",
+                                 "RFfarmNewVersion",
+                                 "RFloaderNewVersion",
                                  "RFloaderUpdaterNewVersion"};
 
 std::string textOf(const Dictionary& domain, const char* key) {
@@ -30,7 +34,7 @@ std::string textOf(const Dictionary& domain, const char* key) {
 
 int requestedMeterID(const std::string& target) {
   static const std::pair<const char*, int> kTargets[] = {
-      {"-Q612D_DR", 2}, {"-Q612CINE", 3},   {"-Q314D", 10},    {"-Q314DR", 11},
+      {"-Q612D_DR", 2},   {"-Q612CINE", 3},   {"-Q314D", 10}, {"-Q314DR", 11},
       {"-Q314DR_EL", 12}, {"-Q314DR_PX", 13}, {"-Q905D", 20}};
   for (const auto& [name, id] : kTargets)
     if (target == name) return id;

@@ -90,8 +90,8 @@ private:
       case 1: {
         const std::uint32_t v = item(2, 0x0, sizeCode);
         const bool extended = sizeCode == 3;
-        _usages.push_back({extended ? v : (_globals.usagePage << 16) | v, _globals.usagePage,
-                           extended});
+        _usages.push_back(
+            {extended ? v : (_globals.usagePage << 16) | v, _globals.usagePage, extended});
         break;
       }
       case 2:
@@ -229,7 +229,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t c1 = id.find(':'), c2 = id.find(':', c1 + 1);
     if (c1 == std::string::npos || c2 == std::string::npos) std::abort();
     const auto hex = [](const std::string& t) { return std::strtoull(t.c_str(), nullptr, 16); };
-    if (properties.vendorID != static_cast<std::int64_t>(hex(id.substr(c1 + 1, c2 - c1 - 1)) & 0xFFFF) ||
+    if (properties.vendorID !=
+            static_cast<std::int64_t>(hex(id.substr(c1 + 1, c2 - c1 - 1)) & 0xFFFF) ||
         properties.productID != static_cast<std::int64_t>(hex(id.substr(c2 + 1)) & 0xFFFF))
       std::abort();
     if (properties.serialNumber.size() > 255) std::abort();

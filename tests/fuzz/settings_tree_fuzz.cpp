@@ -45,8 +45,10 @@ void checkTree(app::SettingsTree::Kind kind, const app::MeterSettingsSnapshot& m
     return;
   }
   static const customUserSettingData kNone;
-  const customUserSettingData* read =
-      meter.meterID == -1 ? nullptr : custom ? &meter.custom : meter.user ? &*meter.user : &kNone;
+  const customUserSettingData* read = meter.meterID == -1 ? nullptr
+                                      : custom            ? &meter.custom
+                                      : meter.user        ? &*meter.user
+                                                          : &kNone;
   checkItems(tree.items(), nullptr, read);
 
   // The values a save writes, as the meter would give them back.
