@@ -6,6 +6,7 @@
 #include <cstring>
 #include <thread>
 
+#include "LinkClock.h"
 #include "descriptorIO.h"
 #include "meterProtocol.h"
 
@@ -207,7 +208,8 @@ bool HIDDriver::openDevice() {
     break;
   }
   if (!getOpenStauts()) return false;  // nothing opened: the meter is not reachable
-  if (_timing.openSettle.count() > 0) std::this_thread::sleep_for(_timing.openSettle);
+  if (_timing.openSettle.count() > 0)
+    LinkClock::current().sleepFor(LinkClock::span(_timing.openSettle));
   return true;
 }
 
@@ -321,11 +323,11 @@ std::optional<std::vector<std::uint8_t>> HIDDriver::deviceDataRecieve(std::size_
 std::optional<std::vector<std::uint8_t>> HIDDriver::deviceDataRecieve(
     std::size_t n, std::chrono::duration<double> timeout) {
   if (!getOpenStauts()) return std::nullopt;
-  const auto deadline = std::chrono::steady_clock::now() +
-                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(timeout);
+  LinkClock& clock = LinkClock::current();
+  const auto deadline = clock.now() + LinkClock::span(timeout);
   std::unique_lock buf(lockReadBuf);
   // A reply is one report: its leading report ID byte and n characters.
-  _received.wait_until(buf, deadline, [&] { return !_receiving || sReciveData.size() > n; });
+  clock.waitUntil(_received, buf, deadline, [&] { return !_receiving || sReciveData.size() > n; });
   if (sReciveData.size() <= n) return std::nullopt;
   std::vector<std::uint8_t> reply(sReciveData.begin() + 1, sReciveData.begin() + 1 + n);
   sReciveData.erase(sReciveData.begin(), sReciveData.begin() + 1 + n);

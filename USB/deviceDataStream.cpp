@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "HIDDriver.h"
+#include "LinkClock.h"
 #include "deviceProgressIndicator.h"
 #include "meterProtocol.h"
 #include "usbSerialDriver.h"
@@ -229,15 +230,14 @@ std::optional<std::vector<std::uint8_t>> deviceDataStream::transportReceive(std:
   // way remember it, so that the next command, on this link or the next one opened, waits
   // the reply out and does not take it for its own.
   if (!reply)
-    _lateReplyUntil = std::chrono::steady_clock::now() +
-                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                          _options.timing.lateReplyGrace);
+    _lateReplyUntil =
+        LinkClock::current().now() + LinkClock::span(_options.timing.lateReplyGrace);
   return reply;
 }
 
 void deviceDataStream::dropLateReply() {
   if (_lateReplyUntil) {
-    const auto left = *_lateReplyUntil - std::chrono::steady_clock::now();
+    const auto left = *_lateReplyUntil - LinkClock::current().now();
     _lateReplyUntil.reset();
     if (left > std::chrono::steady_clock::duration::zero()) {
       switch (_interfaceType.load()) {
@@ -498,5 +498,6 @@ double deviceDataStream::progressMaximum() const {
 }
 
 void deviceDataStream::sleep(double seconds) {
-  if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  if (seconds > 0)
+    LinkClock::current().sleepFor(LinkClock::span(std::chrono::duration<double>(seconds)));
 }

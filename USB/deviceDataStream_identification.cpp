@@ -2,12 +2,12 @@
 #include <chrono>
 #include <thread>
 
+#include "LinkClock.h"
 #include "deviceDataStream.h"
 #include "deviceMeterImage.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
 bool isRadioCapable(std::int32_t id) {
   return (id >= 10 && id <= 13) || id == 20;
@@ -42,12 +42,12 @@ bool deviceDataStream::askField(const std::string& command, std::string& field) 
 }
 
 bool deviceDataStream::getMeterID(std::string& modelCode) {
-  const auto start = Clock::now();
+  const auto start = LinkClock::current().now();
   std::string field;
   if (!askField("G00000", field)) return false;
   while (checkResponse(field) == -4) {  // busy: ask again later
-    if (Clock::now() - start >= _options.timing.busyRetryLimit) return false;
-    std::this_thread::sleep_for(_options.timing.busyRetryInterval);
+    if (LinkClock::current().now() - start >= _options.timing.busyRetryLimit) return false;
+    LinkClock::current().sleepFor(LinkClock::span(_options.timing.busyRetryInterval));
     if (!askField("G00000", field)) return false;
   }
   if (checkResponse(field) < 0) return false;
@@ -66,14 +66,14 @@ bool deviceDataStream::getVersion(std::string& version) {
   std::string radio[8];
   if (isRadioCapable(_meterID.load())) {
     // The radio module needs a moment before it can tell whether it is there.
-    std::this_thread::sleep_for(_options.timing.radioPause);
-    const auto noted = Clock::now();
+    LinkClock::current().sleepFor(LinkClock::span(_options.timing.radioPause));
+    const auto noted = LinkClock::current().now();
     std::string state;
     if (!askField("G00007", state)) return false;
     for (;;) {
       if (checkResponse(state) != 0) return false;
       const char c = state[3];
-      const auto t = Clock::now() - noted;
+      const auto t = LinkClock::current().now() - noted;
       if (c == '0' || c == '1') {
         // Firmware before the threshold takes the first settled answer; later firmware keeps
         // asking until the settled limit has passed.
@@ -83,7 +83,7 @@ bool deviceDataStream::getVersion(std::string& version) {
       } else {
         return false;
       }
-      std::this_thread::sleep_for(_options.timing.radioPollInterval);
+      LinkClock::current().sleepFor(LinkClock::span(_options.timing.radioPollInterval));
       progressMaxUpdate(1.0);
       if (!askField("G00007", state)) return false;
     }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "LinkClock.h"
 #include "deviceDataStream.h"
 #include "deviceMeterImage.h"
 
@@ -375,7 +376,6 @@ bool deviceDataStream::setProfileReset() {
 }
 
 bool deviceDataStream::saveUpdate() {
-  using Clock = std::chrono::steady_clock;
   const auto type = _interfaceType.load();
   if (type != kInterfaceHID && type != kInterfaceSerial) return false;
 
@@ -384,7 +384,7 @@ bool deviceDataStream::saveUpdate() {
     progressMaxUpdate(1.0);
     if (_progressMaximum.load() > static_cast<double>(_accsessSaveDataSize.load())) countSaveStep();
   };
-  const auto started = Clock::now();
+  const auto started = LinkClock::current().now();
   if (type == kInterfaceHID) {
     deviceReply reply{};
     if (!exchange("W0000F", reply)) return false;
@@ -393,7 +393,7 @@ bool deviceDataStream::saveUpdate() {
       if (!exchange("W0000E", reply)) return false;
       if (isCommitEnd(reply[5])) return true;
       // A meter that never finishes its commit must not hold the link for ever.
-      if (Clock::now() - started >= _options.timing.commitPollLimit) return false;
+      if (LinkClock::current().now() - started >= _options.timing.commitPollLimit) return false;
       pollStep();
     }
   }
@@ -401,7 +401,7 @@ bool deviceDataStream::saveUpdate() {
   if (!devideSendReciveStr("L00008", reply)) return false;
   if (!devideSendReciveStr("L00007", reply)) return false;
   while (reply.size() < 6 || !isCommitEnd(static_cast<std::uint8_t>(reply[5]))) {
-    if (Clock::now() - started >= _options.timing.commitPollLimit) return false;
+    if (LinkClock::current().now() - started >= _options.timing.commitPollLimit) return false;
     pollStep();
     if (!devideSendReciveStr("L00007", reply)) return false;
   }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "LinkClock.h"
 #include "descriptorIO.h"
 
 namespace {
@@ -205,10 +206,9 @@ std::optional<std::vector<std::uint8_t>> usbSerialDriver::serialReciveData(
     std::int32_t n, std::chrono::duration<double> timeout) {
   if (n < 0) return std::nullopt;
   const std::size_t want = static_cast<std::size_t>(n);
-  const auto deadline = std::chrono::steady_clock::now() +
-                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(timeout);
-  const auto slice = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-      _timing.presenceCheckInterval);
+  LinkClock& clock = LinkClock::current();
+  const auto deadline = clock.now() + LinkClock::span(timeout);
+  const auto slice = LinkClock::span(_timing.presenceCheckInterval);
   std::unique_lock buf(lockReciveData);
   if (!_linkOpen && sReciveData.size() < want) return std::nullopt;
   const std::string path = targetDriverName;
@@ -220,14 +220,15 @@ std::optional<std::vector<std::uint8_t>> usbSerialDriver::serialReciveData(
       return reply;
     }
     if (!_linkOpen) return std::nullopt;
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = clock.now();
     if (now >= deadline) return std::nullopt;
     // The meter was unplugged: its device entry is gone.
     buf.unlock();
     const bool present = driverUsbSerialCheck(path);
     buf.lock();
     if (!present) return std::nullopt;
-    _received.wait_until(buf, std::min(deadline, now + slice));
+    clock.waitUntil(_received, buf, std::min(deadline, now + slice),
+                    [&] { return sReciveData.size() >= want || !_linkOpen; });
   }
 }
 

@@ -220,6 +220,12 @@ void ProcChannelServer::run() {
       std::size_t start = 0;
       for (std::size_t end; (end = peer.pending.find('\n', start)) != std::string::npos;
            start = end + 1) {
+        // A long line ends its connection however its pieces arrived.
+        if (end - start >= kMaxMessageBytes) {
+          start = peer.pending.size();
+          peer.done = true;
+          break;
+        }
         const std::string_view line(peer.pending.data() + start, end - start);
         if (auto notification = decodeProcMessage(line)) {
           _handler(*notification);
@@ -228,7 +234,7 @@ void ProcChannelServer::run() {
         }
       }
       peer.pending.erase(0, start);
-      if (peer.pending.size() >= kMaxMessageBytes) {
+      if (peer.done || peer.pending.size() >= kMaxMessageBytes) {
         ++_ignoredLines;
         peer.done = true;
       }

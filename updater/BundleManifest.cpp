@@ -320,6 +320,10 @@ BundleScan scanBundle(const fs::path& root) {
   if (!fd) return scan;
   scan.ok = Walker(scan).walk(fd.get(), "", 0);
   if (!scan.ok) scan.entries.clear();
+  // The walk goes folder by folder, which is not the manifest's bytewise order where a name
+  // continues with a byte below "/" ("Resources/x" after "Resources.txt").
+  std::sort(scan.entries.begin(), scan.entries.end(),
+            [](const ManifestEntry& a, const ManifestEntry& b) { return a.path < b.path; });
   return scan;
 }
 

@@ -2,6 +2,7 @@
 // meter (or a retyped backup), so any bytes must decode without running past a buffer, and
 // what a decoder gives must encode and decode to the same values again.
 #include "VKRFlexListBuffer.h"
+#include "MeterBytesInput.h"
 #include "mediaData.h"
 
 #include <cstdint>
@@ -10,15 +11,6 @@
 
 namespace {
 
-struct Config {
-  int meterID, umu, type;
-  const char* firmware;
-};
-constexpr Config kConfigs[] = {{2, 0, 0, "10"},  {3, 0, 0, "10"},  {10, 0, 0, "10"},
-                               {11, 1, 1, "17"}, {12, 0, 0, "10"}, {13, 0, 0, "10"},
-                               {20, 0, 0, "15"}, {20, 1, 4, "17"}, {20, 1, 5, "16"},
-                               {20, 1, 7, "15"}, {-1, 0, 0, ""}};
-
 void require(bool ok) {
   if (!ok) std::abort();
 }
@@ -26,28 +18,12 @@ void require(bool ok) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 3) return 0;
-  const Config& c = kConfigs[data[0] % (sizeof kConfigs / sizeof kConfigs[0])];
+  const auto input = meterbytes::split(data, size);
+  if (!input) return 0;
+  const meterbytes::Config& c = input->config;
   mediaData image;
-  image.setConnectionMeterID(c.meterID);
-  image.setRfModuleUmu(c.umu);
-  image.setRfModuleSyuBT(c.type);
-  image.setFirmWareVersion(std::string(c.firmware));
-
-  // Split the rest into a slot buffer, a custom buffer and a user buffer.
-  const std::uint8_t* p = data + 3;
-  std::size_t left = size - 3;
-  auto take = [&](std::size_t n) {
-    n = std::min(n, left);
-    std::vector<std::uint8_t> out(p, p + n);
-    p += n;
-    left -= n;
-    return out;
-  };
-  const std::size_t slotSize = static_cast<std::size_t>(data[1]) * 6;  // 0 to 1530
-  image.setSlotData(1, take(slotSize));
-  image.setCustomSettingBytes(take(data[2] % 40));
-  image.setUserSettingBytes(take(mediaData::kUserSettingSize));
+  meterbytes::fill(image, *input);
+  image.setSlotData(1, input->slot);
 
   for (int s = 0; s < mediaData::kSectionCount; ++s) {
     auto list = image.getCM_Section(1, s);

@@ -32,6 +32,19 @@ public:
     EXPECT_EQ(updater::signBundle(root, version, key), "");
     return root;
   }
+  // The bundle's manifest as read back; none (with a failure) when it does not read.
+  static std::optional<updater::Manifest> manifestOf(const fs::path& root) {
+    std::string error;
+    auto manifest =
+        updater::Manifest::parse(vkr_test::readFile(root / "_signature" / "manifest"), error);
+    EXPECT_TRUE(manifest) << error;
+    return manifest;
+  }
+  static std::vector<std::string> pathsOf(const updater::Manifest& manifest) {
+    std::vector<std::string> paths;
+    for (const auto& entry : manifest.entries) paths.push_back(entry.path);
+    return paths;
+  }
 };
 
 TEST_F(BundleManifestTest, SignedBundleIsAcceptedForItsNameAndVersion) {
@@ -39,22 +52,31 @@ TEST_F(BundleManifestTest, SignedBundleIsAcceptedForItsNameAndVersion) {
   const auto result = verifier.verify(root, "5.02");
   EXPECT_TRUE(result.ok()) << result.detail;
 
-  std::string error;
-  const auto manifest =
-      updater::Manifest::parse(vkr_test::readFile(root / "_signature" / "manifest"), error);
-  ASSERT_TRUE(manifest) << error;
+  const auto manifest = manifestOf(root);
+  ASSERT_TRUE(manifest);
   EXPECT_EQ(manifest->bundle, "Velmora.app");
   EXPECT_EQ(manifest->version, "5.02");
   EXPECT_EQ(manifest->key, updater::keyFingerprint(key.publicKey()));
-  std::vector<std::string> paths;
-  for (const auto& entry : manifest->entries) paths.push_back(entry.path);
-  EXPECT_EQ(paths, (std::vector<std::string>{"Resources", "Resources/Velmora.qm",
-                                             "Resources/picture.png", "Velmora"}));
+  EXPECT_EQ(pathsOf(*manifest), (std::vector<std::string>{"Resources", "Resources/Velmora.qm",
+                                                          "Resources/picture.png", "Velmora"}));
   EXPECT_EQ(manifest->entries[0].mode, 0755u);
   EXPECT_EQ(manifest->entries[3].mode, 0755u);
   EXPECT_EQ(manifest->entries[1].mode, 0644u);
   EXPECT_EQ(manifest->entries[1].size, 512u);
   EXPECT_EQ(manifest->text(), vkr_test::readFile(root / "_signature" / "manifest"));
+}
+
+TEST_F(BundleManifestTest, FolderAndFileOfOneStemAreSignedInBytewiseOrder) {
+  const fs::path root = vkr_test::makeBundle(dir.path(), "Velmora.app");
+  vkr_test::writeFile(root / "Resources.txt", "notes");
+  ASSERT_EQ(updater::signBundle(root, "5.02", key), "");
+  const auto result = verifier.verify(root, "5.02");
+  EXPECT_TRUE(result.ok()) << result.detail;
+  const auto manifest = manifestOf(root);
+  ASSERT_TRUE(manifest);
+  EXPECT_EQ(pathsOf(*manifest),
+            (std::vector<std::string>{"Resources", "Resources.txt", "Resources/Velmora.qm",
+                                      "Resources/picture.png", "Velmora"}));
 }
 
 TEST_F(BundleManifestTest, RefusesWhatTheSignatureDoesNotVouchFor) {

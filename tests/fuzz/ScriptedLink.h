@@ -1,0 +1,481 @@
+// A meter link in virtual time for the fuzz targets that play a meter: the command layer's
+// drivers on the in-process HID manager or on a pseudo-terminal, a scripted meter on the
+// other side, and a link clock on which every time-out and pause passes at once.
+//
+// The meter takes each command as it comes and answers it with the script's next reply,
+// which may come at once or late, under another report ID, longer or shorter than a reply,
+// or not at all; the script may also send reports nobody asked for. What the meter sends
+// is held as a timed event; the clock hands it over when a wait or a pause reaches its time.
+// Before it lets time pass, the clock has the meter take the commands that came (on the
+// waiting thread) and waits in real time until the driver has taken everything sent to it,
+// so a reply that came in time is never taken for a late one.
+//
+// Script: records, one a command, each a head byte h and what it names.
+//   h & 3 == 0: a reply of the command's letter and (h >> 4) bytes
+//   h & 3 == 1: a reply of a length byte's count of raw bytes
+//   h & 3 == 2: no reply
+//   h & 3 == 3: one more report, sent some time after the record before it was taken (or
+//               after the start): a delay byte, a length byte and the bytes
+//   h & 4: a delay byte follows: the reply comes that late (the byte squared, milliseconds)
+//   h & 8: a report ID byte follows (HID; the meter's own is 1)
+#pragma once
+
+#include "FuzzSupport.h"
+#include "HIDDriver.h"
+#include "LinkClock.h"
+#include "MeterSimulator.h"
+#include "meterProtocol.h"
+#include "platform/HidManager.h"
+#include "usbSerialDriver.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace scripted {
+
+using namespace std::chrono_literals;
+
+struct Report {
+  LinkClock::Duration delay{};
+  std::uint8_t reportID = meterProtocol::kOutputReportID;
+  std::string bytes;
+};
+struct Reply {
+  bool silent = false;
+  bool letter = false;  // the bytes follow the command's own letter
+  Report report;
+  std::vector<Report> more;
+};
+
+class Script {
+public:
+  void set(const std::uint8_t* data, std::size_t size) {
+    std::lock_guard lock(_lock);
+    _replies.clear();
+    _start.clear();
+    std::size_t at = 0;
+    auto byte = [&] { return at < size ? data[at++] : std::uint8_t{0}; };
+    auto bytes = [&](std::size_t n) {
+      n = std::min(n, size - at);
+      std::string s(reinterpret_cast<const char*>(data + at), n);
+      at += n;
+      return s;
+    };
+    while (at < size) {
+      const std::uint8_t h = byte();
+      Report report;
+      if (h & 4) report.delay = delayOf(byte());
+      if (h & 8) report.reportID = byte();
+      switch (h & 3) {
+        case 0:
+          report.bytes = bytes(h >> 4);
+          _replies.push_back({false, true, std::move(report), {}});
+          break;
+        case 1:
+          report.bytes = bytes(byte());
+          _replies.push_back({false, false, std::move(report), {}});
+          break;
+        case 2:
+          _replies.push_back({true, false, {}, {}});
+          break;
+        case 3:
+          if (!(h & 4)) report.delay = delayOf(byte());
+          report.bytes = bytes(byte());
+          (_replies.empty() ? _start : _replies.back().more).push_back(std::move(report));
+          break;
+      }
+    }
+  }
+  std::vector<Report> takeStart() {
+    std::lock_guard lock(_lock);
+    return std::exchange(_start, {});
+  }
+  // The reports that answer a command, none when the script has no more replies.
+  std::optional<std::vector<Report>> answer(const std::string& command) {
+    std::lock_guard lock(_lock);
+    if (_replies.empty()) return std::nullopt;
+    Reply reply = std::move(_replies.front());
+    _replies.pop_front();
+    std::vector<Report> out;
+    if (!reply.silent) {
+      if (reply.letter) reply.report.bytes.insert(0, command.substr(0, 1));
+      out.push_back(std::move(reply.report));
+    }
+    for (auto& r : reply.more) out.push_back(std::move(r));
+    return out;
+  }
+  bool exhausted() {
+    std::lock_guard lock(_lock);
+    return _replies.empty();
+  }
+  static LinkClock::Duration delayOf(std::uint8_t d) {
+    return std::chrono::milliseconds(int(d) * int(d));
+  }
+
+private:
+  std::mutex _lock;
+  std::deque<Reply> _replies;
+  std::vector<Report> _start;
+};
+
+// The two sides of the link as the clock must see them before time may pass.
+class Pipes {
+public:
+  virtual ~Pipes() = default;
+  // The meter takes the commands that have come and schedules its answers (on the waiting
+  // thread: no thread of its own to wake).
+  virtual void pump() = 0;
+  // Bytes sent by one side that the other has not yet taken.
+  virtual bool busy() = 0;
+  // Something moved since the last look: give the reader threads a moment (serial only).
+  virtual bool moved() { return false; }
+  // What was sent and will never be taken (its link closed under it) is forgotten.
+  virtual void resync() {}
+
+  // Every command the meter took, in order.
+  std::vector<std::string> transcript() {
+    std::lock_guard lock(_transcriptLock);
+    return _transcript;
+  }
+  // Every byte that reached the driver's side, in order (HID: each report ID included).
+  std::string delivered() {
+    std::lock_guard lock(_transcriptLock);
+    return _delivered;
+  }
+
+protected:
+  void took(const std::string& command) {
+    std::lock_guard lock(_transcriptLock);
+    _transcript.push_back(command);
+  }
+  void gave(std::string_view bytes) {
+    std::lock_guard lock(_transcriptLock);
+    _delivered += bytes;
+  }
+
+private:
+  std::mutex _transcriptLock;
+  std::vector<std::string> _transcript;
+  std::string _delivered;
+};
+
+// Virtual link time with the meter's timed reports.
+class Clock final : public LinkClock {
+public:
+  Clock() { LinkClock::install(this); }
+  ~Clock() override { LinkClock::install(nullptr); }
+
+  void setPipes(Pipes* pipes) {
+    std::lock_guard lock(_lock);
+    _pipes = pipes;
+  }
+  // Schedules a send at a time from now.
+  void at(Duration delay, std::function<void()> send) {
+    std::lock_guard lock(_lock);
+    _events.emplace(std::make_pair(_now + delay, _sequence++), std::move(send));
+  }
+  void clearEvents() {
+    std::lock_guard lock(_lock);
+    _events.clear();
+  }
+  TimePoint now() override {
+    std::lock_guard lock(_lock);
+    return _now;
+  }
+  void sleepFor(Duration length) override {
+    const TimePoint until = now() + length;
+    for (;;) {
+      settle(nullptr, nullptr);
+      if (!fireUntil(until)) break;
+    }
+    advanceTo(until);
+  }
+  bool waitUntil(std::condition_variable& changed, std::unique_lock<std::mutex>& lock,
+                 TimePoint deadline, const std::function<bool()>& condition) override {
+    for (;;) {
+      if (condition()) return true;
+      if (settle(&changed, &lock)) continue;
+      if (condition()) return true;
+      lock.unlock();
+      const bool fired = fireUntil(deadline);
+      lock.lock();
+      if (!fired) break;
+    }
+    advanceTo(deadline);
+    return condition();
+  }
+
+private:
+  // Waits in real time until both sides have taken what was sent; true when it waited.
+  bool settle(std::condition_variable* changed, std::unique_lock<std::mutex>* lock) {
+    Pipes* pipes;
+    {
+      std::lock_guard l(_lock);
+      pipes = _pipes;
+    }
+    if (!pipes) return false;
+    bool waited = false;
+    const auto bound = std::chrono::steady_clock::now() + kStuck;
+    for (;;) {
+      pipes->pump();
+      if (!pipes->busy() && !pipes->moved()) break;
+      waited = true;
+      // Bytes lost with a link that closed under them must not stop the run.
+      if (std::chrono::steady_clock::now() > bound) {
+        pipes->resync();
+        break;
+      }
+      if (changed)
+        changed->wait_for(*lock, kSlice);
+      else
+        std::this_thread::sleep_for(kSlice);
+    }
+    return waited;
+  }
+  // Sends every report due by the time, the earliest first; false when none was due.
+  bool fireUntil(TimePoint until) {
+    std::function<void()> send;
+    {
+      std::lock_guard lock(_lock);
+      if (_events.empty() || _events.begin()->first.first > until) return false;
+      auto first = _events.begin();
+      _now = std::max(_now, first->first.first);
+      send = std::move(first->second);
+      _events.erase(first);
+    }
+    send();
+    return true;
+  }
+  void advanceTo(TimePoint t) {
+    std::lock_guard lock(_lock);
+    _now = std::max(_now, t);
+  }
+
+  static constexpr auto kSlice = 100us;
+  static constexpr auto kStuck = 2s;
+  std::mutex _lock;
+  TimePoint _now{};
+  std::uint64_t _sequence = 0;
+  std::map<std::pair<TimePoint, std::uint64_t>, std::function<void()>> _events;
+  Pipes* _pipes = nullptr;
+};
+
+// What the meter side checks of every command it is sent: the command layer sends printable
+// ASCII only, whatever the meter answered before.
+inline void checkCommand(const std::string& command) {
+  for (unsigned char c : command)
+    if (c < 0x20 || c > 0x7E) std::abort();
+}
+
+// A HID meter: each output report is a command, answered from the script.
+class HidMeter final : public Pipes {
+public:
+  HidMeter(platform::InProcessHidManager& manager, HIDDriver& driver, Clock& clock, Script& script,
+           platform::HidDeviceProperties properties)
+      : _manager(manager), _driver(driver), _clock(clock), _script(script) {
+    _chunk = std::clamp<std::size_t>(properties.maxInputReportSize, HIDDriver::kMinInputBufferSize,
+                                     HIDDriver::kMaxInputBufferSize);
+    _writtenBase = driver.accsessWriteDataSize();
+    _receivedBase = driver.accsessReceiveDataSize();
+    _handle =
+        manager.attach(properties, [this](platform::OwnedFd fd) { return accept(std::move(fd)); });
+    clock.setPipes(this);
+  }
+  ~HidMeter() override {
+    _clock.setPipes(nullptr);
+    _manager.detach(_handle);
+    _clock.clearEvents();
+  }
+  void pump() override {
+    std::uint8_t report[meterProtocol::kOutputReportBufferSize + 1];
+    std::lock_guard lock(_lock);
+    while (_fd >= 0) {
+      const ssize_t n = ::recv(_fd, report, sizeof report, MSG_DONTWAIT);
+      if (n <= 0) return;
+      if (report[0] != meterProtocol::kOutputReportID ||
+          static_cast<std::size_t>(n) > meterProtocol::kOutputReportBufferSize)
+        std::abort();
+      const std::string command(reinterpret_cast<const char*>(report + 1),
+                                static_cast<std::size_t>(n) - 1);
+      checkCommand(command);
+      took(command);
+      if (auto reports = _script.answer(command))
+        for (const Report& r : *reports) schedule(r, _fd);
+      _taken += static_cast<std::uint64_t>(n);
+    }
+  }
+  bool busy() override {
+    const std::uint64_t taken = _taken.load(), sent = _sent.load();
+    return _driver.accsessWriteDataSize() - _writtenBase != taken ||
+           _driver.accsessReceiveDataSize() - _receivedBase < sent;
+  }
+  void resync() override {
+    _writtenBase = _driver.accsessWriteDataSize() - _taken.load();
+    _receivedBase = _driver.accsessReceiveDataSize() - _sent.load();
+  }
+
+private:
+  // Each open of the device: the newest is the live one. All stay open until the meter
+  // goes, so a number is never reused by another link while a report may be due for it.
+  bool accept(platform::OwnedFd fd) {
+    std::lock_guard lock(_lock);
+    _fd = fd.get();
+    for (const Report& r : _script.takeStart()) schedule(r, _fd);
+    _links.push_back(std::move(fd));
+    return true;
+  }
+  void schedule(const Report& r, int fd) {
+    std::string datagram = std::string(1, static_cast<char>(r.reportID)) + r.bytes;
+    _clock.at(r.delay, [this, fd, datagram = std::move(datagram)] {
+      std::lock_guard lock(_lock);
+      if (_fd != fd) return;  // the driver opened the device again since
+      if (::send(fd, datagram.data(), datagram.size(), MSG_NOSIGNAL | MSG_DONTWAIT) ==
+          static_cast<ssize_t>(datagram.size())) {
+        // A report longer than the reader's buffer reaches it cut to that size.
+        const std::size_t kept = std::min(datagram.size(), _chunk);
+        gave(std::string_view(datagram).substr(0, kept));
+        _sent += kept;
+      }
+    });
+  }
+
+  platform::InProcessHidManager& _manager;
+  HIDDriver& _driver;
+  Clock& _clock;
+  Script& _script;
+  std::size_t _chunk = 64;
+  std::uint64_t _handle = 0;
+  std::atomic<std::uint64_t> _writtenBase{0}, _receivedBase{0};
+  std::atomic<std::uint64_t> _taken{0}, _sent{0};
+  std::mutex _lock;
+  int _fd = -1;
+  std::vector<platform::OwnedFd> _links;
+};
+
+// A serial meter on a pseudo-terminal: every burst of command bytes is a command.
+class SerialMeter final : public Pipes {
+public:
+  SerialMeter(const std::filesystem::path& link, usbSerialDriver& driver, Clock& clock,
+              Script& script)
+      : _link(link), _driver(driver), _clock(clock), _script(script) {
+    _master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (_master < 0 || ::grantpt(_master) != 0 || ::unlockpt(_master) != 0) std::abort();
+    termios t{};
+    ::tcgetattr(_master, &t);
+    ::cfmakeraw(&t);
+    ::tcsetattr(_master, TCSANOW, &t);
+    // Our own look at the terminal's side, to see what the driver has not read yet.
+    _watch = ::open(::ptsname(_master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (_watch < 0) std::abort();
+    std::filesystem::create_symlink(::ptsname(_master), link);
+    ::fcntl(_master, F_SETFL, ::fcntl(_master, F_GETFL) | O_NONBLOCK);
+    for (const Report& r : _script.takeStart()) schedule(r);
+    clock.setPipes(this);
+  }
+  ~SerialMeter() override {
+    _clock.setPipes(nullptr);
+    _clock.clearEvents();
+    std::error_code ec;
+    std::filesystem::remove(_link, ec);
+    ::close(_watch);
+    ::close(_master);
+  }
+  void pump() override {
+    char chunk[512];
+    for (;;) {
+      const ssize_t n = ::read(_master, chunk, sizeof chunk);
+      if (n <= 0) return;
+      const std::string command(chunk, static_cast<std::size_t>(n));
+      checkCommand(command);
+      took(command);
+      if (auto reports = _script.answer(command))
+        for (const Report& r : *reports) schedule(r);
+      _taken += static_cast<std::uint64_t>(n);
+    }
+  }
+  bool busy() override {
+    int toMeter = 0, toDriver = 0;
+    ::ioctl(_master, FIONREAD, &toMeter);
+    ::ioctl(_watch, FIONREAD, &toDriver);
+    // A closed port keeps what the meter sent for the next open.
+    return toMeter > 0 || (toDriver > 0 && _driver.getOpenStauts());
+  }
+  bool moved() override {
+    std::int64_t loaded = 0, saved = 0;
+    _driver.getAccsessLen(&loaded, &saved);
+    const auto now = std::make_tuple(_taken.load(), _sent.load(), loaded, saved);
+    if (now == _seen) return false;
+    _seen = now;
+    return true;
+  }
+
+private:
+  void schedule(const Report& r) {
+    _clock.at(r.delay, [this, bytes = r.bytes] {
+      if (bytes.empty()) return;
+      const ssize_t n = ::write(_master, bytes.data(), bytes.size());
+      if (n > 0) {
+        gave(std::string_view(bytes).substr(0, static_cast<std::size_t>(n)));
+        _sent += static_cast<std::uint64_t>(n);
+      }
+    });
+  }
+
+  std::filesystem::path _link;
+  usbSerialDriver& _driver;
+  Clock& _clock;
+  Script& _script;
+  int _master = -1, _watch = -1;
+  std::atomic<std::uint64_t> _taken{0}, _sent{0};
+  std::tuple<std::uint64_t, std::uint64_t, std::int64_t, std::int64_t> _seen{};
+};
+
+// The meter of one input, on the link the input chose.
+class Meter {
+public:
+  Meter(bool serial, const std::filesystem::path& link, usbSerialDriver& serialDriver,
+        platform::InProcessHidManager& manager, HIDDriver& hidDriver, Clock& clock, Script& script,
+        const platform::HidDeviceProperties& properties) {
+    if (serial)
+      _pipes = &_serial.emplace(link, serialDriver, clock, script);
+    else
+      _pipes = &_hid.emplace(manager, hidDriver, clock, script, properties);
+  }
+  Pipes* operator->() { return _pipes; }
+
+private:
+  std::optional<HidMeter> _hid;
+  std::optional<SerialMeter> _serial;
+  Pipes* _pipes = nullptr;
+};
+
+// Runs one step of the program and checks that it ended within the limit, in link time.
+template <typename Step>
+bool timed(Clock& clock, LinkClock::Duration limit, Step step) {
+  const auto start = clock.now();
+  const bool ok = step();
+  if (clock.now() - start > limit) std::abort();
+  return ok;
+}
+
+}  // namespace scripted
