@@ -1,5 +1,7 @@
 #include "app/MainWindowController.h"
 
+#include "app/CloseBoxWatch.h"
+
 #include "app/HelpDocument.h"
 #include "app/ProfileSelectSheet.h"
 
@@ -108,6 +110,15 @@ MainWindowController::MainWindowController(platform::HidManager& hidManager, Opt
   _ui->setupUi(_window.get());
   if (_options.preferences)
     retrieveWindowFrame(*_options.preferences, kMainWindowFrameKey, *_window);
+  // The close box quits also while a sheet runs over the window (the update check's
+  // progress sheet among them), where Qt would drop the request: the quit then ends the
+  // sheet with the window.
+  _closeBoxWatch = std::make_unique<CloseBoxWatch>(*_window, [this] {
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal->windowModality() == Qt::WindowModal &&
+        modal->parentWidget() && modal->parentWidget()->window() == _window.get())
+      QTimer::singleShot(0, this, &MainWindowController::requestTerminate);
+  });
   _selectProfileTypeSheet = std::make_unique<QDialog>(_window.get());
   _typeUi->setupUi(_selectProfileTypeSheet.get());
   _selectViewProfileModeSheet = std::make_unique<QDialog>(_window.get());

@@ -79,6 +79,7 @@ class SelectProfileEditModeSheet;
 
 namespace app {
 
+class CloseBoxWatch;
 class SettingsEditorController;
 class SplashWindow;
 
@@ -312,6 +313,7 @@ private:
   std::unique_ptr<QDialog> _selectProfileEditModeSheet;
   std::unique_ptr<Ui::SelectProfileEditModeSheet> _editUi;
   std::unique_ptr<SplashWindow> _splashWindow;
+  std::unique_ptr<CloseBoxWatch> _closeBoxWatch;
 
   QImage _pcImage, _meterImageQ612, _meterImageQ314, _meterImageQ905;
 

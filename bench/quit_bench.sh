@@ -25,7 +25,7 @@ hung=0
 for ((i = 1; i <= runs; i++)); do
   at=$((RANDOM % window_ms))
   set +e
-  out=$("$helper" quit-time "$title" "$at" "$bound_s" "$velmora")
+  out=$("$helper" quit-time "$title" "$at" "$bound_s" "$velmora" 2>>"$tmp/log")
   status=$?
   set -e
   if [ "$status" = 3 ]; then
@@ -38,6 +38,7 @@ for ((i = 1; i <= runs; i++)); do
     hung=$((hung + 1))
   else
     echo "$out" >>"$tmp/runs"
+    [ -z "${VELMORA_BENCH_VERBOSE:-}" ] || echo "run $i: close at $at ms: $out"
   fi
 done
 ended=$(wc -l <"$tmp/runs")

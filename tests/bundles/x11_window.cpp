@@ -225,8 +225,15 @@ int quitTime(Display* display, const std::string& title, double closeAfterMs, do
   const auto start = Clock::now();
   const auto closeAt = start + std::chrono::duration_cast<Clock::duration>(
                                    std::chrono::duration<double, std::milli>(closeAfterMs));
+  // The program writes to our standard error: our standard output holds only the figures,
+  // and whoever reads it to its end does not wait for a program that did not end.
+  posix_spawn_file_actions_t output;
+  posix_spawn_file_actions_init(&output);
+  posix_spawn_file_actions_adddup2(&output, STDERR_FILENO, STDOUT_FILENO);
   pid_t child = 0;
-  if (posix_spawn(&child, command[0], nullptr, nullptr, command, environ) != 0) {
+  const int spawned = posix_spawn(&child, command[0], &output, nullptr, command, environ);
+  posix_spawn_file_actions_destroy(&output);
+  if (spawned != 0) {
     std::fprintf(stderr, "cannot start %s\n", command[0]);
     return 2;
   }
