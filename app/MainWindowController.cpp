@@ -244,8 +244,11 @@ void MainWindowController::awakeFromNib() {
   setSplashCloseAfter(_options.splashTime);
 
   if (_createProfileList) _createProfileList();
-  _ui->_currentProfileText->setEnabled(false);
-  _ui->_currentProfileList->setEnabled(false);
+  // The slot controls and the Transfer button as the first polling tick leaves them while no
+  // meter has been read (a meter's read sets them anew): the first drawing is then the one
+  // the window keeps, and the tick draws nothing again.
+  disableSlotControls();
+  refreshTransferButton();
 
   platform::localize(_window.get());
 
@@ -293,11 +296,7 @@ void MainWindowController::createMeterPoller() {
     return _transferButtonEnableCheck && _transferButtonEnableCheck();
   };
   hooks.setTransferButtonEnabled = [this](bool on) { _ui->_transferButton->setEnabled(on); };
-  hooks.disableSlotControls = [this] {
-    _ui->_selectedProfileList->setEnabled(false);
-    _ui->_currentProfileText->setEnabled(false);
-    _ui->_currentProfileList->setEnabled(false);
-  };
+  hooks.disableSlotControls = [this] { disableSlotControls(); };
   hooks.alert = [this](const mediaData::AlertDictionary& request) {
     performSelectorMWAlert(request);
   };
@@ -469,6 +468,12 @@ void MainWindowController::setMeterAttachedCheck(std::function<bool()> check) {
 void MainWindowController::setReadBackupReady(bool ready) {
   _readBackupReady = ready;
   refreshMenuItems();
+}
+
+void MainWindowController::disableSlotControls() {
+  _ui->_selectedProfileList->setEnabled(false);
+  _ui->_currentProfileText->setEnabled(false);
+  _ui->_currentProfileList->setEnabled(false);
 }
 
 void MainWindowController::refreshTransferButton() {

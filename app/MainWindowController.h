@@ -206,6 +206,8 @@ public:
   void setMenuActive(bool active);
   // Enables the Transfer button by the transfer rule (off until the transfer code sets it).
   void refreshTransferButton();
+  // The meter-slot controls off, as while no meter has been read.
+  void disableSlotControls();
 
   // The profile library's lists and flows.
   MainWindowLibrary& library() { return *_library; }

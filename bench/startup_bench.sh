@@ -5,6 +5,9 @@
 # an empty main window. Prints each program's medians and the medians of the per-round
 # ratios, both against the bare window's first drawing.
 #   startup_bench.sh <x11_window> <Velmora> <bare window program> [rounds]
+# With VELMORA_BENCH_UPDATE_CHECK_OFF=1 Velmora's home has both update-notification switches
+# off: the automatic update check, begun on the first polling tick, then puts no progress
+# sheet over the window (the sheet's coming and going draws the window twice more).
 # Runs under its own Xvfb when no display is set and on its own message bus when no session
 # bus is; Velmora starts on a home of its own.
 set -euo pipefail
@@ -17,6 +20,11 @@ rounds=${4:-10}
 title=${VELMORA_MAIN_WINDOW_TITLE:-Velmora}
 # Longest start-up waited for in one round.
 bound_s=60
+if [ -n "${VELMORA_BENCH_UPDATE_CHECK_OFF:-}" ]; then
+  mkdir -p "$HOME/.config/BRIVANT"
+  printf '{\n  "FirmwareUpdateNotificationSettings": false,\n  "VkrUpdateNotificationSettings": false\n}\n' \
+    >"$HOME/.config/BRIVANT/com.brivant.Velmora.json"
+fi
 
 # One round of each first, not counted: caches warm, Velmora's first-start set-up done.
 "$helper" paint-time "$title" "$bound_s" "$velmora" >/dev/null
