@@ -1,5 +1,7 @@
 #include "app/MainWindowController.h"
 
+#include "app/CloseBoxWatch.h"
+
 #include "app/HelpDocument.h"
 #include "app/ProfileSelectSheet.h"
 
@@ -110,6 +112,15 @@ MainWindowController::MainWindowController(platform::HidManager& hidManager, Opt
   _ui->setupUi(_window.get());
   if (_options.preferences)
     retrieveWindowFrame(*_options.preferences, kMainWindowFrameKey, *_window);
+  // The close box quits also while a sheet runs over the window (the update check's
+  // progress sheet among them), where Qt would drop the request: the quit then ends the
+  // sheet with the window.
+  _closeBoxWatch = std::make_unique<CloseBoxWatch>(*_window, [this] {
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal->windowModality() == Qt::WindowModal &&
+        modal->parentWidget() && modal->parentWidget()->window() == _window.get())
+      QTimer::singleShot(0, this, &MainWindowController::requestTerminate);
+  });
   _selectProfileTypeSheet = std::make_unique<QDialog>(_window.get());
   _typeUi->setupUi(_selectProfileTypeSheet.get());
   _selectViewProfileModeSheet = std::make_unique<QDialog>(_window.get());
@@ -248,10 +259,11 @@ void MainWindowController::awakeFromNib() {
   setSplashCloseAfter(_options.splashTime);
 
   if (_createProfileList) _createProfileList();
-  _ui->_currentProfileText->setEnabled(false);
-  _ui->_currentProfileList->setEnabled(false);
-  // Nothing to put a profile into before a meter is read.
-  _ui->_selectProfileButton->setEnabled(false);
+  // The slot controls and the Transfer button as the first polling tick leaves them while no
+  // meter has been read (a meter's read sets them anew): the first drawing is then the one
+  // the window keeps, and the tick draws nothing again.
+  disableSlotControls();
+  refreshTransferButton();
 
   platform::localize(_window.get());
 
@@ -299,13 +311,7 @@ void MainWindowController::createMeterPoller() {
     return _transferButtonEnableCheck && _transferButtonEnableCheck();
   };
   hooks.setTransferButtonEnabled = [this](bool on) { _ui->_transferButton->setEnabled(on); };
-  hooks.disableSlotControls = [this] {
-    _ui->_selectProfileButton->setEnabled(false);
-    _ui->_selectedProfileList->setEnabled(false);
-    _ui->_errMessage->setVisible(true);
-    _ui->_currentProfileText->setEnabled(false);
-    _ui->_currentProfileList->setEnabled(false);
-  };
+  hooks.disableSlotControls = [this] { disableSlotControls(); };
   hooks.alert = [this](const mediaData::AlertDictionary& request) {
     performSelectorMWAlert(request);
   };
@@ -494,6 +500,14 @@ void MainWindowController::setMeterAttachedCheck(std::function<bool()> check) {
 void MainWindowController::setReadBackupReady(bool ready) {
   _readBackupReady = ready;
   refreshMenuItems();
+}
+
+void MainWindowController::disableSlotControls() {
+  _ui->_selectProfileButton->setEnabled(false);
+  _ui->_selectedProfileList->setEnabled(false);
+  _ui->_errMessage->setVisible(true);
+  _ui->_currentProfileText->setEnabled(false);
+  _ui->_currentProfileList->setEnabled(false);
 }
 
 void MainWindowController::refreshTransferButton() {

@@ -80,6 +80,7 @@ class SelectProfileEditModeSheet;
 
 namespace app {
 
+class CloseBoxWatch;
 class SettingsEditorController;
 class SplashWindow;
 
@@ -206,6 +207,8 @@ public:
   void setMenuActive(bool active);
   // Enables the Transfer button by the transfer rule (off until the transfer code sets it).
   void refreshTransferButton();
+  // The meter-slot controls off, as while no meter has been read.
+  void disableSlotControls();
 
   // The profile library's lists and flows.
   MainWindowLibrary& library() { return *_library; }
@@ -323,6 +326,7 @@ private:
   std::unique_ptr<QDialog> _selectProfileEditModeSheet;
   std::unique_ptr<Ui::SelectProfileEditModeSheet> _editUi;
   std::unique_ptr<SplashWindow> _splashWindow;
+  std::unique_ptr<CloseBoxWatch> _closeBoxWatch;
 
   QImage _pcImage, _meterImageQ612, _meterImageQ314, _meterImageQ905;
 

@@ -1,8 +1,10 @@
-// Writing a firmware line file of 2,000 data lines into the simulated meter over a
-// pseudo-terminal, with no reply delay and the protocol's fixed pauses taken in virtual time,
-// paired in one run with as many plain six-character exchanges over the same link. The
-// writer's own cost is its time beyond the pauses; "ratio_median" compares it with the
-// exchanges' time, pair by pair (the goal: at most 1.2).
+// Writing a firmware line file of 500, 2,000 and 8,000 data lines into the simulated meter
+// over a pseudo-terminal, with no reply delay and the protocol's fixed pauses taken in
+// virtual time, paired in one run with a plain loop that sends the same lines over the same
+// link, one exchange each, and checks nothing. The writer's own cost is its time beyond the
+// pauses; "ratio_median" compares it with the loop's time, pair by pair (the goal: at most
+// 1.2), and "write_us_per_line" shows that a line costs the same in a long file as in a
+// short one.
 // Run:  bench_firmware_write
 #include <stdlib.h>
 
@@ -25,8 +27,6 @@
 
 namespace {
 
-constexpr int kDataLines = 2000;
-
 // An S-record-like data line of 44 characters.
 std::string dataLine(int i) {
   char text[64];
@@ -34,14 +34,15 @@ std::string dataLine(int i) {
   return text;
 }
 
-void BM_FirmwareWriteVsExchanges(benchmark::State& state) {
+void BM_FirmwareWriteVsPlainLoop(benchmark::State& state) {
+  const int dataLines = static_cast<int>(state.range(0));
   std::string pattern = (std::filesystem::temp_directory_path() / "vkr-bench-XXXXXX").string();
   const std::filesystem::path folder = mkdtemp(pattern.data());
   const auto file = folder / "MW20BENCH.dlf";
   {
     std::ofstream out(file, std::ios::binary);
     out << "Q00001\r\nP0000F\r\n";
-    for (int i = 0; i < kDataLines; ++i) out << dataLine(i) << "\r\n";
+    for (int i = 0; i < dataLines; ++i) out << dataLine(i) << "\r\n";
     out << "Q000F1\r\n";
   }
   {
@@ -57,6 +58,12 @@ void BM_FirmwareWriteVsExchanges(benchmark::State& state) {
     deviceDataStream stream(serial, hid, options);
     platform::RecordingAlert alert;
     flasher::Q612FWDownloader writer(stream, clock, alert);
+    std::vector<std::string> lines;
+    if (!flasher::Q612FWDownloader::loadFormFile(file.string(), lines)) {
+      state.SkipWithError("no line file");
+      return;
+    }
+    lines.push_back("H00000");  // the writer's end command
     if (!writer.driverCheck()) {
       state.SkipWithError("no simulated meter");
       return;
@@ -75,21 +82,18 @@ void BM_FirmwareWriteVsExchanges(benchmark::State& state) {
         break;
       }
       pausesSum += (clock.slept() - slept).count();
-      // The same number of plain exchanges, on a link opened and checked the same way.
-      if (!stream.deviseOpen() || !stream.connection()) {
-        state.SkipWithError("no link for the exchanges");
-        break;
-      }
-      std::uint8_t reply[6];
+      // The same lines in a plain loop, on a link opened, checked and closed the same way:
+      // the simulated meter answers them as it answered the write, pauses aside.
+      std::string reply;
       start = std::chrono::steady_clock::now();
-      bool ok = true;
-      for (int i = 0; ok && i < kDataLines + 5; ++i)
-        ok = stream.sendCommandResponse("G00001", reply, 0, 6, false);
+      bool ok = stream.deviseOpen() && stream.connection();
+      for (std::size_t i = 0; ok && i < lines.size(); ++i)
+        ok = stream.devideSendReciveStr(lines[i], reply);
+      stream.deviseClose();
       const double exchanges =
           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      stream.deviseClose();
       if (!ok) {
-        state.SkipWithError("exchange failed");
+        state.SkipWithError("plain loop failed");
         break;
       }
       writeSum += write;
@@ -98,7 +102,10 @@ void BM_FirmwareWriteVsExchanges(benchmark::State& state) {
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["write_ms"] = writeSum / n * 1e3;
-    state.counters["exchanges_ms"] = exchangeSum / n * 1e3;
+    state.counters["plain_loop_ms"] = exchangeSum / n * 1e3;
+    state.counters["write_us_per_line"] = writeSum / n * 1e6 / static_cast<double>(lines.size());
+    state.counters["plain_us_per_line"] =
+        exchangeSum / n * 1e6 / static_cast<double>(lines.size());
     state.counters["virtual_pauses_s"] = pausesSum / n;
     std::sort(ratios.begin(), ratios.end());
     state.counters["ratio_median"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
@@ -110,6 +117,11 @@ void BM_FirmwareWriteVsExchanges(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_FirmwareWriteVsExchanges)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(BM_FirmwareWriteVsPlainLoop)
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(500)
+    ->Arg(2000)
+    ->Arg(8000)
+    ->Iterations(9);
 
 BENCHMARK_MAIN();

@@ -70,6 +70,31 @@ VKRLIB_VECTOR_CLONES unsigned ScreenQuadrants(const unsigned char* __restrict ce
   return any;
 }
 
+// Screens a row of uniform-window anchors on green: the window's three other corners and
+// its centre must lie within the tolerance of the anchor pixel. In bytes throughout, so
+// that a vector unit takes many anchors at once. Answers whether any anchor passed.
+VKRLIB_VECTOR_CLONES unsigned ScreenUniform(const unsigned char* __restrict anchor,
+                                            const unsigned char* __restrict nearFar,
+                                            const unsigned char* __restrict acrossNear,
+                                            const unsigned char* __restrict acrossFar,
+                                            const unsigned char* __restrict centre,
+                                            std::uint8_t* __restrict marked, std::size_t count,
+                                            unsigned char tol) {
+  unsigned char any = 0;
+  for (std::size_t l = 0; l < count; ++l) {
+    const unsigned char g0 = anchor[l];
+    const auto near = [&](unsigned char v) {
+      const unsigned char d = static_cast<unsigned char>(v > g0 ? v - g0 : g0 - v);
+      return static_cast<unsigned char>(d <= tol);
+    };
+    const unsigned char pass = static_cast<unsigned char>(
+        near(nearFar[l]) & near(acrossNear[l]) & near(acrossFar[l]) & near(centre[l]));
+    marked[l] = pass;
+    any |= pass;
+  }
+  return any;
+}
+
 // The contrast a mark needs around its centre: a dark mark more than a bright one.
 int MarkThreshold(int r, int g, int b) {
   if (r < 100 || g < 100 || b < 100) return 100;
@@ -190,23 +215,32 @@ private:
           g + static_cast<std::size_t>(y0 + q.sy * mid) * m_width + lFirst;
       // Columns of the anchor and of the window's far side, from its left column.
       const std::int64_t a = q.sx > 0 ? 0 : far, f = far - a;
-      std::uint8_t* __restrict out = screened.data();
-      unsigned any = 0;
-      for (std::size_t l = 0; l < count; ++l) {
-        const int g0 = near[l + a];
-        const unsigned pass = unsigned(std::abs(near[l + f] - g0) <= tol) &
-                              unsigned(std::abs(across[l + a] - g0) <= tol) &
-                              unsigned(std::abs(across[l + f] - g0) <= tol) &
-                              unsigned(std::abs(centre[l + mid] - g0) <= tol);
-        out[l] = static_cast<std::uint8_t>(pass);
-        any |= pass;
-      }
-      for (std::size_t k = 0; any && k < count; ++k) {
-        // k counts anchors in scan order.
-        const std::size_t l = q.sx > 0 ? k : count - 1 - k;
-        if (!out[l]) continue;
-        const std::int64_t x0 = lFirst + static_cast<std::int64_t>(l) + a;
-        if (UniformInPlace(q, x0, y0, tol) && Confirm(q, x0, y0, corner)) return true;
+      std::uint8_t* out = screened.data();
+      const unsigned any = ScreenUniform(near + a, near + f, across + a, across + f, centre + mid,
+                                         out, count, static_cast<unsigned char>(tol));
+      if (any) {
+        // Anchors in scan order: from the left for a left corner, from the right for a right
+        // one; the next screened one by memchr.
+        const auto tryAt = [&](std::size_t l) {
+          const std::int64_t x0 = lFirst + static_cast<std::int64_t>(l) + a;
+          return UniformInPlace(q, x0, y0, tol) && Confirm(q, x0, y0, corner);
+        };
+        if (q.sx > 0) {
+          const std::uint8_t* p = out;
+          const std::uint8_t* end = out + count;
+          while (p < end && (p = static_cast<const std::uint8_t*>(std::memchr(p, 1, end - p)))) {
+            if (tryAt(static_cast<std::size_t>(p - out))) return true;
+            ++p;
+          }
+        } else {
+          std::size_t len = count;
+          while (len > 0) {
+            const auto* p = static_cast<const std::uint8_t*>(memrchr(out, 1, len));
+            if (!p) break;
+            if (tryAt(static_cast<std::size_t>(p - out))) return true;
+            len = static_cast<std::size_t>(p - out);
+          }
+        }
       }
       if (y0 == q.endY) return false;
     }

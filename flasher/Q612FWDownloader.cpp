@@ -1,8 +1,10 @@
 #include "flasher/Q612FWDownloader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 
 #include "deviceDataStream.h"
 #include "deviceProgressIndicator.h"
@@ -49,34 +51,36 @@ void Q612FWDownloader::chop(std::string& line) {
 }
 
 bool Q612FWDownloader::loadFormFile(const std::string& path, std::vector<std::string>& buffer) {
+  // The whole file in one read, then split: a byte at a time through the stream would cost
+  // more than sending the lines.
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
+  std::string text;
+  {
+    std::ostringstream all;
+    if (in.peek() != std::ifstream::traits_type::eof()) all << in.rdbuf();
+    if (in.bad()) return false;
+    text = std::move(all).str();
+  }
+  // A NUL would cut the line short on the meter's side; anything above 7 bits is no
+  // firmware line at all.
+  if (std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte == 0 || byte >= 0x80;
+      }))
+    return false;
   std::vector<std::string> lines;
-  std::string line;
-  char c = 0;
-  bool any = false;
-  while (in.get(c)) {
-    any = true;
-    const auto byte = static_cast<unsigned char>(c);
-    // A NUL would cut the line short on the meter's side; anything above 7 bits is no
-    // firmware line at all.
-    if (byte == 0 || byte >= 0x80) return false;
-    line.push_back(c);
-    if (c == '\n') {
-      chop(line);
-      lines.push_back(std::move(line));
-      line.clear();
-      any = false;
-    }
-    if (line.size() > kMaxLineLength + 2) return false;
-  }
-  if (in.bad()) return false;
-  if (any) {
+  std::size_t from = 0;
+  while (from < text.size()) {
+    const std::size_t newline = text.find('\n', from);
+    const std::size_t end = newline == std::string::npos ? text.size() : newline;
+    if (end - from > kMaxLineLength + 2) return false;
+    std::string line(text, from, newline == std::string::npos ? end - from : end - from + 1);
     chop(line);
+    if (line.size() > kMaxLineLength) return false;
     lines.push_back(std::move(line));
+    from = end + 1;
   }
-  for (const auto& l : lines)
-    if (l.size() > kMaxLineLength) return false;
   buffer.insert(buffer.end(), std::make_move_iterator(lines.begin()),
                 std::make_move_iterator(lines.end()));
   return true;

@@ -24,7 +24,19 @@ UpdateCheck::UpdateCheck(platform::MainThread& mainThread) : _mainThread(mainThr
 
 UpdateCheck::~UpdateCheck() {
   cancel();
-  if (_worker.joinable()) _worker.join();
+  if (!_worker.joinable()) return;
+  // A cancelled fetch ends at its next look at the flag, but a name lookup does not look:
+  // with a slow name server it can hold the worker for tens of seconds, and the program's
+  // quit with it. After a short wait the worker is left to end alone; it holds its own state
+  // and, cancelled, touches nothing of ours.
+  std::unique_lock lock(_state->lock);
+  if (_state->ended.wait_for(lock, kCancelledWorkerWait, [&] { return _state->finished; })) {
+    lock.unlock();
+    _worker.join();
+  } else {
+    lock.unlock();
+    _worker.detach();
+  }
 }
 
 bool UpdateCheck::start(Inputs inputs, Done done) {
@@ -32,26 +44,40 @@ bool UpdateCheck::start(Inputs inputs, Done done) {
   if (_worker.joinable()) _worker.join();  // ended: nothing to wait for
   auto state = std::make_shared<State>();
   _state = state;
-  _worker = std::thread([this, state, inputs = std::move(inputs), done = std::move(done)] {
+  _worker = std::thread([&mainThread = _mainThread, state, inputs = std::move(inputs),
+                          done = std::move(done)]() mutable {
     Outcome outcome = run(inputs, *state);
-    // Looked at here and again on the main thread, where cancel() sets it: a cancel that
-    // comes while the outcome waits in the queue still holds.
-    if (!state->cancelled) {
-      _mainThread.post([state, done, outcome = std::move(outcome)] {
-        if (!state->cancelled) done(outcome);
-      });
+    // Looked at here, under the lock that cancel() takes, and again on the main thread: a
+    // cancel that comes while the outcome waits in the queue still holds, and once cancelled
+    // the worker posts nothing (it may have been left to end alone).
+    {
+      std::lock_guard lock(state->lock);
+      if (!state->cancelled) {
+        mainThread.post([state, done, outcome = std::move(outcome)] {
+          if (!state->cancelled) done(outcome);
+        });
+      }
     }
+    // What it holds goes before it says it has ended.
+    inputs = {};
+    done = nullptr;
+    std::lock_guard lock(state->lock);
     state->finished = true;
+    state->ended.notify_all();
   });
   return true;
 }
 
 void UpdateCheck::cancel() {
-  if (_state) _state->cancelled = true;
+  if (!_state) return;
+  std::lock_guard lock(_state->lock);
+  _state->cancelled = true;
 }
 
 bool UpdateCheck::running() const {
-  return _state && !_state->finished;
+  if (!_state) return false;
+  std::lock_guard lock(_state->lock);
+  return !_state->finished;
 }
 
 UpdateCheck::Outcome UpdateCheck::run(const Inputs& inputs, const State& state) {

@@ -13,8 +13,11 @@
 #include "suite/VersionList.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -51,8 +54,12 @@ public:
   };
   using Done = std::function<void(const Outcome&)>;
 
+  // How long the end of a check waits for a cancelled worker before leaving it to end
+  // alone: a quit is held back no longer than this.
+  static constexpr std::chrono::milliseconds kCancelledWorkerWait{500};
+
   explicit UpdateCheck(platform::MainThread& mainThread);
-  // Cancels a running check and waits for its worker.
+  // Cancels a running check and waits for its worker, at most kCancelledWorkerWait.
   ~UpdateCheck();
   UpdateCheck(const UpdateCheck&) = delete;
   UpdateCheck& operator=(const UpdateCheck&) = delete;
@@ -67,8 +74,10 @@ public:
 
 private:
   struct State {
-    std::atomic<bool> cancelled{false};
-    std::atomic<bool> finished{false};
+    std::atomic<bool> cancelled{false};  // also read by the fetch, without the lock
+    bool finished = false;
+    std::mutex lock;  // finished, and the post against cancelled
+    std::condition_variable ended;
   };
   static Outcome run(const Inputs& inputs, const State& state);
 

@@ -3,9 +3,10 @@
 # starts on a fresh home, shows its main window, has by then written the eighteen
 # configuration keys into its preferences domain and made the profile library folder, and
 # quits within the quit time once the window is closed as a window manager closes it.
-# The fresh home holds only the two update-notification switches, off: the start-up update
-# check would otherwise put its progress sheet over the window, which holds back the close
-# for as long as the machine's name lookup takes to fail.
+# The fresh home holds only the two update-notification switches, off, so that the first
+# start quits without the start-up update check. A second start has them on and an update
+# server on 127.0.0.1 that never answers: the close box, pressed while the check's progress
+# sheet is over the window, still quits within the quit time.
 #   velmora_smoke.sh <x11_window helper> <build folder> [main window title]
 set -euo pipefail
 helper=$1
@@ -18,6 +19,10 @@ quit_wait_s=2.5
 quit_slack_s=2.5
 # Start-up of the test build (sanitizers, a cold font cache) up to the main window.
 start_bound_s=60
+# The most the quit waits for an update check that was cut short.
+cancelled_check_wait_s=0.5
+# The update check's progress sheet.
+check_title="Checking for Updates"
 
 keys=(VkrSoftwareFullPath VkrFWDownloaderFullPath VkrUpdaterFullPath VkrSoftwareInstallFolder
   VkrUpdateNotificationSettings FirmwareUpdateNotificationSettings VkrSoftwareInstallVersion
@@ -75,19 +80,67 @@ if [ ! -d "$HOME/.local/share/BRIVANT/Profiles" ]; then
   exit 1
 fi
 
+# Closes the window as a window manager does and waits for Velmora's end within the bound
+# (a watchdog ends a Velmora that has not ended by then).
+close_and_wait_end() {
+  local window=$1 bound=$2
+  start=$(date +%s.%N)
+  "$helper" close "$window"
+  ( sleep "$bound"; kill -9 "$pid" 2>/dev/null ) &
+  watchdog=$!
+  status=0
+  wait "$pid" || status=$?
+  end=$(date +%s.%N)
+  kill "$watchdog" 2>/dev/null || true
+  elapsed=$(awk -v a="$end" -v b="$start" 'BEGIN { print a - b }')
+  printf 'quit %.2f s after the close (status %d)\n' "$elapsed" "$status"
+  [ "$status" -eq 0 ] || { echo "Velmora did not end cleanly within $bound s"; exit 1; }
+  if awk -v e="$elapsed" -v w="$quit_wait_s" 'BEGIN { exit !(e < w) }'; then
+    echo "Velmora quit without its $quit_wait_s s wait for the meter connection"
+    exit 1
+  fi
+}
+
 bound=$(awk -v a="$quit_wait_s" -v b="$quit_slack_s" 'BEGIN { print a + b }')
-start=$(date +%s.%N)
-"$helper" close "$window"
-( sleep "$bound"; kill -9 "$pid" 2>/dev/null ) &
-watchdog=$!
-status=0
-wait "$pid" || status=$?
-end=$(date +%s.%N)
-kill "$watchdog" 2>/dev/null || true
-elapsed=$(awk -v a="$end" -v b="$start" 'BEGIN { print a - b }')
-printf 'quit %.2f s after the close (status %d)\n' "$elapsed" "$status"
-[ "$status" -eq 0 ] || { echo "Velmora did not end cleanly within $bound s"; exit 1; }
-if awk -v e="$elapsed" -v w="$quit_wait_s" 'BEGIN { exit !(e < w) }'; then
-  echo "Velmora quit without its $quit_wait_s s wait for the meter connection"
+close_and_wait_end "$window" "$bound"
+
+# The second start: the check runs against a server that takes the request and never
+# answers, so its progress sheet stays over the window until the close.
+fifo=$(mktemp -u "${TMPDIR:-/tmp}/velmora-smoke-port.XXXXXX")
+mkfifo "$fifo"
+python3 -c '
+import socket, sys
+server = socket.socket()
+server.bind(("127.0.0.1", 0))
+server.listen(8)
+with open(sys.argv[1], "w") as out:
+    out.write("%d\n" % server.getsockname()[1])
+held = []
+while True:
+    held.append(server.accept()[0])
+' "$fifo" &
+silent=$!
+trap 'kill "$silent" 2>/dev/null || true; rm -f "$fifo"' EXIT
+read -r port <"$fifo"
+python3 - "$domain" "$port" <<'PY'
+import json, sys
+path, port = sys.argv[1], sys.argv[2]
+with open(path) as f:
+    values = json.load(f)
+values["VkrUpdateNotificationSettings"] = True
+values["FirmwareUpdateNotificationSettings"] = True
+values["BaseURL"] = "http://127.0.0.1:%s/" % port
+with open(path, "w") as f:
+    json.dump(values, f, indent=2)
+PY
+"$VELMORA_SMOKE_APP" &
+pid=$!
+if ! window=$("$helper" wait-shown "$title" "$start_bound_s") ||
+   ! "$helper" wait-shown "$check_title" "$start_bound_s" >/dev/null; then
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
   exit 1
 fi
+echo "main window $window shown under the update check's sheet"
+bound=$(awk -v a="$bound" -v b="$cancelled_check_wait_s" 'BEGIN { print a + b }')
+close_and_wait_end "$window" "$bound"

@@ -10,7 +10,19 @@
 //                                             starts the program, prints the milliseconds
 //                                             from its start to the first drawing into its
 //                                             window of that title (a splash aside), then
-//                                             ends it; the start-up benchmark's probe
+//                                             ends it; the start-up benchmark's probe.
+//                                             A second figure follows: the last drawing
+//                                             into that window before it stayed unchanged
+//                                             for kPaintSettle (its start-up drawn complete)
+//   x11_window quit-time <title> <ms> <seconds> <program> [args...]
+//                                             starts the program, asks its window of that
+//                                             title to close <ms> after the start (or as
+//                                             soon as it is shown, when later), and prints
+//                                             the milliseconds from the start to that
+//                                             request, from the request to the program's
+//                                             end, and the program's pid; status 3 (the
+//                                             program left running) when it has not ended
+//                                             <seconds> after the request
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -20,17 +32,35 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
 namespace {
+
+// A window that has not been drawn into for this long after its first drawing is taken as
+// drawn complete: longer than any pause between the drawings of one start-up (a list filled
+// on the first idle turn, a deferred icon), shorter than the splash's time on screen, whose
+// hiding draws the window again.
+constexpr std::chrono::milliseconds kPaintSettle{1000};
+
+// The longest a program may take to show its window in the quit probe.
+constexpr std::chrono::seconds kLongestStart{60};
+
+using Clock = std::chrono::steady_clock;
+
+double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
 
 std::string windowTitle(Display* display, Window window) {
   XTextProperty property;
@@ -123,26 +153,39 @@ int ignoreError(Display*, XErrorEvent*) {
   return 0;
 }
 
-int paintTime(Display* display, const std::string& title, double seconds, char** command) {
-  int damageEvent = 0, damageError = 0;
-  if (!XDamageQueryExtension(display, &damageEvent, &damageError)) {
+// Each new top-level window is watched for drawing from its creation on, before the program
+// can map and paint it.
+bool watchNewWindows(Display* display, int* damageEvent) {
+  int damageError = 0;
+  if (!XDamageQueryExtension(display, damageEvent, &damageError)) {
     std::fprintf(stderr, "the X server has no DAMAGE extension\n");
-    return 2;
+    return false;
   }
-  // Each new top-level window is watched for drawing from its creation on, before the program
-  // can map and paint it.
   XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
   XSync(display, False);
+  return true;
+}
 
-  const auto start = std::chrono::steady_clock::now();
-  const auto deadline = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+bool isMainWindow(Display* display, Window window, const std::string& title) {
+  XWindowAttributes attributes;
+  return XGetWindowAttributes(display, window, &attributes) &&
+         attributes.map_state == IsViewable && windowTitle(display, window) == title &&
+         !isSplash(display, window);
+}
+
+int paintTime(Display* display, const std::string& title, double seconds, char** command) {
+  int damageEvent = 0;
+  if (!watchNewWindows(display, &damageEvent)) return 2;
+
+  const auto start = Clock::now();
+  const auto deadline = start + std::chrono::duration_cast<Clock::duration>(
                                     std::chrono::duration<double>(seconds));
   pid_t child = 0;
   if (posix_spawn(&child, command[0], nullptr, nullptr, command, environ) != 0) {
     std::fprintf(stderr, "cannot start %s\n", command[0]);
     return 2;
   }
-  int status = 1;
+  std::optional<Clock::time_point> first, last;
   for (;;) {
     while (XPending(display)) {
       XEvent event;
@@ -152,28 +195,110 @@ int paintTime(Display* display, const std::string& title, double seconds, char**
       } else if (event.type == damageEvent + XDamageNotify) {
         const auto& damage = reinterpret_cast<const XDamageNotifyEvent&>(event);
         XDamageSubtract(display, damage.damage, None, None);
-        XWindowAttributes attributes;
-        if (status != 0 && XGetWindowAttributes(display, damage.drawable, &attributes) &&
-            attributes.map_state == IsViewable && windowTitle(display, damage.drawable) == title &&
-            !isSplash(display, damage.drawable)) {
-          const auto painted = std::chrono::steady_clock::now();
-          std::printf("%.1f\n", std::chrono::duration<double, std::milli>(painted - start).count());
-          status = 0;
+        if (isMainWindow(display, damage.drawable, title)) {
+          last = Clock::now();
+          if (!first) first = last;
         }
       }
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (status == 0 || left.count() <= 0) break;
+    const auto now = Clock::now();
+    const auto until = last ? std::min(deadline, *last + kPaintSettle) : deadline;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now);
+    if (left.count() <= 0) break;
     pollfd connection{ConnectionNumber(display), POLLIN, 0};
-    poll(&connection, 1, static_cast<int>(left.count()));
+    poll(&connection, 1, static_cast<int>(left.count()) + 1);
   }
-  if (status != 0)
+  if (first)
+    std::printf("%.1f %.1f\n", millisecondsBetween(start, *first), millisecondsBetween(start, *last));
+  else
     std::fprintf(stderr, "no drawing into \"%s\" within %.1f s\n", title.c_str(), seconds);
   // The program's own quit is not part of the measure.
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
-  return status;
+  return first ? 0 : 1;
+}
+
+int quitTime(Display* display, const std::string& title, double closeAfterMs, double seconds,
+             char** command) {
+  XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+  XSync(display, False);
+  const auto start = Clock::now();
+  const auto closeAt = start + std::chrono::duration_cast<Clock::duration>(
+                                   std::chrono::duration<double, std::milli>(closeAfterMs));
+  // The program writes to our standard error: our standard output holds only the figures,
+  // and whoever reads it to its end does not wait for a program that did not end.
+  posix_spawn_file_actions_t output;
+  posix_spawn_file_actions_init(&output);
+  posix_spawn_file_actions_adddup2(&output, STDERR_FILENO, STDOUT_FILENO);
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, command[0], &output, nullptr, command, environ);
+  posix_spawn_file_actions_destroy(&output);
+  if (spawned != 0) {
+    std::fprintf(stderr, "cannot start %s\n", command[0]);
+    return 2;
+  }
+  // Readable once the program has ended.
+  const int ended = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+  if (ended < 0) {
+    std::fprintf(stderr, "no process descriptor for %d\n", child);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return 2;
+  }
+  // The request: at its moment, or once the window is shown when that is later.
+  const auto showBound = start + kLongestStart;
+  std::optional<Clock::time_point> requested;
+  bool endedEarly = false;
+  while (!requested && !endedEarly) {
+    while (XPending(display)) {
+      XEvent event;
+      XNextEvent(display, &event);
+    }
+    const auto now = Clock::now();
+    if (now >= closeAt) {
+      if (Window window = findShown(display, title, {})) {
+        close(display, window);
+        requested = Clock::now();
+        break;
+      }
+      if (now >= showBound) break;
+    }
+    const auto until = now < closeAt ? closeAt : showBound;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now);
+    pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {ended, POLLIN, 0}};
+    if (poll(fds, 2, static_cast<int>(left.count()) + 1) > 0 && (fds[1].revents & POLLIN))
+      endedEarly = true;
+  }
+  if (!requested) {
+    if (endedEarly)
+      std::fprintf(stderr, "the program ended before its close was asked\n");
+    else
+      std::fprintf(stderr, "no window \"%s\" shown\n", title.c_str());
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    ::close(ended);
+    return 1;
+  }
+  // Then its end, within the bound.
+  const auto bound = *requested + std::chrono::duration_cast<Clock::duration>(
+                                      std::chrono::duration<double>(seconds));
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(bound - Clock::now()).count();
+    if (left < 0) {
+      std::printf("%.1f hung %d\n", millisecondsBetween(start, *requested), child);
+      ::close(ended);
+      return 3;
+    }
+    pollfd fd{ended, POLLIN, 0};
+    if (poll(&fd, 1, static_cast<int>(left) + 1) > 0 && (fd.revents & POLLIN)) break;
+  }
+  const auto end = Clock::now();
+  waitpid(child, nullptr, 0);
+  ::close(ended);
+  std::printf("%.1f %.1f %d\n", millisecondsBetween(start, *requested),
+              millisecondsBetween(*requested, end), child);
+  return 0;
 }
 
 }  // namespace
@@ -192,12 +317,15 @@ int main(int argc, char** argv) {
     status = waitShown(display, argv[2], std::atof(argv[3]), known);
   } else if (argc >= 5 && std::strcmp(argv[1], "paint-time") == 0)
     status = paintTime(display, argv[2], std::atof(argv[3]), argv + 4);
+  else if (argc >= 6 && std::strcmp(argv[1], "quit-time") == 0)
+    status = quitTime(display, argv[2], std::atof(argv[3]), std::atof(argv[4]), argv + 5);
   else if (argc == 3 && std::strcmp(argv[1], "close") == 0)
     status = close(display, std::strtoul(argv[2], nullptr, 0));
   else
     std::fprintf(stderr,
                  "usage: %s wait-shown <title> <seconds> [id...] | close <id> |\n"
-                 "       paint-time <title> <seconds> <program> [args...]\n",
+                 "       paint-time <title> <seconds> <program> [args...] |\n"
+                 "       quit-time <title> <ms> <seconds> <program> [args...]\n",
                  argv[0]);
   XCloseDisplay(display);
   return status;

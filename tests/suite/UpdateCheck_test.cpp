@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -129,6 +132,69 @@ TEST(UpdateCheck, ACancelWhileTheOutcomeWaitsForTheMainThreadHolds) {
   ASSERT_TRUE(mainThread.waitForPending(1, kBound));
   check.cancel();
   EXPECT_EQ(mainThread.drain(), 1u);
+  EXPECT_FALSE(delivered);
+}
+
+// A step of the worker that cannot look at the cancel (a name lookup, here the proxy
+// password's read held by the test) does not hold up the end of the check, nor does the
+// worker, left to end alone, deliver anything afterwards.
+TEST(UpdateCheck, ItsEndDoesNotWaitForAWorkerThatCannotSeeTheCancel) {
+  platform::ManualMainThread mainThread;
+  LocalHttpServer server;
+  server.serve(kPath, kList);
+  struct Hold {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool entered = false, released = false, left = false;
+  };
+  auto hold = std::make_shared<Hold>();
+  auto inputs = inputsFor(server, true);
+  inputs.source.proxy = {true, "127.0.0.1", 9, "", ""};
+  inputs.proxyPassword = [hold]() -> std::optional<std::string> {
+    std::unique_lock lock(hold->lock);
+    hold->entered = true;
+    hold->changed.notify_all();
+    hold->changed.wait(lock, [&] { return hold->released; });
+    return std::nullopt;
+  };
+  // The worker's last hold on the test's state: its inputs, dropped before it ends.
+  struct Witness {
+    std::shared_ptr<Hold> hold;
+    ~Witness() {
+      if (!hold) return;
+      std::lock_guard lock(hold->lock);
+      hold->left = true;
+      hold->changed.notify_all();
+    }
+  };
+  auto witness = std::make_shared<Witness>();
+  witness->hold = hold;
+  bool delivered = false;
+  std::chrono::steady_clock::duration ending{};
+  {
+    auto check = std::make_unique<UpdateCheck>(mainThread);
+    ASSERT_TRUE(check->start(inputs, [&delivered, witness](const UpdateCheck::Outcome&) {
+      delivered = true;
+    }));
+    witness.reset();
+    inputs = {};
+    {
+      std::unique_lock lock(hold->lock);
+      ASSERT_TRUE(hold->changed.wait_for(lock, kBound, [&] { return hold->entered; }));
+    }
+    const auto start = std::chrono::steady_clock::now();
+    check.reset();
+    ending = std::chrono::steady_clock::now() - start;
+  }
+  EXPECT_LT(ending, kBound);
+  EXPECT_GE(ending, UpdateCheck::kCancelledWorkerWait);
+  {
+    std::unique_lock lock(hold->lock);
+    hold->released = true;
+    hold->changed.notify_all();
+    ASSERT_TRUE(hold->changed.wait_for(lock, kBound, [&] { return hold->left; }));
+  }
+  mainThread.drain();
   EXPECT_FALSE(delivered);
 }
 
