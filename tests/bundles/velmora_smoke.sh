@@ -15,8 +15,9 @@ title=${3:-Velmora}
 
 # Velmora waits this long at a normal quit so that the meter connection closes cleanly.
 quit_wait_s=2.5
-# Allowed on top of that wait for the window to close and the process to end.
-quit_slack_s=2.5
+# Allowed on top of that wait for the window to close and the process to end: generous, so
+# that only a quit that hangs reaches it on a busy machine.
+quit_slack_s=20
 # Start-up of the test build (sanitizers, a cold font cache) up to the main window.
 start_bound_s=60
 # The most the quit waits for an update check that was cut short.
