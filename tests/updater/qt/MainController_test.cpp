@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <thread>
 
 namespace {
 
@@ -150,6 +151,21 @@ TEST_F(MainControllerTest, CancelDuringTheDownloadReportsNoAndQuits) {
                                                         {ProcMessage::ResultFileUpdate, false}}));
   controller.reset();
   EXPECT_FALSE(fs::exists(folder / "Velmora.app"));
+}
+
+TEST_F(MainControllerTest, DownloadProgressStillOnItsWayWhenTheControllerGoesIsDropped) {
+  auto controller = makeController(true);
+  auto& bar = *controller->window()->ui()._progressBar;
+  const auto progress = controller->downloadProgress();
+  std::thread([&] { progress.initProgress(0, 40); }).join();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bar.maximum() == 40; }, 20000));
+  std::thread([&] {
+    for (int value = 1; value <= 20; ++value) progress.setProgress(value);
+  }).join();
+  controller.reset();
+  // The changes would reach the freed controller here (AddressSanitizer).
+  QCoreApplication::processEvents();
+  SUCCEED();
 }
 
 TEST(MainControllerDate, ReleaseDateInTheMediumStyle) {
