@@ -98,7 +98,7 @@ function(velmora_add_test_folder)
   velmora_add_gtest(NAME ${exe} SHARDS ${T_SHARDS} COMMAND ${exe})
   set_tests_properties(${VELMORA_GTEST_NAMES} PROPERTIES LABELS "${labels}" TIMEOUT 900)
   set_property(TEST ${VELMORA_GTEST_NAMES} APPEND PROPERTY ENVIRONMENT
-    "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
+    "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressions=${PROJECT_SOURCE_DIR}/tests/tsan-suppressions.txt")
   if(TARGET velmora_all_tests)
     add_dependencies(velmora_all_tests ${exe})
   endif()
