@@ -41,7 +41,7 @@ if grep -q -- '-Q314DR' "$domain" || grep -q '"30"' "$domain"; then
   exit 1
 fi
 "$helper" close "$window"
-( sleep "$quit_bound_s"; kill -9 "$pid" 2>/dev/null ) &
+( sleep "$quit_bound_s"; kill -9 "$pid" 2>/dev/null ) >/dev/null 2>&1 &
 watchdog=$!
 status=0
 wait "$pid" || status=$?
