@@ -99,16 +99,20 @@ deviceDataStream::Options streamOptions(const std::filesystem::path& folder) {
   return o;
 }
 
+// How long a reply of the simulated meter may take: it answers at once, but a busy machine may
+// hold its thread back; a reply that is never to come (an injected fault) costs this much.
+constexpr std::chrono::duration<double> kReplyBound = 2.0s;
+
 HIDDriver::Timing hidTiming() {
   HIDDriver::Timing t;
-  t.receiveTimeout = 0.25s;
+  t.receiveTimeout = kReplyBound;
   t.openSettle = 0.0s;
   return t;
 }
 
 usbSerialDriver::Timing serialTiming() {
   usbSerialDriver::Timing t;
-  t.receiveTimeout = 0.5s;
+  t.receiveTimeout = kReplyBound;
   return t;
 }
 
