@@ -906,7 +906,7 @@ void MainWindowController::shutDownRequest() {
 void MainWindowController::applicationWillTerminate() {
   _terminating = true;
   closeMainWindow();
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = _options.quitWait.now();
   if (!_shutDownRequest) _splashWindow->bringToFront();
   // Polling stops first, so no tick starts a read during the wait; a running worker ends
   // its meter operation and is joined before the meter is closed under it.

@@ -1,7 +1,5 @@
 #include "app/ProgressIndicator.h"
 
-#include "platform/MainThread.h"
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -23,7 +21,7 @@ void ProgressIndicator::setProgressBar(QProgressBar* bar) {
 }
 
 void ProgressIndicator::onBar(std::function<void(QProgressBar&)> change) {
-  platform::MainThread::shared().post([this, change = std::move(change)] {
+  _lifetime.post([this, change = std::move(change)] {
     if (_bar) change(*_bar);
   });
 }

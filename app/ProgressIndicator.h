@@ -1,8 +1,10 @@
 // The progress bar of the meter flows as the command layer sees it: every change reaches the
 // bar on the main thread, posted without waiting, so a transfer never waits for the screen.
+// Changes still on their way when the indicator goes are dropped with it.
 #pragma once
 
 #include "USB/deviceProgressIndicator.h"
+#include "platform/Lifetime.h"
 
 #include <QPointer>
 #include <QProgressBar>
@@ -27,6 +29,8 @@ private:
   QPointer<QProgressBar> _bar;
   // The bar's maximum while it counts; an idle bar shows as busy (0 to 0).
   int _maximum = 100;
+  // Last: the posted changes are dropped before the fields they touch go.
+  platform::Lifetime _lifetime;
 };
 
 }  // namespace app

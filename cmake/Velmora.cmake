@@ -61,6 +61,15 @@ endfunction()
 # tests also carry the label "window".
 # TSAN: the folder's threads are also checked in the ThreadSanitizer build.
 # SHARDS n: the folder's tests run as n CTest tests side by side (see velmora_add_gtest).
+# Keeps every library the target links loaded at its start. Debian's compiler links with
+# --as-needed unless a sanitizer is on, which drops a library whose symbols the program never
+# names: the print module, which the tests and the window pictures use as linked (the
+# programs' bundles load it themselves on first use), would then be missing from the plain
+# builds only.
+function(velmora_keep_linked_libraries target)
+  target_link_options(${target} PRIVATE LINKER:--no-as-needed)
+endfunction()
+
 function(velmora_add_test_folder)
   cmake_parse_arguments(T "QT;TSAN" "NAME;LABEL;SHARDS" "LIBS;SOURCES" ${ARGN})
   set(VELMORA_GTEST_NAMES "" PARENT_SCOPE)
@@ -76,6 +85,7 @@ function(velmora_add_test_folder)
     target_link_libraries(${exe} PRIVATE GTest::gtest_main)
   endif()
   target_link_libraries(${exe} PRIVATE GTest::gmock ${T_LIBS} Threads::Threads)
+  velmora_keep_linked_libraries(${exe})
   target_compile_definitions(${exe} PRIVATE
     VELMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VELMORA_BINARY_DIR="${PROJECT_BINARY_DIR}")
   set(labels ${T_LABEL})
@@ -88,7 +98,7 @@ function(velmora_add_test_folder)
   velmora_add_gtest(NAME ${exe} SHARDS ${T_SHARDS} COMMAND ${exe})
   set_tests_properties(${VELMORA_GTEST_NAMES} PROPERTIES LABELS "${labels}" TIMEOUT 900)
   set_property(TEST ${VELMORA_GTEST_NAMES} APPEND PROPERTY ENVIRONMENT
-    "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
+    "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressions=${PROJECT_SOURCE_DIR}/tests/tsan-suppressions.txt")
   if(TARGET velmora_all_tests)
     add_dependencies(velmora_all_tests ${exe})
   endif()

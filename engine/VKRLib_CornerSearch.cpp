@@ -17,8 +17,13 @@ bool IsUniformType(int patchType) {
 }
 
 // The row loops of the mark search, built also for wider vector units and chosen when the
-// processor has them.
+// processor has them. Not under ThreadSanitizer: it instruments the resolver that chooses,
+// and the loader runs that before the sanitizer has started.
+#if defined(__SANITIZE_THREAD__)
+#define VKRLIB_VECTOR_CLONES
+#else
 #define VKRLIB_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
 
 using BandSum = std::int16_t;
 constexpr int kCrossHalf = VKRLib_CornerSearch::kWindowCross / 2;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <future>
 
 #include "flasher/FWDownloader.h"
 #include "flasher/Q612FWDownloader.h"
@@ -77,12 +78,13 @@ MainController::MainController(Q612FWDownloader& meter, FWDownloader& server, Ui
     : _firmwareDownloader(meter),
       _fwDownloader(server),
       _ui(ui),
-      _main(mainThread),
       _report(std::move(report)),
       _handOver(std::move(handOver)),
-      _dates(std::move(dates)) {}
+      _dates(std::move(dates)),
+      _lifetime(&mainThread) {}
 
 MainController::~MainController() {
+  _lifetime.end();
   joinWorker();
 }
 
@@ -93,7 +95,7 @@ void MainController::render() {
 }
 
 void MainController::onMain(const std::function<void()>& block) {
-  _main.runAndWait(block);
+  _lifetime.runAndWait(block);
 }
 
 void MainController::alert(const std::string& id) {
@@ -130,7 +132,11 @@ void MainController::startWorker(std::function<void()> work) {
   _workerRunning = true;
   std::lock_guard lock(_workerLock);
   _worker = std::thread([this, work = std::move(work)] {
-    work();
+    try {
+      work();
+    } catch (const std::future_error&) {
+      // The controller is going: the rest of the work has no one left to report to.
+    }
     _workerRunning = false;
   });
 }
@@ -216,7 +222,7 @@ void MainController::pollWork() {
     r.rfRead = _firmwareDownloader.getCurrentRFVersion_NoChange(r.appClass, r.appRelease,
                                                                 r.loaderClass, r.loaderRelease);
   }
-  _main.post([this, r] { pollFinished(r); });
+  _lifetime.post([this, r] { pollFinished(r); });
 }
 
 void MainController::pollFinished(const PollResult& r) {

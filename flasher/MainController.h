@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "flasher/FirmwareSetup.h"
+#include "platform/Lifetime.h"
 #include "platform/ProcChannel.h"
 
 namespace platform {
@@ -77,7 +78,8 @@ public:
   MainController(Q612FWDownloader& meter, FWDownloader& server, UiPort& ui,
                  platform::MainThread& mainThread, Reporter report, HandOver handOver,
                  DateFormatter dates = plainDate);
-  // Waits for its workers.
+  // Waits for its workers; what they still hand the main thread is dropped, and a worker
+  // waiting for the main thread stops there.
   ~MainController();
   MainController(const MainController&) = delete;
   MainController& operator=(const MainController&) = delete;
@@ -153,7 +155,6 @@ private:
   Q612FWDownloader& _firmwareDownloader;
   FWDownloader& _fwDownloader;
   UiPort& _ui;
-  platform::MainThread& _main;
   Reporter _report;
   const HandOver _handOver;
   DateFormatter _dates;
@@ -184,6 +185,8 @@ private:
   mutable std::mutex _workerLock;
   std::thread _worker;
   std::atomic<bool> _workerRunning{false};
+  // The workers' blocks for the main thread, bound to this controller.
+  platform::Lifetime _lifetime;
 };
 
 }  // namespace flasher

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the project needs, builds the tests with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs them all, then runs the threaded tests again
-# under ThreadSanitizer.
+# UndefinedBehaviorSanitizer and runs them all, runs them all again in a plain Release build,
+# then runs the threaded tests again under ThreadSanitizer.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -47,6 +47,15 @@ if [ "$(id -u)" -eq 0 ]; then
   close_again
   trap - EXIT
 fi
+
+# The same tests built as users build the programs: optimised, no sanitizer, and linked
+# with the compiler's own defaults (--as-needed), so that a linker or optimisation difference
+# cannot hide behind the sanitizer build. The test hooks stay on, so that every program the
+# tests start still takes the tests' own meter folder and release key.
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_BENCH=OFF \
+  -DVELMORA_TEST_HOOKS=ON -DVELUPDATE_TEST_KEY_ENV=ON
+cmake --build build/release -j"$jobs" --target velmora_all_tests
+ctest --test-dir build/release --output-on-failure -j"$jobs"
 
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=thread -DVELMORA_BUILD_BENCH=OFF
 cmake --build build/tsan -j"$jobs" --target velmora_all_tests

@@ -1,6 +1,5 @@
 #include "updater/MainController.h"
 
-#include "platform/MainThread.h"
 #include "platform/Strings.h"
 #include "platform/qt/AboutPanel.h"
 #include "platform/qt/Localize.h"
@@ -51,13 +50,7 @@ MainController::MainController(Options options, QObject* parent)
     _fileDownloader = std::move(options.downloader);
   } else {
     auto downloader = std::make_unique<FileDownloader>(options.download);
-    downloader->setProgressBar(
-        {[this](int lo, int hi) {
-           platform::MainThread::shared().post([this, lo, hi] { initProgress(lo, hi); });
-         },
-         [this](int value) {
-           platform::MainThread::shared().post([this, value] { setProgress(value); });
-         }});
+    downloader->setProgressBar(downloadProgress());
     _fileDownloader = std::move(downloader);
   }
   if (!options.ports.quit) options.ports.quit = [] { QCoreApplication::quit(); };
@@ -70,9 +63,15 @@ MainController::MainController(Options options, QObject* parent)
 }
 
 MainController::~MainController() {
+  _lifetime.end();
   killPolingTimer();
   // The worker ends before the window it reports to goes.
   _run.reset();
+}
+
+FileDownloader::ProgressBar MainController::downloadProgress() {
+  return {[this](int lo, int hi) { _lifetime.post([this, lo, hi] { initProgress(lo, hi); }); },
+          [this](int value) { _lifetime.post([this, value] { setProgress(value); }); }};
 }
 
 void MainController::awakeFromNib() {

@@ -5,6 +5,7 @@
 // close is ignored then, so the install folder is never left half replaced.
 #pragma once
 
+#include "platform/Lifetime.h"
 #include "updater/FileDownloader.h"
 #include "updater/UpdateRun.h"
 
@@ -62,6 +63,9 @@ public:
 
   VelupdateWindow* window() const { return _window.get(); }
   UpdateRun& run() { return *_run; }
+  // The window's progress bar as the download thread reports to it: each change hops to the
+  // main thread and is dropped there if this controller has gone meanwhile.
+  FileDownloader::ProgressBar downloadProgress();
 
   // The window's question before it closes: quits (no report) unless installing.
   bool windowShouldClose();
@@ -92,6 +96,7 @@ private:
   QTimer _polingTimer;
   std::chrono::milliseconds _startDelay;
   std::function<void()> _quit;
+  platform::Lifetime _lifetime;
 };
 
 }  // namespace updater

@@ -1,7 +1,6 @@
 #include "updater/UpdateRun.h"
 
 #include "platform/Alert.h"
-#include "platform/MainThread.h"
 #include "platform/Preferences.h"
 #include "platform/ProgramLock.h"
 #include "suite/ConfigurationKeys.h"
@@ -55,6 +54,7 @@ UpdateRun::UpdateRun(UpdateRunSettings settings, ReleaseDownloader& downloader, 
 }
 
 UpdateRun::~UpdateRun() {
+  _lifetime.end();
   _cancelled = true;
   _downloader.cancel();
   if (_worker.joinable()) _worker.join();
@@ -73,11 +73,12 @@ void UpdateRun::onMain(std::function<void()> block, bool wait) {
   if (_cancelled) return;
   try {
     if (wait)
-      platform::MainThread::shared().runAndWait(std::move(block));
+      _lifetime.runAndWait(std::move(block));
     else
-      platform::MainThread::shared().post(std::move(block));
+      _lifetime.post(std::move(block));
   } catch (const std::future_error&) {
-    // The main thread has gone (the program is quitting): nothing is left to show.
+    // The main thread or this run has gone (the program is quitting): nothing is left to
+    // show.
   }
 }
 

@@ -9,6 +9,7 @@
 // an alert (platform::Alert) is waited for by the worker.
 #pragma once
 
+#include "platform/Lifetime.h"
 #include "platform/ProcChannel.h"
 #include "updater/BundleInstaller.h"
 
@@ -88,7 +89,8 @@ class UpdateRun {
 public:
   UpdateRun(UpdateRunSettings settings, ReleaseDownloader& downloader, UpdateView& view,
             UpdateRunPorts ports);
-  // Waits for the worker.
+  // Waits for the worker; what it still hands the main thread is dropped, and a wait of
+  // its for the main thread ends at once.
   ~UpdateRun();
   UpdateRun(const UpdateRun&) = delete;
   UpdateRun& operator=(const UpdateRun&) = delete;
@@ -120,6 +122,8 @@ private:
   std::atomic<bool> _cancelled{false};
   std::atomic<bool> _installing{false};
   std::atomic<bool> _finished{false};
+  // The worker's blocks for the main thread, bound to this run.
+  platform::Lifetime _lifetime;
 };
 
 // The executable of a bundle folder: Velmora.app/Velmora.

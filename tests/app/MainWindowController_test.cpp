@@ -147,6 +147,13 @@ protected:
     options.quitWait.duration = 30ms;
     options.quitWait.step = 10ms;
     options.quitWait.closeMeter = [this] { meterCloses.push_back(polling.events.size()); };
+    // The wait's steps on a clock of the test's own, so that a busy machine, which makes a
+    // step late, changes nothing in it.
+    options.quitWait.now = [this] { return quitClock; };
+    options.quitWait.runLoopFor = [this](std::chrono::milliseconds step) {
+      QCoreApplication::processEvents();
+      quitClock += step;
+    };
     options.openUrl = [this](const QUrl& url) { return opened.push_back(url), true; };
     options.terminate = [this] { ++terminated; };
     controller = std::make_unique<app::MainWindowController>(hid, options);
@@ -177,6 +184,7 @@ protected:
   Calls calls;
   std::vector<QUrl> opened;
   std::vector<std::size_t> meterCloses;
+  std::chrono::steady_clock::time_point quitClock;
   FakePolling polling;
   int terminated = 0;
 };
@@ -458,7 +466,8 @@ TEST_F(MainWindowTest, ClosingTheMainWindowQuitsAfterTheSplashWaitWithTheMeterRe
   EXPECT_EQ(terminated, 1);
   EXPECT_FALSE(window().isVisible());
   EXPECT_TRUE(controller->splashWindow()->isVisible());
-  EXPECT_GE(meterCloses.size(), 2u);
+  // After the steps that end at 10, 20 and 30 ms, and once more after the 30 ms deadline.
+  EXPECT_EQ(meterCloses.size(), 4u);
 }
 
 TEST_F(MainWindowTest, ShutDownRequestQuitsWithoutTheWait) {
@@ -612,7 +621,7 @@ TEST_F(MainWindowTest, SettingsSheetHoldsTheMenusBackUntilItEnds) {
 TEST_F(MainWindowTest, ShortcutsObeyTheRule) {
   make();
   QApplication::setActiveWindow(&window());
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window(), 30000));
   QTest::keyClick(&window(), Qt::Key_N, Qt::ControlModifier);
   QDialog* sheet = controller->selectProfileTypeSheet();
   ASSERT_TRUE(sheet->isVisible());
@@ -658,6 +667,27 @@ TEST_F(MainWindowTest, ProgressFromAWorkerReachesTheBarOnTheMainThread) {
   QCoreApplication::processEvents();
   EXPECT_EQ(bar.maximum(), 1336);
   EXPECT_EQ(bar.value(), 700);
+}
+
+TEST_F(MainWindowTest, ProgressStillOnItsWayWhenTheControllerGoesIsDropped) {
+  make();
+  QProgressBar bar;
+  bar.setRange(0, 10);
+  bar.setValue(3);
+  controller->deviceProgressIndicator().setProgressBar(&bar);
+  std::thread worker([this] {
+    auto& progress = controller->deviceProgressIndicator();
+    for (int i = 0; i < 20; ++i) {
+      progress.progressSetMinMax(0, 1336);
+      progress.progressSetValue(700);
+    }
+  });
+  worker.join();
+  controller.reset();
+  // The blocks would reach the freed indicator here (AddressSanitizer) and set the bar.
+  QCoreApplication::processEvents();
+  EXPECT_EQ(bar.maximum(), 10);
+  EXPECT_EQ(bar.value(), 3);
 }
 
 TEST_F(MainWindowTest, MainWindowKeepsItsFrameAcrossRuns) {

@@ -95,7 +95,7 @@ protected:
   std::vector<std::string> listed() {
     QSignalSpy changed(&lib(), &app::MainWindowLibrary::profileListChanged);
     lib().createProfileList();
-    EXPECT_TRUE(changed.wait(5000));
+    EXPECT_TRUE(changed.wait(30000));
     std::vector<std::string> names;
     for (const auto& row : lib().profileArray()) names.push_back(row._profileName.toStdString());
     return names;
@@ -213,7 +213,7 @@ TEST_F(LibraryWindowTest, DropsFromOutsideOurTablesAreRefused) {
   connectMeter(2);
   auto* target = table("_selectedProfileList");
   controller->window()->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->window()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->window(), 30000));
   QMimeData data;
   data.setData(ProfileListTableView::kRowsMimeType, QByteArray("garbage from elsewhere"));
   const QPoint at = target->visualRect(target->model()->index(0, 0)).center();

@@ -40,14 +40,15 @@ if [ -z "${VELMORA_SMOKE_INSIDE_X:-}" ]; then
   for r in "${resources[@]}"; do
     [ -f "$tmp/install/Velmora.app/Resources/$r" ] || { echo "installed bundle lacks $r"; exit 1; }
   done
-  mkdir -p "$tmp/home/.config/BRIVANT" "$tmp/runtime"
+  mkdir -p "$tmp/home/.config/BRIVANT" "$tmp/runtime" "$tmp/dev"
   printf '{\n  "FirmwareUpdateNotificationSettings": false,\n  "VkrUpdateNotificationSettings": false\n}\n' \
     >"$tmp/home/.config/BRIVANT/com.brivant.Velmora.json"
   chmod 700 "$tmp/runtime"
-  # A home of its own, and a message bus of its own in place of the user's session.
+  # A home of its own, a meter folder of its own (empty: no meter is found) in place of the
+  # machine's devices, and a message bus of its own in place of the user's session.
   env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u DBUS_SESSION_BUS_ADDRESS \
     -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY HOME="$tmp/home" XDG_RUNTIME_DIR="$tmp/runtime" \
-    VELMORA_SMOKE_INSIDE_X=1 VELMORA_SMOKE_APP="$tmp/install/Velmora.app/Velmora" \
+    VELMORA_TEST_DEVICE_FOLDER="$tmp/dev" VELMORA_SMOKE_INSIDE_X=1 VELMORA_SMOKE_APP="$tmp/install/Velmora.app/Velmora" \
     dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash "$0" "$@"
   exit $?
 fi

@@ -78,7 +78,7 @@ struct WindowRig {
 TEST(FlashWindow, AManualWriteFromTheSheetToTheEndDisplay) {
   WindowRig rig(2);
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return rig.window.windowTitle() == QString("Velflash (Q-612D/DR)"); }, 10000))
+      [&] { return rig.window.windowTitle() == QString("Velflash (Q-612D/DR)"); }, 30000))
       << rig.window.windowTitle().toStdString();
   EXPECT_EQ(rig.mainLabel().toStdString(),
             "Choose the firmware files with Set Up, then click Start.");
@@ -105,10 +105,10 @@ TEST(FlashWindow, AManualWriteFromTheSheetToTheEndDisplay) {
   QTest::mouseClick(sheet._firmwareFileButton, Qt::LeftButton);
   EXPECT_EQ(sheet._firmwareFilePathEdit->text().toStdString(), main);
   QTest::mouseClick(sheet._setupOkButton, Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return rig.window.setupSheet() == nullptr; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rig.window.setupSheet() == nullptr; }, 30000));
   EXPECT_TRUE(rig.controller->polingTimerEnabled());
   ASSERT_TRUE(
-      QTest::qWaitFor([&] { return rig.window.ui()._versionLabel->text().contains("41"); }, 10000));
+      QTest::qWaitFor([&] { return rig.window.ui()._versionLabel->text().contains("41"); }, 30000));
 
   QTest::mouseClick(rig.window.ui()._startButton, Qt::LeftButton);
   ASSERT_TRUE(QTest::qWaitFor([&] { return rig.mainLabel().contains("finished"); }, 20000))

@@ -187,6 +187,35 @@ TEST(BootRun, AQ314DRWithAnotherLoaderWritesTheWholeRadioChainThenTheMain) {
   EXPECT_EQ(rig.reports.back(), (ProcNotification{ProcMessage::ResultFirmDownload, true}));
 }
 
+// The controller goes (Velflash quits) while its poll worker hands over its result.
+TEST(ControllerLifetime, APollResultStillOnItsWayIsDropped) {
+  ControllerRig rig(11, HandOver{});
+  rig.controller->init();
+  rig.controller->awakeFromNib();
+  rig.controller->polingTimerExpired();
+  ASSERT_TRUE(rig.mainThread.waitForPending(1, std::chrono::seconds(30)));
+  rig.controller.reset();
+  // The result would reach the freed controller here (AddressSanitizer) and show the model.
+  rig.mainThread.drain();
+  EXPECT_EQ(rig.ui.view.title, (flasher::Text{"50000", {"*"}}));
+}
+
+// The controller goes while a download worker waits for the main thread: it lets the worker
+// go instead of waiting for it forever.
+TEST(ControllerLifetime, AWorkerWaitingForTheMainThreadIsLetGo) {
+  ControllerRig rig(11, boot(11, "30", "03.0106", "02.0202"));
+  rig.controller->init();
+  rig.controller->awakeFromNib();
+  rig.controller->polingTimerExpired();
+  // The poll's result, then the download worker's first wait for the main thread.
+  ASSERT_TRUE(rig.mainThread.runNext(std::chrono::seconds(30)));
+  ASSERT_TRUE(rig.mainThread.waitForPending(1, std::chrono::seconds(30)));
+  rig.controller.reset();
+  rig.mainThread.drain();
+  EXPECT_TRUE(rig.http.requests().empty());
+  EXPECT_TRUE(rig.ui.alerts.empty());
+}
+
 TEST(BootRun, AQ905DWithItsRadioModuleWritesOnlyTheMain) {
   auto state = metersim::makeMeterState(20);
   ControllerRig rig(20, boot(20, "12"));

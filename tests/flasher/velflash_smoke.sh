@@ -13,13 +13,15 @@ quit_bound_s=10
 if [ -z "${VELFLASH_SMOKE_INSIDE_X:-}" ]; then
   tmp=$(mktemp -d "${TMPDIR:-/tmp}/velflash-smoke.XXXXXX")
   trap 'rm -rf "$tmp"' EXIT
-  mkdir -p "$tmp/home/.config/BRIVANT" "$tmp/runtime"
+  mkdir -p "$tmp/home/.config/BRIVANT" "$tmp/runtime" "$tmp/dev"
   chmod 700 "$tmp/runtime"
   printf '{"BootMode": "", "TargetMeter": "-Q314DR", "NewVersion": "30"}\n' \
     > "$tmp/home/.config/BRIVANT/com.brivant.Velflash.json"
+  # A home, a meter folder (empty: no meter is found) and a message bus of its own.
   env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u DBUS_SESSION_BUS_ADDRESS \
     -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY HOME="$tmp/home" XDG_RUNTIME_DIR="$tmp/runtime" \
-    VELFLASH_SMOKE_INSIDE_X=1 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash "$0" "$@"
+    VELMORA_TEST_DEVICE_FOLDER="$tmp/dev" VELFLASH_SMOKE_INSIDE_X=1 \
+    dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash "$0" "$@"
   exit $?
 fi
 
@@ -39,7 +41,7 @@ if grep -q -- '-Q314DR' "$domain" || grep -q '"30"' "$domain"; then
   exit 1
 fi
 "$helper" close "$window"
-( sleep "$quit_bound_s"; kill -9 "$pid" 2>/dev/null ) &
+( sleep "$quit_bound_s"; kill -9 "$pid" 2>/dev/null ) >/dev/null 2>&1 &
 watchdog=$!
 status=0
 wait "$pid" || status=$?

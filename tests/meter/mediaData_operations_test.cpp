@@ -486,7 +486,9 @@ TEST_P(MeterOperations, CloseFromAnotherThreadStopsReadAndWriteOfAllSlots) {
 
   // The reply to the exchange the close cut off may still arrive after the reopen; it is
   // waited out and dropped, so the read gets its own answers without its retry (a retry
-  // would open the serial link a second time).
+  // would open the serial link a second time). The wait for it is short; a busy machine may
+  // hold the meter's reply back longer, so the meter first answers what it was sent.
+  if (rig.port) ASSERT_TRUE(rig.port->waitUntilAnswered(kGenerous));
   rig.meter.clearTranscript();
   ASSERT_TRUE(image.loadCameraNames());
   if (!rig.hidLink()) {

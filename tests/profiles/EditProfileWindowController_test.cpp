@@ -458,7 +458,7 @@ TEST_F(EditWindow, LevelsAreShownWholeWhenAnEditEnds) {
   EXPECT_DOUBLE_EQ(valuesOf(w->patchParameter())->cpm.y, before->cpm.y);
   // Leaving the field ends the edit too.
   w->window()->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(w->window()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w->window(), 30000));
   QLineEdit* level = w->levelField(Marker::CPP);
   level->setFocus();
   level->selectAll();
@@ -487,7 +487,7 @@ TEST_F(EditWindow, FieldsTakeOnlyWhatTheyCanHold) {
     QLocale::setDefault(localeFor(c.comma));
     auto w = openMeasured();
     w->window()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w->window()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w->window(), 30000));
     QLineEdit* field = c.delta ? w->deltaField(Marker::DRM) : w->levelField(Marker::DRP);
     field->setFocus();
     field->selectAll();

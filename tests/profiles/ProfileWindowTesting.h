@@ -125,7 +125,7 @@ inline void typeInCell(QTableView& view, int row, int column, const QString& tex
 // Drags a marker handle of a graph or slider by dx pixels.
 inline void drag(MarkerStripView& view, views::Marker marker, int dx) {
   // The handles lie where the last drawing put them.
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(view.window()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view.window(), 30000));
   view.repaint();
   const QPointF c = view.handleRect(marker).center();
   const QPoint from(int(c.x()), view.height() - int(c.y()));

@@ -1,5 +1,7 @@
 #include "TempDir.h"
 
+#include "suite/TestHooks.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
@@ -35,8 +37,9 @@ TempDir::~TempDir() {
 }
 
 namespace {
-const char* const kVariables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                                  "XDG_RUNTIME_DIR"};
+const char* const kVariables[] = {
+    "HOME",           "XDG_CONFIG_HOME", "XDG_DATA_HOME",
+    "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", suite::kTestDeviceFolderVariable};
 }  // namespace
 
 TempXdgHome::TempXdgHome() : _dir("velmora-home") {
@@ -49,11 +52,13 @@ TempXdgHome::TempXdgHome() : _dir("velmora-home") {
   fs::create_directories(cacheHome());
   fs::create_directories(runtimeDir());
   ::chmod(runtimeDir().c_str(), 0700);
+  fs::create_directories(deviceFolder());
   ::setenv("HOME", home().c_str(), 1);
   ::setenv("XDG_CONFIG_HOME", configHome().c_str(), 1);
   ::setenv("XDG_DATA_HOME", dataHome().c_str(), 1);
   ::setenv("XDG_CACHE_HOME", cacheHome().c_str(), 1);
   ::setenv("XDG_RUNTIME_DIR", runtimeDir().c_str(), 1);
+  ::setenv(suite::kTestDeviceFolderVariable, deviceFolder().c_str(), 1);
 }
 
 TempXdgHome::~TempXdgHome() {
@@ -66,6 +71,9 @@ TempXdgHome::~TempXdgHome() {
   }
 }
 
+fs::path TempXdgHome::deviceFolder() const {
+  return home() / "dev";
+}
 fs::path TempXdgHome::configHome() const {
   return home() / ".config";
 }

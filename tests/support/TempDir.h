@@ -27,7 +27,10 @@ private:
 
 // Sets HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME and XDG_RUNTIME_DIR to folders
 // inside a temporary folder (created, the runtime folder with mode 0700) and puts the former
-// values back when destroyed. The environment is the process's: use one at a time.
+// values back when destroyed. The environment is the process's: use one at a time. A program
+// of the suite started meanwhile also lists its serial meters in an empty folder of the home
+// (deviceFolder(), in test builds) instead of the machine's devices, unless the test names
+// another one in the program's environment.
 class TempXdgHome {
 public:
   TempXdgHome();
@@ -40,6 +43,7 @@ public:
   std::filesystem::path dataHome() const;
   std::filesystem::path cacheHome() const;
   std::filesystem::path runtimeDir() const;
+  std::filesystem::path deviceFolder() const;
 
 private:
   struct Saved {

@@ -271,4 +271,30 @@ TEST_F(UpdateRunTest, CancelDuringTheDownloadReportsNoAndQuitsAtOnce) {
   EXPECT_EQ(release("Velmora.app"), "old");
 }
 
+TEST_F(UpdateRunTest, ARunThatGoesWhileItsWorkerWaitsForTheMainThreadLetsItGo) {
+  auto run = makeRun();
+  run->start();
+  ASSERT_TRUE(mainThread.waitForPending(1, 10s));  // the worker waits for initialize
+  run.reset();  // without the release this joins a worker that waits for this thread
+  mainThread.drain();
+  EXPECT_EQ(downloader.initialized, 0);
+  EXPECT_TRUE(view.stages.empty());
+}
+
+TEST_F(UpdateRunTest, ChangesStillOnTheirWayWhenTheRunGoesAreDropped) {
+  auto run = makeRun();
+  run->start();
+  ASSERT_TRUE(mainThread.runNext(10s));  // initialize
+  // The rest of the run hands the window its changes without waiting for them.
+  for (std::size_t blocks = 1; !run->finished(); ++blocks)
+    ASSERT_TRUE(mainThread.waitForPending(blocks, 10s));
+  ASSERT_GT(mainThread.pending(), 0u);
+  run.reset();
+  // Each change would read the freed run here (AddressSanitizer).
+  mainThread.drain();
+  EXPECT_EQ(view.stages, std::vector<std::string>{"40004"});
+  EXPECT_FALSE(view.finished);
+  EXPECT_TRUE(view.progress.empty());
+}
+
 }  // namespace

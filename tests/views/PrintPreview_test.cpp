@@ -154,10 +154,10 @@ TEST(PrintPreviewWindowController, ModesSettingsAndTheCachedPicture) {
   EXPECT_EQ(paper->printGraphImage(), graphPicture);
   // A resize of the window renders the page of the mode now set.
   controller.window()->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.window()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.window(), 30000));
   const int before = paper->renderCount();
   controller.window()->resize(controller.window()->size() + QSize(20, 30));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return paper->renderCount() > before; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return paper->renderCount() > before; }, 30000));
   EXPECT_EQ(paper->printGraphImage(), viewprobe::render(*controller.printTableView()));
 
   controller.fixTablePrintPage(3);

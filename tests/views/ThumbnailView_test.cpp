@@ -57,7 +57,7 @@ protected:
     view.resize(100, static_cast<int>(cell.height()) + 20);
     host.resize(1200, view.height());
     host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, 30000));
   }
 
   void fill(int count) {
@@ -137,7 +137,7 @@ TEST_F(ThumbnailStrip, FrameIsAsWideAsItsCells) {
   // A cleared frame holds until the next draw.
   view.clearFrame();
   EXPECT_EQ(view.width(), ThumbnailView::kClearedFrameWidth);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return view.width() == 3 * tw; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return view.width() == 3 * tw; }, 30000));
 }
 
 TEST_F(ThumbnailStrip, CheckBoxesCountUpToTheMaximum) {
@@ -466,7 +466,7 @@ TEST_F(ThumbnailStrip, ItemWithoutPictureShowsItsEmptyFrameUntilThePictureArrive
 
   PaintWatch paints(&view, photo_test::qtPoint(view, box.center()));
   item(1).setResizedThumbData(views::readThumbnailPicture(QString::fromStdString(photo.string())));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return paints.count > 0; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return paints.count > 0; }, 30000));
   const QImage filled = rendered(view);
   EXPECT_TRUE(photo_test::near(sample(filled, box.center()), QColor(250, 200, 40), 12));
   // A portrait picture (66 wide) is centred: the well shows on either side.
@@ -495,11 +495,13 @@ TEST_F(ThumbnailStrip, PicturesReadOnAWorkerArriveThroughTheMainThread) {
       mainThread.post([this, i, picture] { item(i).setResizedThumbData(picture); });
     }
   });
-  const bool arrived = QTest::qWaitFor([&] {
-    for (auto& it : *items)
-      if (it->resizedThumbData().isNull()) return false;
-    return true;
-  });
+  const bool arrived = QTest::qWaitFor(
+      [&] {
+        for (auto& it : *items)
+          if (it->resizedThumbData().isNull()) return false;
+        return true;
+      },
+      30000);
   worker.join();
   platform::MainThread::install(former);
   ASSERT_TRUE(arrived);

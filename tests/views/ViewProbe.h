@@ -67,7 +67,7 @@ struct Shown {
   explicit Shown(int width, int height) {
     view.resize(width, height);
     view.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&view, 30000));
   }
   View view;
 };

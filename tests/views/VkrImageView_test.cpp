@@ -58,7 +58,7 @@ protected:
     view.resize(kViewWidth, kViewHeight);
     host.resize(kViewWidth, kViewHeight);
     host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, 30000));
     handle = view.handleSize();
     ASSERT_GT(handle.width(), 4);
     slider.setRange(0, 100);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -979,6 +980,28 @@ void SerialPort::unplug() {
   closeTerminal();
 }
 
+void SerialPort::setAnswering(bool answering) {
+  std::lock_guard lock(_answerLock);
+  _answering = answering;
+  if (!answering) _answered.notify_all();
+}
+
+bool SerialPort::waitUntilAnswered(Duration limit) const {
+  const auto unread = [this] {
+    int bytes = 0;
+    return _master && ::ioctl(_master.get(), FIONREAD, &bytes) == 0 && bytes > 0;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  std::unique_lock lock(_answerLock);
+  // Bytes the host has written but the meter not yet taken raise no event here: they are
+  // looked for again at short intervals.
+  while (_answering || unread()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    _answered.wait_for(lock, std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
 void SerialPort::serve() {
   std::string pending;
   char chunk[4096];
@@ -990,6 +1013,7 @@ void SerialPort::serve() {
     }
     if (fds[1].revents) return;
     if (!(fds[0].revents & POLLIN)) return;
+    setAnswering(true);
     // Everything the host wrote at once: a firmware line has no terminator, and the host
     // writes each command whole and then waits for the reply.
     bool ended = false;
@@ -1030,6 +1054,7 @@ void SerialPort::serve() {
       if (reply.delay.count() > 0 && !waitUnlessStopped(_stop.get(), reply.delay, _meter)) return;
       if (!reply.bytes.empty() && !writeAll(_master.get(), reply.bytes)) return;
     }
+    if (pending.empty()) setAnswering(false);
   }
 }
 

@@ -293,10 +293,14 @@ public:
   bool plugged() const { return _plugged.load(); }
   // The terminal's current settings, as the host's side sees them.
   bool terminalSettings(termios& settings) const;
+  // Waits until the meter has read and answered everything the host wrote, so that no reply
+  // is still to come; false after the limit.
+  bool waitUntilAnswered(Duration limit) const;
 
 private:
   void serve();
   void closeTerminal();
+  void setAnswering(bool answering);
   Meter& _meter;
   std::filesystem::path _linkPath;
   std::string _terminal;
@@ -306,6 +310,10 @@ private:
   std::thread _thread;
   std::atomic<bool> _plugged{false};
   std::mutex _unplugLock;
+  // Set from the moment the meter takes the host's bytes until it has answered them all.
+  mutable std::mutex _answerLock;
+  mutable std::condition_variable _answered;
+  bool _answering = false;
 };
 
 // Serves a meter as an in-process HID device.

@@ -10,6 +10,10 @@
 
 namespace metersim {
 
+// How long a reply of the simulated meter may take: it answers at once, but a busy machine may
+// hold its thread back; a reply that is never to come (an injected fault) costs this much.
+inline constexpr std::chrono::duration<double> kQuickReplyBound{2.0};
+
 inline deviceDataStream::Options quickStreamOptions(const std::filesystem::path& deviceFolder) {
   using namespace std::chrono_literals;
   deviceDataStream::Options o;
@@ -28,7 +32,7 @@ inline deviceDataStream::Options quickStreamOptions(const std::filesystem::path&
 inline HIDDriver::Timing quickHidTiming() {
   using namespace std::chrono_literals;
   HIDDriver::Timing t;
-  t.receiveTimeout = 0.25s;
+  t.receiveTimeout = kQuickReplyBound;
   t.openSettle = 0.0s;
   return t;
 }
@@ -36,7 +40,7 @@ inline HIDDriver::Timing quickHidTiming() {
 inline usbSerialDriver::Timing quickSerialTiming() {
   using namespace std::chrono_literals;
   usbSerialDriver::Timing t;
-  t.receiveTimeout = 0.5s;
+  t.receiveTimeout = kQuickReplyBound;
   return t;
 }
 

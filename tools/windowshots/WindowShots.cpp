@@ -48,8 +48,10 @@ std::filesystem::path Shooter::grab(QWidget* widget, const QString& name, bool k
   widget->raise();
   settle();
   const QPixmap picture = widget->grab();
-  if (!picture.save(QString::fromStdString(path.string()), "PNG"))
-    std::fprintf(stderr, "windowshots: could not write %s\n", path.c_str());
+  if (picture.isNull())
+    missed(name, "the window drew nothing");
+  else if (!picture.save(QString::fromStdString(path.string()), "PNG"))
+    missed(name, "could not write " + path.string());
   else
     wrote(path);
   if (!keep) {
@@ -67,6 +69,11 @@ std::filesystem::path Shooter::pdfPath(const QString& name) const {
 void Shooter::wrote(const std::filesystem::path& file) {
   ++_written;
   std::printf("%s\n", file.c_str());
+}
+
+void Shooter::missed(const QString& name, const std::string& reason) {
+  _misses.push_back(name.toStdString() + ": " + reason);
+  std::fprintf(stderr, "windowshots: %s was not made: %s\n", qPrintable(name), reason.c_str());
 }
 
 }  // namespace windowshots
@@ -111,15 +118,28 @@ int main(int argc, char** argv) {
   windowshots::Shooter shooter(out, (h + "/work").toStdString());
 
   std::map<std::string, bool> wanted;
-  for (int i = 2; i < argc; ++i) wanted[argv[i]] = true;
+  for (int i = 2; i < argc; ++i) wanted[argv[i]] = false;
+  const bool all = wanted.empty();
   int ran = 0;
   for (auto& [name, body] : windowshots::groups()) {
-    if (!wanted.empty() && !wanted.count(name)) continue;
+    if (!all && !wanted.count(name)) continue;
+    if (!all) wanted[name] = true;
     body(shooter);
     ++ran;
   }
   platform::Strings::install(nullptr);
   std::fprintf(stderr, "windowshots: %d groups, %d files in %s\n", ran, shooter.written(),
                out.c_str());
-  return ran == 0 && !wanted.empty() ? 1 : 0;
+  // Whatever was meant and not made fails the run, each named.
+  int failures = 0;
+  for (const auto& [name, found] : wanted) {
+    if (found) continue;
+    std::fprintf(stderr, "windowshots: no group %s\n", name.c_str());
+    ++failures;
+  }
+  for (const std::string& miss : shooter.misses()) {
+    std::fprintf(stderr, "windowshots: not made: %s\n", miss.c_str());
+    ++failures;
+  }
+  return failures == 0 ? 0 : 1;
 }

@@ -15,6 +15,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 class QWidget;
 
@@ -37,11 +39,16 @@ public:
   // Records a file the group wrote itself (a PDF), so it is listed with the pictures.
   void wrote(const std::filesystem::path& file);
   int written() const { return _written; }
+  // Records a picture or page the group meant to make and could not, with the reason; the
+  // program then ends with a failure naming each.
+  void missed(const QString& name, const std::string& reason);
+  const std::vector<std::string>& misses() const { return _misses; }
 
 private:
   std::filesystem::path _out;
   std::filesystem::path _work;
   int _written = 0;
+  std::vector<std::string> _misses;
 };
 
 using ShotGroup = std::function<void(Shooter&)>;

@@ -38,9 +38,14 @@ WINDOWSHOTS(app) {
     QEventLoop listed;
     QObject::connect(&controller.library(), &app::MainWindowLibrary::profileListChanged, &listed,
                      &QEventLoop::quit);
-    QTimer::singleShot(5000, &listed, &QEventLoop::quit);
+    // Only a library that never lists ends the wait this way.
+    QTimer::singleShot(30000, &listed, &QEventLoop::quit);
+    bool listedInTime = false;
+    QObject::connect(&controller.library(), &app::MainWindowLibrary::profileListChanged, &listed,
+                     [&] { listedInTime = true; });
     controller.awakeFromNib();
-    listed.exec();
+    if (!listedInTime) listed.exec();
+    if (!listedInTime) shots.missed("MainWindow", "the profile library was never listed");
     controller.splashWindow()->hide();
     QMainWindow* window = controller.window();
     shots.grab(window, "MainWindow", true);

@@ -114,7 +114,11 @@ WINDOWSHOTS(flasher) {
     platform::InProcessHidManager hidManager;
     HIDDriver hid(hidManager);
     usbSerialDriver serial;
-    deviceDataStream stream(serial, hid);
+    // No meter: an empty device folder, never the machine's.
+    deviceDataStream::Options streamOptions;
+    streamOptions.deviceFolder = shots.workFolder() / "dev-flasher";
+    std::filesystem::create_directories(streamOptions.deviceFolder);
+    deviceDataStream stream(serial, hid, streamOptions);
     flasher::SteadyClock clock;
     platform::RecordingAlert alert;
     flasher::Q612FWDownloader meter(stream, clock, alert);

@@ -21,7 +21,7 @@
 #include <QPageSize>
 #include <QPrinter>
 
-#include <cstdio>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -65,10 +65,12 @@ std::unique_ptr<VKRLib_BrivantPatchParameter> sampleProfile(
 void print(windowshots::Shooter& shots, PrintPreviewWindowController& controller, int mode,
            const QString& name) {
   ToPdf dialogs(shots.pdfPath(name));
-  if (controller.printPage(mode, nullptr, dialogs))
-    shots.wrote(shots.pdfPath(name));
+  if (!controller.printPage(mode, nullptr, dialogs))
+    shots.missed(name + ".pdf", "it was not printed");
+  else if (!std::filesystem::exists(shots.pdfPath(name)))
+    shots.missed(name + ".pdf", "the printer wrote no file");
   else
-    std::fprintf(stderr, "windowshots: %s was not printed\n", qPrintable(name));
+    shots.wrote(shots.pdfPath(name));
 }
 
 }  // namespace
@@ -197,7 +199,7 @@ WINDOWSHOTS(print) {
     controller.setPrintInfo(stored);
     shots.grab(controller.window(), "PrintPreviewWindow_table", true);
   } else {
-    std::fprintf(stderr, "windowshots: the sample backup did not read back\n");
+    shots.missed("PrintTableView_backup", "the sample backup did not read back");
   }
   platform::Preferences::install(former);
 }

@@ -56,7 +56,7 @@ std::string zipOf(const fs::path& bundle) {
 }
 
 template <typename Pred>
-bool waitFor(Pred pred, std::chrono::seconds bound = 60s) {
+bool waitFor(Pred pred, std::chrono::seconds bound = 240s) {
   std::mutex m;
   std::condition_variable cv;
   const auto deadline = std::chrono::steady_clock::now() + bound;

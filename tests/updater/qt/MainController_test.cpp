@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <thread>
 
 namespace {
 
@@ -164,6 +165,21 @@ TEST_F(MainControllerTest, TheAboutPanelShowsTheNameAndNoVersion) {
   vkr_test::checkAboutPanel(*controller->window(), "Velupdate", "OK");
   QTest::mouseClick(controller->window()->ui()._cancelButton, Qt::LeftButton);
   EXPECT_TRUE(quit);
+}
+
+TEST_F(MainControllerTest, DownloadProgressStillOnItsWayWhenTheControllerGoesIsDropped) {
+  auto controller = makeController(true);
+  auto& bar = *controller->window()->ui()._progressBar;
+  const auto progress = controller->downloadProgress();
+  std::thread([&] { progress.initProgress(0, 40); }).join();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bar.maximum() == 40; }, 20000));
+  std::thread([&] {
+    for (int value = 1; value <= 20; ++value) progress.setProgress(value);
+  }).join();
+  controller.reset();
+  // The changes would reach the freed controller here (AddressSanitizer).
+  QCoreApplication::processEvents();
+  SUCCEED();
 }
 
 TEST(MainControllerDate, ReleaseDateInTheMediumStyle) {
