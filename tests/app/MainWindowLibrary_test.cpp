@@ -565,10 +565,10 @@ TEST_F(LibraryWindowTest, InPlaceRenameThroughTheTablesEditor) {
     if (end == "Tab") QTest::keyClick(editor, Qt::Key_Tab);
     if (end == "Escape") QTest::keyClick(editor, Qt::Key_Escape);
     if (end == "click") {
-      QWidget* elsewhere = table("_selectedProfileList");
-      QTest::mouseClick(elsewhere->focusProxy() ? elsewhere->focusProxy() : elsewhere,
-                        Qt::LeftButton);
-      elsewhere->setFocus(Qt::MouseFocusReason);
+      // Another profile of the list (the slot lists stay disabled without a meter).
+      const int last = view->model()->rowCount() - 1;
+      const QRect other = view->visualRect(view->model()->index(last, 0));
+      QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, other.center());
     }
     QCoreApplication::processEvents();
     if (end != "Escape") EXPECT_TRUE(changed.count() > 0 || changed.wait(5000));
