@@ -4,11 +4,10 @@
 // (suite::testWidgetMap); a release build never makes one.
 //
 // One line per widget, "<objectName> <x> <y> <width> <height> on|off" in global coordinates
-// (off: disabled), one
-// per list row, "<objectName>#<row> <x> <y> <width> <height> <text of the row's last column>",
-// and one per entry of the menu bar ("<menu's objectName>@bar ...") and of a shown menu
-// ("<action's objectName> ... on|off"), and two per shot of a thumbnail strip
-// ("<strip>@<file name> ... checked|unchecked" its check box, "<strip>@<file name>.picture ...").
+// (off: disabled); one per list row, "<objectName>#<row> <x> <y> <width> <height> <text of the
+// row's last column>"; one per entry of the menu bar ("<menu's objectName>@bar ...") and of a
+// shown menu ("<action's objectName> ... on|off"); and two per shot of a thumbnail strip,
+// "<strip>@<file name> ... checked|unchecked" (its check box) and "<strip>@<file name>.picture".
 // The file is replaced whole at each refresh, so a reader never sees half a map.
 #pragma once
 
