@@ -1,8 +1,11 @@
 #include "app/WidgetMapForTests.h"
 
 #include "platform/AtomicFile.h"
+#include "views/TargetThumbnailObject.h"
+#include "views/ThumbnailView.h"
 
 #include <QAbstractItemView>
+#include <QFileInfo>
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -35,12 +38,33 @@ void describeMenu(QWidget* widget, QString& out) {
   }
 }
 
+// The shots of a thumbnail strip by file name: "<strip>@<file>" its check box, checked or
+// unchecked, and "<strip>@<file>.picture" its picture. The strip counts y upwards.
+void describeShots(const ThumbnailView& strip, QString& out) {
+  if (!strip.targetArray()) return;
+  auto global = [&](const QRectF& r) {
+    const QRect qt = QRectF(r.x(), strip.height() - r.y() - r.height(), r.width(), r.height())
+                         .toAlignedRect();
+    return rectText(QRect(strip.mapToGlobal(qt.topLeft()), qt.size()));
+  };
+  for (const auto& item : *strip.targetArray()) {
+    const NSThumbDisps& d = item->thumbnailDisps();
+    if (d.checkBoxRect().isEmpty()) continue;
+    const QString name = strip.objectName() + '@' + QFileInfo(item->targetFilePath()).fileName();
+    out += name + ' ' + global(d.checkBoxRect()) + ' ' +
+           (item->checked() ? "checked" : "unchecked") + '\n';
+    out += name + ".picture " + global(d.imageRect()) + '\n';
+  }
+}
+
 void describe(QWidget* widget, QString& out) {
   if (!widget->isVisible()) return;
   if (qobject_cast<QMenuBar*>(widget) || qobject_cast<QMenu*>(widget)) describeMenu(widget, out);
   if (!widget->objectName().isEmpty()) {
     out += widget->objectName() + ' ' +
-           rectText(QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size())) + '\n';
+           rectText(QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size())) + ' ' +
+           (widget->isEnabled() ? "on" : "off") + '\n';
+    if (auto* strip = qobject_cast<ThumbnailView*>(widget)) describeShots(*strip, out);
     if (auto* list = qobject_cast<QAbstractItemView*>(widget); list && list->model()) {
       const QAbstractItemModel* model = list->model();
       const int last = model->columnCount() - 1;

@@ -3,10 +3,11 @@
 // screen, and every row of every list. Made only when a test build is told a file
 // (suite::testWidgetMap); a release build never makes one.
 //
-// One line per widget, "<objectName> <x> <y> <width> <height>" in global coordinates, and one
-// per list row, "<objectName>#<row> <x> <y> <width> <height> <text of the row's last column>",
-// and one per entry of the menu bar ("<menu's objectName>@bar ...") and of a shown menu
-// ("<action's objectName> ... on|off").
+// One line per widget, "<objectName> <x> <y> <width> <height> on|off" in global coordinates
+// (off: disabled); one per list row, "<objectName>#<row> <x> <y> <width> <height> <text of the
+// row's last column>"; one per entry of the menu bar ("<menu's objectName>@bar ...") and of a
+// shown menu ("<action's objectName> ... on|off"); and two per shot of a thumbnail strip,
+// "<strip>@<file name> ... checked|unchecked" (its check box) and "<strip>@<file name>.picture".
 // The file is replaced whole at each refresh, so a reader never sees half a map.
 #pragma once
 

@@ -1,7 +1,9 @@
 // The meter road of a user, end to end with the built Velmora.app under a real X server,
 // driven only by the pointer and the keyboard from outside (xdotool): the simulated meter
 // (the tools/metersim program, as the README starts it) on a pseudo-terminal in a device
-// folder of the test's own; a profile in the library dragged with the pointer into slot 1;
+// folder of the test's own; a profile made in the wizard's simple mode from a folder of
+// rendered photographs of a camera of known response, saved into the library and checked
+// against that response; the profile dragged with the pointer into slot 1;
 // Transfer, confirmed and its result page closed by clicks; what the meter then holds is read
 // from the simulator's own dump of its state, never from the program's report; a backup read
 // and saved through the save panel, a factory reset and the backup restored through the open
@@ -9,11 +11,12 @@
 // graph page printed to a PDF file; and Ctrl+Q typed in that window, which ends the program.
 // Where the widgets are comes from the map the test build keeps (suite::testWidgetMap).
 #include "ProgramDriver.h"
+#include "RoadShots.h"
 
 #include "FolderFiles.h"
+#include "ProfileFollowsCamera.h"
 #include "SlotLayout.h"
 #include "TempDir.h"
-#include "TestProfiles.h"
 #include "VKRLib_Brivant.h"
 #include "VKRLib_BrivantPatchParameter.h"
 #include "app/MeterTransferFlows.h"
@@ -42,6 +45,8 @@ constexpr int kMeterID = 2;
 const std::string kProfile = "Road";
 // The one-profile window's title.
 const std::string kViewerTitle = "Profile Viewer";
+// How far from its left edge a radio button's round box lies.
+constexpr int kRadioBoxInset = 6;
 // Steps of the pointer between the press and the release of a drag.
 constexpr int kDragSteps = 6;
 // A meter read or written over the pseudo-terminal in a sanitized build on a loaded machine.
@@ -104,12 +109,25 @@ std::optional<int> blockTenths(const mediaData::ISOValueBlock& block, const char
   return static_cast<int>(std::lround(std::stod(text) * 10));
 }
 
+// The saved profile: of the step target, with one element, which follows the camera.
+void expectFollowsTheCamera(const fs::path& file) {
+  VKRLib_PathSpecA path(file.string().c_str());
+  VKRLib_BrivantPatchParameter profile;
+  ASSERT_EQ(VKRLib_Brivant::ReadPatchParamFile(&path, &profile), 0);
+  EXPECT_EQ(profile.GetPatchType(), e2e::kRoadTarget);
+  int count = 0;
+  profile.GetElementCount(&count);
+  EXPECT_EQ(count, 1);
+  vkr_test::expectProfileFollowsCamera(profile, e2e::kRoadIso, 0, e2e::kRoadCamera,
+                                       static_cast<int>(std::size(e2e::kRoadBracket)));
+}
+
 struct RoadRig {
   RoadRig() {
     ::unsetenv("QT_QPA_PLATFORM");
     fs::create_directories(devices);
     suite::ensureProfileFolders();
-    EXPECT_TRUE(vkr_test::writeTestProfile(library(), {.cpm = -3.46, .drm = -2.04}));
+    EXPECT_TRUE(e2e::writeRoadShots(shots));
     platform::Preferences velmora(suite::kVelmoraDomain);
     velmora.setPersistentDomain(
         {{suite::keys::BaseURL, "http://127.0.0.1:9/"},
@@ -169,10 +187,19 @@ struct RoadRig {
   bool waitGone(const std::string& name) {
     return e2e::waitUntil([&] { return !readMap(widgetMap).contains(name); }, kMeterBound);
   }
-  // Clicks the widget once the map shows it.
-  bool clickWhenShown(const std::string& name) {
-    const auto r = waitFor(name);
+  // Clicks the widget once the map shows it (with the text, when one is given).
+  bool clickWhen(const std::string& name, const std::string& text) {
+    const auto r = waitFor(name, text);
     return r && click(*r);
+  }
+  bool clickWhenShown(const std::string& name) { return clickWhen(name, {}); }
+  // A radio button is clicked on its round box at its left: a stretched button takes clicks
+  // only on its box and label.
+  bool clickRadio(const std::string& name) {
+    auto r = waitFor(name);
+    if (!r) return false;
+    r->x += kRadioBoxInset - r->w / 2;
+    return click(*r);
   }
   // A menu command: its menu opened in the bar, then its entry.
   bool chooseMenu(const std::string& menu, const std::string& item) {
@@ -236,6 +263,7 @@ struct RoadRig {
   const fs::path stateFile = home.home() / "meter-state.txt";
   const fs::path alertLog = home.home() / "alerts.log";
   const fs::path widgetMap = home.home() / "widgets.txt";
+  const fs::path shots = home.home() / "Pictures" / "bracket";
   std::unique_ptr<vkr_test::ChildProcess> meter;
   std::unique_ptr<vkr_test::ChildProcess> velmora;
   std::optional<e2e::Window> window;
@@ -250,6 +278,38 @@ TEST(MeterRoad, DragTransferBackupResetRestorePrintAndCtrlQFromAProfileWindow) {
   ASSERT_TRUE(e2e::waitUntil([&] { return !readMap(rig.widgetMap).contains("_errMessage"); },
                              kMeterBound))
       << rig.log();
+
+  // The profile made as a user makes it: Create, the simple mode, the 25-patch target, the
+  // camera page as it stands (ISO 100), the folder typed into the folder panel, the three
+  // shots checked, their corner marks found by the search as each is shown, then Save under
+  // the name.
+  ASSERT_TRUE(rig.clickWhenShown("_creatProfileButton")) << rig.log();
+  ASSERT_TRUE(rig.clickWhenShown("_simpleModeButton")) << rig.log();
+  ASSERT_TRUE(rig.clickRadio("_targetProfile2RadioButton")) << rig.log();
+  ASSERT_TRUE(rig.clickWhenShown("_nextOperationButton")) << rig.log();
+  ASSERT_TRUE(rig.waitFor("_isoSpeedPB")) << rig.log();
+  ASSERT_TRUE(rig.clickWhenShown("_nextOperationButton")) << rig.log();
+  ASSERT_TRUE(rig.answerFilePanel(rig.shots)) << rig.log();
+  const std::string strip = "_targetThumbnailView@";
+  for (std::size_t i = 0; i < std::size(e2e::kRoadBracket); ++i) {
+    ASSERT_TRUE(rig.clickWhenShown(strip + e2e::roadShotName(i))) << rig.log();
+    ASSERT_TRUE(rig.waitFor(strip + e2e::roadShotName(i), "checked", 30s)) << rig.log();
+  }
+  ASSERT_TRUE(rig.clickWhen("_nextOperationButton", "on")) << rig.log();
+  // Step 5 shows its light box; the strip now holds only the checked shots, placed anew.
+  ASSERT_TRUE(rig.waitFor("_LighitBox")) << rig.log();
+  for (std::size_t i = 0; i < std::size(e2e::kRoadBracket); ++i)
+    ASSERT_TRUE(rig.clickWhenShown(strip + e2e::roadShotName(i) + ".picture")) << rig.log();
+  ASSERT_TRUE(rig.clickWhen("_nextOperationButton", "on")) << rig.log();
+  ASSERT_TRUE(rig.clickWhenShown("_saveButton")) << rig.log();
+  ASSERT_TRUE(rig.clickWhenShown("_profileNameTF")) << rig.log();
+  ASSERT_TRUE(rig.keys({"ctrl+a"}));
+  ASSERT_TRUE(rig.xdotool({"type", "--delay", "20", kProfile}));
+  ASSERT_TRUE(rig.clickWhenShown("_okButton")) << rig.log();
+  ASSERT_TRUE(e2e::waitUntil([&] { return fs::exists(rig.library()); }, kMeterBound))
+      << rig.log();
+  ASSERT_NO_FATAL_FAILURE(expectFollowsTheCamera(rig.library()));
+
   const auto row = rig.libraryRow(kProfile);
   ASSERT_TRUE(row) << rig.log();
   const auto slot1 = rig.waitFor("_selectedProfileList#0");

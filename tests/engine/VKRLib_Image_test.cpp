@@ -923,7 +923,7 @@ TEST_F(ImageTest, TiffStripSamplesReadAsTheRgbaReaderGivesThem) {
     // Compressed data that does not decode (the directory follows the data, untouched)
     // gives the load error, fitted or not.
     if (c.compression != COMPRESSION_LZW) continue;
-    std::vector<std::uint8_t> bytes = vkr_test::readFile(path);
+    std::vector<std::uint8_t> bytes = vkr_test::readBytes(path);
     std::fill(bytes.begin() + bytes.size() / 4, bytes.begin() + bytes.size() / 2, 0xFF);
     const auto damaged = writeBytes(bytes, "damaged.tif");
     for (int flags : {VKRLIB_IMAGE_READ_PLANES, VKRLIB_IMAGE_READ_FIT_PLANES}) {

@@ -172,6 +172,7 @@ struct TiffLayout {
 // The picture as RGB in the given layout, without EXIF.
 bool writeTiffLayout(const std::filesystem::path& path, RgbView picture, const TiffLayout& layout);
 
-std::vector<std::uint8_t> readFile(const std::filesystem::path& path);
+// The file's bytes; named apart from FolderFiles.h's readFile, its text twin, so that a test may use both.
+std::vector<std::uint8_t> readBytes(const std::filesystem::path& path);
 
 }  // namespace vkr_test

@@ -6,6 +6,8 @@
 
 #include "ShotTesting.h"
 
+#include "CameraResponse.h"
+#include "ProfileFollowsCamera.h"
 #include "TargetRenderer.h"
 #include "TestProfiles.h"
 #include "VKRLib_Brivant.h"
@@ -47,53 +49,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace T = VKRLib_BrivantTypeDefine;
 
-// The camera: the level of an exposure x EV from the meter's setting, straight through the
-// mid-tones and bending softly into black and white beyond the levels kKnee from them. The
-// charts' patches lie up to 1.8 EV apart, and a curve through so few points is drawn straight
-// between them: on a straight response that stays true, so what the runs measure is the
-// wizard's work, not the chart's coarseness.
-struct Response {
-  double perEv = 33;
-  static constexpr double kCentre = 118, kKnee = 5;
-  double level(double x) const {
-    const double straight = kCentre + perEv * x;
-    if (straight < kKnee) return kKnee * std::exp((straight - kKnee) / kKnee);
-    if (straight > 255 - kKnee) return 255 - kKnee * std::exp((255 - kKnee - straight) / kKnee);
-    return straight;
-  }
-  // For levels on the straight part, where every meter value lies.
-  double ev(double level) const { return (level - kCentre) / perEv; }
-};
-
-// Where each point of a shot's curve lies, in EV from the shot's exposure, by the patch type
-// of the element: the step targets a sixth of a stop apart, the charts by their printed
-// densities.
-std::vector<double> pointEvs(int target) {
-  std::vector<double> steps;
-  double start = 0;
-  switch (target) {
-    case 1:
-      steps.assign(7, 1.0 / 6.0);
-      start = -2.0 / 3.0;
-      break;
-    case 3:
-      steps = {0, 1.4238, 1.1353, 0.8727, 0.7072, 0.6069};
-      start = -2.42295;
-      break;
-    case 6:
-      steps = {0, 1.771, 1.2158, 0.4701, 0.4689, 0.7275, 0.6489};
-      start = -2.9786;
-      break;
-    default:
-      steps.assign(25, 1.0 / 6.0);
-      start = -13.0 / 6.0;
-      break;
-  }
-  std::vector<double> evs;
-  double x = start;
-  for (double step : steps) evs.push_back(x += step);
-  return evs;
-}
+using Response = vkr_test::CameraResponse;
 
 // The renderer's kind of target: the chart variant of type 3, 4 Passport, 3 Classic, 5 Mini.
 int kindOf(int target, int variant) {
@@ -140,14 +96,7 @@ protected:
     s.corners = vkr_test::TargetCorners(s.patchType, kWidth / 2.0, kHeight / 2.0, wide, 0);
     // The measurement numbers the patches from the brightest; the renderer takes them in
     // reading order, where the 7-patch chart puts its top patch first.
-    const std::vector<double> evs = pointEvs(c().target);
-    const int n = static_cast<int>(evs.size());
-    s.levels.assign(n, 0);
-    for (int k = 0; k < n; ++k) {
-      const int reading = s.patchType == 6 ? std::array{1, 2, 3, 0, 4, 5, 6}[k] : k;
-      s.levels[reading] =
-          static_cast<int>(std::lround(c().response.level(evs[n - 1 - k] + exposure)));
-    }
+    s.levels = vkr_test::shotLevels(c().target, s.patchType, c().response, exposure);
     return s;
   }
   void writeShot(std::size_t i, int iso) const {
@@ -275,38 +224,10 @@ protected:
     sheet->doOK();
   }
 
-  // The saved element of the key follows the response: the centre at 0 EV exactly, the
-  // others in the meter's order around it, each where the camera gives its level, counted
-  // from the exposure that gives the centre's level.
+  // The saved element of the key follows the response.
   void expectFollowsResponse(VKRLib_BrivantPatchParameter& profile, int iso,
                              const Response& response, int shots) {
-    int count = 0;
-    profile.GetElementCount(&count);
-    const VKRLib_BrivantPatchElement* element = nullptr;
-    for (int i = 0; i < count; ++i)
-      if (profile.GetElement(i)->Identifier().GetISOSpeed() == iso &&
-          static_cast<int>(profile.GetElement(i)->Identifier().GetSourceLight()) == (c().flash ? 1 : 0))
-        element = profile.GetElement(i);
-    ASSERT_NE(element, nullptr) << "no element of ISO " << iso;
-    EXPECT_EQ(element->GetShotCount(), shots);
-    for (auto method : {T::BRIVANT_MEASUREMENT_IL, T::BRIVANT_MEASUREMENT_RL}) {
-      VKRLib_Vector2 cpm, drm, drp, cpp, centre;
-      double correction = 0;
-      ASSERT_EQ(profile.GetExpMeterValue(element->Identifier(), method, &cpm, &drm, &drp, &cpp,
-                                         &centre, &correction),
-                0);
-      EXPECT_EQ(centre.x, 0.0) << "method " << method;
-      EXPECT_DOUBLE_EQ(centre.y, 118);
-      EXPECT_DOUBLE_EQ(cpm.y, 20);
-      EXPECT_DOUBLE_EQ(cpp.y, 245);
-      EXPECT_LE(cpm.x, drm.x);
-      EXPECT_LT(drm.x, 0.0);
-      EXPECT_GT(drp.x, 0.0);
-      EXPECT_LE(drp.x, cpp.x);
-      for (const VKRLib_Vector2& v : {cpm, drm, drp, cpp})
-        EXPECT_NEAR(v.x, response.ev(v.y) - response.ev(centre.y), 0.1)
-            << "method " << method << " level " << v.y;
-    }
+    vkr_test::expectProfileFollowsCamera(profile, iso, c().flash ? 1 : 0, response, shots);
   }
 
   // The results page shows the stored values: fields, legend and markers, and each marker
