@@ -143,7 +143,7 @@ protected:
   app::MainWindowController& make() {
     app::MainWindowController::Options options;
     options.stream.deviceFolder = devices.path();
-    options.splashTime = 50ms;
+    options.splashTime = splashTime;
     options.quitWait.duration = 30ms;
     options.quitWait.step = 10ms;
     options.quitWait.closeMeter = [this] { meterCloses.push_back(polling.events.size()); };
@@ -185,6 +185,7 @@ protected:
   std::vector<QUrl> opened;
   std::vector<std::size_t> meterCloses;
   std::chrono::steady_clock::time_point quitClock;
+  std::chrono::milliseconds splashTime = 50ms;
   FakePolling polling;
   int terminated = 0;
 };
@@ -242,6 +243,8 @@ TEST_F(MainWindowTest, StartShowsTheLocalisedWindowOnItsFirstTabWithTheSplashAbo
   platform::QtStrings strings;
   ASSERT_TRUE(strings.load(VELMORA_STRINGS_DIR "/Velmora.qm"));
   platform::Strings::install(&strings);
+  // Long enough that no busy machine gets this test past it before it asks.
+  splashTime = 60s;
   make();
   EXPECT_TRUE(window().isVisible());
   EXPECT_EQ(window().windowTitle(), "Velmora");
@@ -256,7 +259,7 @@ TEST_F(MainWindowTest, StartShowsTheLocalisedWindowOnItsFirstTabWithTheSplashAbo
   ASSERT_TRUE(controller->splashWindow()->isVisible());
   controller->closeSplashIfDue(std::chrono::steady_clock::now());
   EXPECT_TRUE(controller->splashWindow()->isVisible());
-  controller->closeSplashIfDue(std::chrono::steady_clock::now() + 60ms);
+  controller->closeSplashIfDue(std::chrono::steady_clock::now() + splashTime);
   EXPECT_FALSE(controller->splashWindow()->isVisible());
 }
 
