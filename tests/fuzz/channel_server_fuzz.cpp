@@ -132,7 +132,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       c.close();
       continue;
     }
-    const std::size_t length = at < size ? std::min<std::size_t>(data[at++], size - at) : 0;
+    std::size_t length = 0;
+    if (at < size) {
+      const std::size_t wanted = data[at++];
+      length = std::min(wanted, size - at);
+    }
     c.send(data + at, length, expected, s.socket);
     at += length;
   }
