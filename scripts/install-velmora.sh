@@ -12,7 +12,9 @@ case ${XDG_DATA_HOME:-} in /*) data_home=$XDG_DATA_HOME ;; esac
 dest=${1:-${VELMORA_INSTALL_DIR:-$data_home/BRIVANT/Velmora}}
 build=${VELMORA_RELEASE_BUILD_DIR:-$top/build/release}
 
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+# The test hooks are named off: a build folder once configured for tests keeps them cached.
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELMORA_TEST_HOOKS=OFF \
+  -DVELUPDATE_TEST_KEY_ENV=OFF >/dev/null
 cmake --build "$build" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target velmora_bundles \
   velmora-driver-installer
 mkdir -p "$dest"

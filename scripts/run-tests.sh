@@ -51,11 +51,12 @@ fi
 # The same tests built as users build the programs: optimised, no sanitizer, and linked
 # with the compiler's own defaults (--as-needed), so that a linker or optimisation difference
 # cannot hide behind the sanitizer build. The test hooks stay on, so that every program the
-# tests start still takes the tests' own meter folder and release key.
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_BENCH=OFF \
+# tests start still takes the tests' own meter folder and release key; that is why the build
+# has a folder of its own, apart from build/release, from which the programs are installed.
+cmake -S . -B build/release-tests -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_BENCH=OFF \
   -DVELMORA_TEST_HOOKS=ON -DVELUPDATE_TEST_KEY_ENV=ON
-cmake --build build/release -j"$jobs" --target velmora_all_tests
-ctest --test-dir build/release --output-on-failure -j"$jobs"
+cmake --build build/release-tests -j"$jobs" --target velmora_all_tests
+ctest --test-dir build/release-tests --output-on-failure -j"$jobs"
 
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=thread -DVELMORA_BUILD_BENCH=OFF
 cmake --build build/tsan -j"$jobs" --target velmora_all_tests
