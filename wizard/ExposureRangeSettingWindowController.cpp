@@ -6,6 +6,7 @@
 #include "common/cppstring_additions.h"
 #include "platform/Alert.h"
 #include "platform/Preferences.h"
+#include "platform/qt/Dismissal.h"
 #include "platform/qt/Localize.h"
 
 #include "ui_ExposureRangeSettingWindow.h"
@@ -49,6 +50,8 @@ void ExposureRangeSettingWindowController::loadWindow() {
           &ExposureRangeSettingWindowController::OKAction);
   connect(_ui->_kReturnButton, &QPushButton::clicked, this,
           &ExposureRangeSettingWindowController::CancelAction);
+  // Escape and the close box are the sheet's Cancel: nothing is stored.
+  platform::setDismissButton(*_window, _ui->_kReturnButton);
   connect(_ui->_helpButton, &QPushButton::clicked, this,
           &ExposureRangeSettingWindowController::showHelpPDF);
   // However the sheet ends (OK, Cancel, Escape), its frame is kept for the next opening.

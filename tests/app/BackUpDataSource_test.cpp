@@ -3,6 +3,7 @@
 #include "app/BackUpDataSource.h"
 
 #include "MeterSimulator.h"
+#include "QuestionKeys.h"
 #include "ResetFiles.h"
 #include "TempDir.h"
 #include "fileData.h"
@@ -189,4 +190,26 @@ TEST(BackUpViewer, AResetFileIsShownAndItsTablePrintsToPDF) {
   dialogs.answer = false;
   EXPECT_FALSE(rig.viewer.printBackUp());
   EXPECT_FALSE(fs::exists(dialogs.pdf));
+}
+
+// Return (the return button is the default), Escape and the close box end the viewer's modal
+// run as its return button does: the window goes and the pop-ups are back at their first item.
+TEST(BackUpViewer, EveryKeyThatReturnsToTheMainWindow) {
+  using vkr_test::Key;
+  for (Key key : {Key::Return, Key::Escape, Key::CloseBox}) {
+    SCOPED_TRACE(vkr_test::nameOf(key));
+    ViewerRig rig;
+    ASSERT_TRUE(rig.view(writeBackup(rig.dir.path(), 10)));
+    rig.choose("_cameraPopUpButton", 4);
+    rig.choose("_sourcePopUpButton", 1);
+    rig.choose("_measuringPopUpButton", 1);
+    QWidget* window = rig.viewer.window();
+    auto pressed = vkr_test::pressWhenShown(
+        [window]() -> QWidget* { return window->isVisible() ? window : nullptr; }, key);
+    rig.viewer.runModal();
+    EXPECT_TRUE(*pressed);
+    EXPECT_FALSE(window->isVisible());
+    for (const char* popUp : {"_cameraPopUpButton", "_sourcePopUpButton", "_measuringPopUpButton"})
+      EXPECT_EQ(rig.find<QComboBox>(popUp)->currentIndex(), 0) << popUp;
+  }
 }

@@ -2,6 +2,7 @@
 
 #include "LocalHttpServer.h"
 #include "ProcessUntil.h"
+#include "QuestionKeys.h"
 #include "TempDir.h"
 #include "platform/Alert.h"
 #include "platform/Bundle.h"
@@ -188,6 +189,32 @@ TEST_F(UpdateCheckControllerTest, CancelClosesTheProgressSheetAndNothingIsOffere
   ASSERT_TRUE(processUntil([&] { return !check->checkRunning(); }));
   QCoreApplication::processEvents();
   EXPECT_EQ(begun, std::vector<std::string>{"WebProgressWindow"});
+}
+
+// While the server holds the request, Return (on its only button), Escape and the close box
+// cancel the check as its Cancel does: the progress sheet goes at once, nothing is offered.
+TEST_F(UpdateCheckControllerTest, EveryKeyOnTheProgressSheetCancelsTheCheck) {
+  using vkr_test::Key;
+  server.serve(kPath,
+               LocalHttpServer::Reply::slow("APLM,5.02,20240301\n", std::chrono::seconds(60)));
+  for (Key key : {Key::Return, Key::Escape, Key::CloseBox}) {
+    SCOPED_TRACE(vkr_test::nameOf(key));
+    begun.clear();
+    const std::size_t asked = server.requests().size();
+    auto source = makeSource();
+    auto check = makeCheck(*source);
+    check->updateFirmwareAction();
+    ASSERT_TRUE(processUntil([&] { return server.requests().size() > asked; }));
+    QDialog* sheet = check->progressWindow();
+    ASSERT_TRUE(sheet->isVisible());
+    vkr_test::press(*sheet, key);
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_EQ(sheet->result(), 0);
+    ASSERT_TRUE(processUntil([&] { return !check->checkRunning(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(begun, std::vector<std::string>{"WebProgressWindow"});
+    EXPECT_FALSE(source->window()->isVisible());
+  }
 }
 
 TEST_F(UpdateCheckControllerTest, ARefreshFetchesOffTheGuiThreadAndUpdatesTheSheet) {

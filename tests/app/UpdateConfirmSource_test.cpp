@@ -1,6 +1,7 @@
 #include "app/UpdateConfirmSource.h"
 
 #include "ProcessUntil.h"
+#include "QuestionKeys.h"
 #include "SampleMeterFacts.h"
 #include "TempDir.h"
 #include "platform/Alert.h"
@@ -167,6 +168,29 @@ TEST_F(UpdateConfirmSourceTest, NoMeterOrNoProgramStopsBeforeAnythingIsWritten) 
   EXPECT_TRUE(launched.empty());
   EXPECT_TRUE(posted.empty());
   EXPECT_TRUE(preferences.persistentDomainForName("velflash").empty());
+}
+
+// Escape and the close box end the sheet as Cancel does (code 1); Return ends it the same way,
+// since Cancel is the sheet's default: none of them hands an update over.
+TEST_F(UpdateConfirmSourceTest, EveryKeyThatEndsTheSheetHandsNothingOver) {
+  using vkr_test::Key;
+  auto source = makeSource();
+  for (Key key : {Key::Return, Key::Escape, Key::CloseBox}) {
+    SCOPED_TRACE(vkr_test::nameOf(key));
+    source->setViewInformation(outcomeFor(vkr_test::sampleRadioMeter(12), kList),
+                               vkr_test::sampleRadioMeter(12));
+    QDialog* sheet = source->window();
+    sheet->setResult(-5);
+    sheet->show();
+    ASSERT_TRUE(source->ui()._firmUpdateButton->isEnabled());
+    vkr_test::press(*sheet, key);
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_EQ(sheet->result(), 1);
+  }
+  EXPECT_TRUE(launched.empty());
+  EXPECT_TRUE(posted.empty());
+  EXPECT_TRUE(preferences.persistentDomainForName("velflash").empty());
+  EXPECT_TRUE(preferences.persistentDomainForName("velupdate").empty());
 }
 
 TEST_F(UpdateConfirmSourceTest, AFailedLaunchIsToldAndGivesPollingAndCancelBack) {

@@ -4,6 +4,7 @@
 #include "mediaData.h"
 
 #include "PrintTesting.h"
+#include "QuestionKeys.h"
 
 #include "views/PrintGraphView.h"
 #include "views/PrintMultiGraphView.h"
@@ -204,6 +205,28 @@ TEST(PrintPreviewWindowController, TheModalRunEndsWhenTheWindowCloses) {
   EXPECT_EQ(paper->vMargin(), 43);
   EXPECT_NEAR(paper->paperRect().width(), 842, 1);
   EXPECT_EQ(paper->printGraphImage(), viewprobe::render(*controller.printTableView()));
+}
+
+// Return (its close button is the default), Escape and the close box end the preview's modal
+// run and hide it; the stored print settings stay as they were.
+TEST(PrintPreviewWindowController, EveryKeyThatEndsThePreview) {
+  using vkr_test::Key;
+  printtest::TempPreferences preferences;
+  VKRPrintInfo a4;
+  a4.pageLayout.setPageSize(QPageSize(QPageSize::A4));
+  ASSERT_TRUE(VKRUtilities::saveVKRPrintInfo(a4));
+  PrintPreviewWindowController controller;
+  controller.setPrintInfo(VKRUtilities::vkrPrintInfo());
+  for (Key key : {Key::Return, Key::Escape, Key::CloseBox}) {
+    SCOPED_TRACE(vkr_test::nameOf(key));
+    QWidget* window = controller.window();
+    auto pressed = vkr_test::pressWhenShown(
+        [window]() -> QWidget* { return window->isVisible() ? window : nullptr; }, key);
+    controller.runModal();
+    EXPECT_TRUE(*pressed);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(VKRUtilities::vkrPrintInfo()->pageLayout.pageSize().id(), QPageSize::A4);
+  }
 }
 
 TEST(PrintMargins, ByPaperNameAndOrientation) {

@@ -1,5 +1,6 @@
 #include "wizard/ExposureRangeSettingWindowController.h"
 
+#include "QuestionKeys.h"
 #include "WizardTesting.h"
 #include "ui_ExposureRangeSettingWindow.h"
 
@@ -174,4 +175,35 @@ TEST_F(ExposureRangeSheet, KeepsItsFrameBetweenOpenings) {
   EXPECT_EQ((*frame)[2].get<double>(), 500);
   open();
   EXPECT_EQ(_sheet->window()->size(), QSize(500, 320));
+}
+
+// With 240 typed into the focused CPP field: Return, and Tab then Return, end the edit and
+// are OK (the default), which stores it; Escape and the close box are Cancel and store nothing.
+TEST_F(ExposureRangeSheet, EveryKeyThatEndsTheSheet) {
+  using vkr_test::Key;
+  struct Row {
+    Key key;
+    int code;
+    bool stores;
+  } rows[] = {{Key::Return, 1, true},
+              {Key::TabReturn, 1, true},
+              {Key::Escape, 0, false},
+              {Key::CloseBox, 0, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(vkr_test::nameOf(row.key));
+    for (const char* key : Sheet::kLevelKeys) _preferences.removeObjectForKey(key);
+    open();
+    QLineEdit* cpp = _sheet->field(Sheet::kCPP);
+    _sheet->window()->activateWindow();
+    cpp->setFocus();
+    cpp->selectAll();
+    QTest::keyClicks(cpp, "240");
+    vkr_test::press(*_sheet->window(), row.key);
+    ASSERT_EQ(_finished->count(), 1);
+    EXPECT_EQ(_finished->at(0).at(0).toInt(), row.code);
+    EXPECT_FALSE(_sheet->window()->isVisible());
+    EXPECT_EQ(anyStored(), row.stores);
+    if (row.stores) EXPECT_EQ(stored(), (std::vector<double>{240, 230, 118, 35, 20}));
+    _sheet.reset();
+  }
 }

@@ -3,6 +3,7 @@
 #include "wizard/ShotFolder.h"
 #include "wizard/SimpleProfileWizard.h"
 
+#include "QuestionKeys.h"
 #include "ShotTesting.h"
 #include "ui_SimpleProfileWindow.h"
 
@@ -468,5 +469,47 @@ TEST_F(ShotPages, TheExposureSheetsCineFieldsOfferTheSettingsListsAndTakeOnlyNum
     EXPECT_DOUBLE_EQ(record("c.jpg")->exifFrameRate(), 25.5);
     _wizard.reset();
     wizardtest::flushDeferredDeletes();
+  }
+}
+
+// The exposure sheet by key: Return is its OK (the shot is kept with the chosen exposure),
+// Escape and the close box its Cancel (the shot is unchecked); in cine mode a typed frame rate
+// left with Tab is taken by Return.
+TEST_F(ShotPages, EveryKeyThatEndsTheExposureSheet) {
+  using vkr_test::Key;
+  struct Row {
+    Key key;
+    bool cine;
+    bool kept;
+  } rows[] = {{Key::Return, false, true},
+              {Key::Escape, false, false},
+              {Key::CloseBox, false, false},
+              {Key::TabReturn, true, true},
+              {Key::Escape, true, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(vkr_test::nameOf(row.key)) + (row.cine ? ", cine" : ""));
+    vkr_test::TempDir dir{"vkr-exif-keys"};
+    writeShot(dir.path(), {"none.jpg", 1000, 600, vkr_test::ExifSpec{}});
+    SimpleProfileWizard& w = openOn(dir.path(), row.cine);
+    check("none.jpg");
+    QDialog* sheet = w.exifSheet();
+    ASSERT_TRUE(sheet->isVisible());
+    if (row.cine) {
+      w.exifFrameRateField()->setFocus();
+      w.exifFrameRateField()->selectAll();
+      QTest::keyClicks(w.exifFrameRateField(), "30");
+    } else {
+      w.exifShutterPopUp()->setCurrentIndex(4);
+    }
+    vkr_test::press(*sheet, row.key);
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_EQ(strip().checkThumbnailCount(), row.kept ? 1 : 0);
+    PatchDataObject* kept = record("none.jpg");
+    ASSERT_EQ(kept != nullptr, row.kept);
+    if (!kept) continue;
+    if (row.cine)
+      EXPECT_DOUBLE_EQ(kept->exifFrameRate(), 30.0);
+    else
+      EXPECT_EQ(kept->exifShutter(), 12);
   }
 }
