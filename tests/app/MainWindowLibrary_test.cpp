@@ -25,6 +25,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -615,6 +616,49 @@ TEST_F(LibraryWindowTest, DismissingAModeSheetOrThePickerOpensNothing) {
       EXPECT_TRUE(controller->menuItem("_kCreatProfireMenuItem")->isEnabled());
     }
   }
+}
+
+// The picker's Return road, on the delete command: Return, and Tab then Return, from a typed
+// name are its OK (the default), so that profile goes to the trash and no other; with the name
+// field empty OK is disabled and Return leaves the sheet open with every profile in place.
+TEST_F(LibraryWindowTest, ReturnOnThePickerIsItsOk) {
+  struct Row {
+    vkr_test::Key key;
+    const char* typed;
+    bool deletes;
+  } rows[] = {{vkr_test::Key::Return, "Alpha", true},
+              {vkr_test::Key::TabReturn, "Beta", true},
+              {vkr_test::Key::Return, "", false}};
+  add("Alpha.PPF");
+  add("Beta.PPF");
+  add("Gamma.PPF");
+  listed();
+  controller->window()->show();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(vkr_test::nameOf(row.key)) + " / '" + row.typed + "'");
+    selectLibraryRow("Gamma");
+    controller->refreshMenuItems();
+    ASSERT_TRUE(controller->menuItem("_kDeleteProfileMenuItem")->isEnabled());
+    controller->menuItem("_kDeleteProfileMenuItem")->trigger();
+    QPointer<QDialog> sheet;
+    for (QDialog* d : controller->window()->findChildren<QDialog*>("ProfileSelectWindow"))
+      if (d->isVisible()) sheet = d;
+    ASSERT_NE(sheet, nullptr);
+    auto* name = qobject_cast<QLineEdit*>(sheet->focusWidget());
+    ASSERT_NE(name, nullptr);
+    name->clear();
+    QTest::keyClicks(name, row.typed);
+    vkr_test::press(*sheet, row.key);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(sheet && sheet->isVisible(), !row.deletes);
+    const std::string file = std::string(row.typed) + ".PPF";
+    if (row.deletes) EXPECT_FALSE(fs::exists(library() / file));
+    if (sheet && sheet->isVisible()) vkr_test::press(*sheet, vkr_test::Key::Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  EXPECT_EQ(listed(), (std::vector<std::string>{"CAMERA_DEFAULT", "Gamma"}));
+  EXPECT_TRUE(fs::exists(library() / "Gamma.PPF"));
+  EXPECT_TRUE(alerts().empty());
 }
 
 // Edit ▸ Cut, Copy and Paste act on the text field that has the focus: here the name editor of

@@ -508,6 +508,40 @@ TEST(MeterFlowConfirmation, ReturnEscapeAndTheCloseBox) {
   EXPECT_TRUE(rig.alerts.requests().empty());
 }
 
+// The transfer's confirmation by key: Escape and the close box are its Cancel (the meter keeps
+// its slots), Return its OK (the slot's profile reaches the meter and its name comes back).
+TEST(MeterFlowConfirmation, TheTransfersReturnEscapeAndTheCloseBox) {
+  FlowRig rig({Link::Hid, 10});
+  ASSERT_TRUE(rig.read);
+  vkr_test::TestProfileSpec spec;
+  spec.cpm = -3.0, spec.drm = -2.35, spec.drp = 2.2, spec.cpp = 3.14;
+  rig.putProfile(0, "Studio A", spec);
+  rig.controller->refreshTransferButton();
+  auto* transfer = rig.controller->window()->findChild<QPushButton*>("_transferButton");
+  ASSERT_TRUE(transfer->isEnabled());
+  const metersim::MeterState before = rig.meter.state();
+  ASSERT_NE(before.slotNameText(1), "Studio A");
+  for (const vkr_test::Key key :
+       {vkr_test::Key::Escape, vkr_test::Key::CloseBox, vkr_test::Key::Return}) {
+    SCOPED_TRACE(vkr_test::nameOf(key));
+    QTest::mouseClick(transfer, Qt::LeftButton);
+    ASSERT_TRUE(rig.confirm()->isVisible());
+    vkr_test::press(*rig.confirm(), key);
+    EXPECT_FALSE(rig.confirm()->isVisible());
+    if (key == vkr_test::Key::Return) {
+      rig.closeResultPage();
+      EXPECT_EQ(rig.meter.state().slotNameText(1), "Studio A");
+      EXPECT_EQ(rig.currentNames()[0], "Studio A");
+    } else {
+      EXPECT_FALSE(rig.sheet()->isVisible());
+      EXPECT_EQ(rig.meter.state().slotData, before.slotData);
+      EXPECT_EQ(rig.meter.state().slotNameText(1), before.slotNameText(1));
+    }
+    EXPECT_TRUE(processEventsUntil([&] { return rig.windowUsable(); }));
+  }
+  EXPECT_TRUE(rig.alerts.requests().empty());
+}
+
 // The automatic read's sheet is a sheet of the main window while that is shown, and a window
 // modal to the whole program while a profile window has the main window hidden.
 TEST(AutomaticReadSheet, StandsFreeWhileTheMainWindowIsHidden) {
