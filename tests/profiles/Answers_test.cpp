@@ -187,4 +187,37 @@ TEST_F(Answers, TheManualEntryLeaveQuestion) {
   }
 }
 
+// Ctrl+C, Ctrl+X and Ctrl+V on the focused text field of the edit window and of the manual-entry
+// window's table editor act on that field and the clipboard.
+TEST_F(Answers, TheClipboardKeysActOnTheFocusedField) {
+  auto edit = changedEditWindow();
+  QLineEdit* delta = edit->deltaField(views::Marker::CPM);
+  const std::string deltaText = delta->text().toStdString();
+  ASSERT_FALSE(deltaText.empty());
+  EXPECT_EQ(vkr_test::pressClipboardKeys(*delta), vkr_test::clipboardKeysOutcome(deltaText));
+
+  ManualModeWindowController::Options o;
+  o.libraryFolder = _dir / "lib";
+  o.preferences = _preferences.get();
+  o.unsavedWork = &_registry;
+  o.beep = [] {};
+  ManualModeWindowController manual(o);
+  manual.loadWindow();
+  manual.setEditMode(0);
+  manual.showWindow();
+  QTableView& table = *manual.tableView();
+  typeInCell(table, kIso100Row, 2, "-4");
+  const QModelIndex cell = table.model()->index(kIso100Row, 2);
+  doubleClick(table, cell);
+  QLineEdit* editor = nullptr;
+  for (QLineEdit* e : table.viewport()->findChildren<QLineEdit*>())
+    if (e->isVisible()) editor = e;
+  ASSERT_NE(editor, nullptr);
+  const std::string cellText = editor->text().toStdString();
+  ASSERT_FALSE(cellText.empty());
+  EXPECT_EQ(vkr_test::pressClipboardKeys(*editor), vkr_test::clipboardKeysOutcome(cellText));
+  QTest::keyClick(editor, Qt::Key_Escape);
+  edit->window()->hide();
+}
+
 }  // namespace

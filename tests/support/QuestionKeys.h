@@ -3,8 +3,10 @@
 #pragma once
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -12,6 +14,7 @@
 #include <QWindow>
 
 #include <functional>
+#include <string>
 
 namespace vkr_test {
 
@@ -76,6 +79,26 @@ inline std::shared_ptr<bool> pressWhenShown(std::function<QWidget*()> find, Key 
   });
   timer->start(5);
   return pressed;
+}
+
+// Ctrl+C, Ctrl+X and Ctrl+V pressed on the field, the first two with its whole text selected:
+// after each, the field's text and the clipboard's, as "text|clipboard" joined by "; ".
+inline std::string pressClipboardKeys(QLineEdit& field) {
+  QApplication::clipboard()->setText(QStringLiteral("earlier"));
+  field.setFocus();
+  field.selectAll();
+  std::string out;
+  for (Qt::Key key : {Qt::Key_C, Qt::Key_X, Qt::Key_V}) {
+    QTest::keyClick(&field, key, Qt::ControlModifier);
+    if (!out.empty()) out += "; ";
+    out += field.text().toStdString() + "|" + QApplication::clipboard()->text().toStdString();
+  }
+  return out;
+}
+
+// What pressClipboardKeys answers for a field that showed `text`.
+inline std::string clipboardKeysOutcome(const std::string& text) {
+  return text + "|" + text + "; |" + text + "; " + text + "|" + text;
 }
 
 // The shown top-level widget of the type, or none.

@@ -1,6 +1,7 @@
 // The light-output field of the shot page: the end of an edit typed into the real field, in
 // the C locale and in a decimal-comma one, and the value each shot shows when selected.
 #include "ShotTesting.h"
+#include "QuestionKeys.h"
 
 #include "TestPhotos.h"
 #include "platform/qt/QtStrings.h"
@@ -120,3 +121,10 @@ TEST(LightOutputFieldText, TheRefusalHasATextOfItsOwn) {
 }
 
 }  // namespace
+
+// Ctrl+C, Ctrl+X and Ctrl+V on the focused light-output field act on it and the clipboard.
+TEST_F(LightOutputField, TheClipboardKeysActOnIt) {
+  openOnShots();
+  type("2.5");
+  EXPECT_EQ(vkr_test::pressClipboardKeys(*field()), vkr_test::clipboardKeysOutcome("2.5"));
+}
