@@ -71,6 +71,20 @@ protected:
     EXPECT_TRUE(w->isProfileChanged());
     return w;
   }
+  // A new manual-entry window, shown, with a value typed into the ISO 100 row.
+  std::unique_ptr<ManualModeWindowController> changedManualWindow() {
+    ManualModeWindowController::Options o;
+    o.libraryFolder = _dir / "lib";
+    o.preferences = _preferences.get();
+    o.unsavedWork = &_registry;
+    o.beep = [] {};
+    auto w = std::make_unique<ManualModeWindowController>(o);
+    w->loadWindow();
+    w->setEditMode(0);
+    w->showWindow();
+    typeInCell(*w->tableView(), kIso100Row, 2, "-4");
+    return w;
+  }
   static std::string editState(const EditProfileWindowController& w) {
     std::string out = w.window()->isVisible() ? "window open" : "window closed";
     out += w.isProfileChanged() ? ", changes kept" : ", no changes";
@@ -161,16 +175,8 @@ TEST_F(Answers, TheManualEntryLeaveQuestion) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(vkr_test::nameOf(row.key));
-    ManualModeWindowController::Options o;
-    o.libraryFolder = _dir / "lib";
-    o.preferences = _preferences.get();
-    o.unsavedWork = &_registry;
-    o.beep = [] {};
-    ManualModeWindowController w(o);
-    w.loadWindow();
-    w.setEditMode(0);
-    w.showWindow();
-    typeInCell(*w.tableView(), kIso100Row, 2, "-4");
+    auto shown = changedManualWindow();
+    ManualModeWindowController& w = *shown;
     ASSERT_TRUE(w.isDirty());
     auto pressed =
         vkr_test::pressWhenShown([] { return vkr_test::shownWindow<QMessageBox>(); }, row.key);
@@ -196,17 +202,8 @@ TEST_F(Answers, TheClipboardKeysActOnTheFocusedField) {
   ASSERT_FALSE(deltaText.empty());
   EXPECT_EQ(vkr_test::pressClipboardKeys(*delta), vkr_test::clipboardKeysOutcome(deltaText));
 
-  ManualModeWindowController::Options o;
-  o.libraryFolder = _dir / "lib";
-  o.preferences = _preferences.get();
-  o.unsavedWork = &_registry;
-  o.beep = [] {};
-  ManualModeWindowController manual(o);
-  manual.loadWindow();
-  manual.setEditMode(0);
-  manual.showWindow();
-  QTableView& table = *manual.tableView();
-  typeInCell(table, kIso100Row, 2, "-4");
+  auto manual = changedManualWindow();
+  QTableView& table = *manual->tableView();
   const QModelIndex cell = table.model()->index(kIso100Row, 2);
   doubleClick(table, cell);
   QLineEdit* editor = nullptr;
