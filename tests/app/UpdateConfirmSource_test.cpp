@@ -171,7 +171,7 @@ TEST_F(UpdateConfirmSourceTest, NoMeterOrNoProgramStopsBeforeAnythingIsWritten) 
 }
 
 // Escape and the close box end the sheet as Cancel does (code 1); Return ends it the same way,
-// since Cancel is the sheet's default: none of them hands an update over.
+// since Cancel is the sheet's only default button: none of them hands an update over.
 TEST_F(UpdateConfirmSourceTest, EveryKeyThatEndsTheSheetHandsNothingOver) {
   using vkr_test::Key;
   auto source = makeSource();
@@ -183,6 +183,10 @@ TEST_F(UpdateConfirmSourceTest, EveryKeyThatEndsTheSheetHandsNothingOver) {
     sheet->setResult(-5);
     sheet->show();
     ASSERT_TRUE(source->ui()._firmUpdateButton->isEnabled());
+    // The focus on the firmware button, where the sheet puts it (the space bar presses it):
+    // Return still does not.
+    source->ui()._firmUpdateButton->setFocus();
+    ASSERT_EQ(sheet->focusWidget(), source->ui()._firmUpdateButton);
     vkr_test::press(*sheet, key);
     EXPECT_FALSE(sheet->isVisible());
     EXPECT_EQ(sheet->result(), 1);
