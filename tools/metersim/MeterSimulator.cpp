@@ -932,7 +932,7 @@ std::string Meter::answerL(const std::string& command) {
 
 // ---------------------------------------------------------------- pseudo-terminal
 
-SerialPort::SerialPort(Meter& meter, std::filesystem::path linkPath)
+SerialPort::SerialPort(Meter& meter, std::filesystem::path linkPath, std::optional<Owner> owner)
     : _meter(meter), _linkPath(std::move(linkPath)) {
   _master = platform::OwnedFd(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
   if (!_master || ::grantpt(_master.get()) != 0 || ::unlockpt(_master.get()) != 0) {
@@ -950,7 +950,18 @@ SerialPort::SerialPort(Meter& meter, std::filesystem::path linkPath)
   _slaveHold = platform::OwnedFd(::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC));
   std::error_code ec;
   std::filesystem::remove(_linkPath, ec);
-  std::filesystem::create_symlink(_terminal, _linkPath, ec);
+  if (owner) {
+    // The terminal and the link are the owner's before the link appears under its name, so
+    // a program that polls for it never finds a meter it may not open.
+    const std::filesystem::path made = _linkPath.string() + ".new";
+    std::filesystem::remove(made, ec);
+    std::filesystem::create_symlink(_terminal, made, ec);
+    _handedOver = ::chown(name, owner->uid, owner->gid) == 0 &&
+                  ::lchown(made.c_str(), owner->uid, owner->gid) == 0;
+    std::filesystem::rename(made, _linkPath, ec);
+  } else {
+    std::filesystem::create_symlink(_terminal, _linkPath, ec);
+  }
   _stop = makeEvent();
   _plugged = true;
   _thread = std::thread([this] { serve(); });

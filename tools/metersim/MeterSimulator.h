@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/types.h>
 #include <termios.h>
 
 #include "platform/HidManager.h"
@@ -281,7 +282,13 @@ private:
 // <folder>/cu.BRIVANT_Lightmeter-1) points at its terminal.
 class SerialPort {
 public:
-  SerialPort(Meter& meter, std::filesystem::path linkPath);
+  // Who the terminal and its link belong to, when not to whoever runs the simulator.
+  struct Owner {
+    uid_t uid;
+    gid_t gid;
+  };
+  SerialPort(Meter& meter, std::filesystem::path linkPath,
+             std::optional<Owner> owner = std::nullopt);
   ~SerialPort();
   SerialPort(const SerialPort&) = delete;
   SerialPort& operator=(const SerialPort&) = delete;
@@ -291,6 +298,8 @@ public:
   // The meter goes away: the terminal closes and the link disappears.
   void unplug();
   bool plugged() const { return _plugged.load(); }
+  // False when the terminal or its link could not be given to the owner asked for.
+  bool handedOver() const { return _handedOver; }
   // The terminal's current settings, as the host's side sees them.
   bool terminalSettings(termios& settings) const;
   // Waits until the meter has read and answered everything the host wrote, so that no reply
@@ -309,6 +318,7 @@ private:
   platform::OwnedFd _stop;
   std::thread _thread;
   std::atomic<bool> _plugged{false};
+  bool _handedOver = true;
   std::mutex _unplugLock;
   // Set from the moment the meter takes the host's bytes until it has answered them all.
   mutable std::mutex _answerLock;

@@ -159,10 +159,8 @@ std::optional<Owner> sudoOwner() {
   return owner;
 }
 
-bool handOver(const fs::path& path, const Owner& owner, bool followLink) {
-  const int done = followLink ? ::chown(path.c_str(), owner.uid, owner.gid)
-                              : ::lchown(path.c_str(), owner.uid, owner.gid);
-  if (done == 0) return true;
+bool handOver(const fs::path& path, const Owner& owner) {
+  if (::chown(path.c_str(), owner.uid, owner.gid) == 0) return true;
   std::fprintf(stderr, "metersim: cannot hand %s to user %u: %s\n", path.c_str(),
                static_cast<unsigned>(owner.uid), std::strerror(errno));
   return false;
@@ -180,7 +178,7 @@ bool writeState(const fs::path& file, const metersim::MeterState& state,
       return false;
     }
   }
-  if (owner) handOver(temporary, *owner, true);
+  if (owner) handOver(temporary, *owner);
   std::error_code ec;
   fs::rename(temporary, file, ec);
   if (ec) {
@@ -212,18 +210,19 @@ int main(int argc, char** argv) {
   metersim::Meter meter(metersim::makeMeterState(options.meterID));
   for (const auto& [fault, skip] : options.faults)
     meter.injectFault(fault, skip, metersim::Duration(options.delaySeconds));
-  metersim::SerialPort port(meter, options.link);
+  const auto owner = sudoOwner();
+  std::optional<metersim::SerialPort::Owner> portOwner;
+  if (owner) portOwner = metersim::SerialPort::Owner{owner->uid, owner->gid};
+  metersim::SerialPort port(meter, options.link, portOwner);
   std::error_code ec;
   if (!port.plugged() || !fs::is_symlink(fs::symlink_status(options.link, ec))) {
     std::fprintf(stderr, "metersim: cannot make the link %s%s\n", options.link.c_str(),
                  port.plugged() ? " (is its folder writable? /dev needs sudo)" : ": no pseudo-terminal");
     return 1;
   }
-  const auto owner = sudoOwner();
-  if (owner) {
-    handOver(port.terminalPath(), *owner, true);
-    handOver(options.link, *owner, false);
-  }
+  if (!port.handedOver())
+    std::fprintf(stderr, "metersim: cannot hand %s and %s to user %u\n", options.link.c_str(),
+                 port.terminalPath().c_str(), static_cast<unsigned>(owner->uid));
   const char* name = "?";
   for (const auto& model : metersim::meterModels())
     if (model.meterID == options.meterID) name = model.name;
