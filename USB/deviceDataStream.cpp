@@ -131,6 +131,12 @@ bool deviceDataStream::deviseOpen() {
       return false;
   }
   if (!opened) return false;
+  // A reply still owed to an exchange cut short before this open can reach the new link
+  // after the open has emptied its receive queue (a link hands bytes on late), so the wait
+  // for it runs from the open, however long the link stood closed.
+  if (_lateReplyUntil)
+    _lateReplyUntil =
+        LinkClock::current().now() + LinkClock::span(_options.timing.lateReplyGrace);
   if (!connection()) {
     // Close again, so that the exclusive use does not shut out the next open.
     deviseClose();
