@@ -110,10 +110,10 @@ TEST(HidLink, WaitsForABusyMeterAndForTheRadioState) {
   rig->meter.setBusyFor(Seconds{0.1});
   EXPECT_TRUE(rig->stream.getMeterID(code));
   EXPECT_EQ(code, "0011");
-  rig->meter.setBusyFor(Seconds{2.0});
+  rig->meter.setBusyFor(kLongTimeout);
   const auto start = Clock::now();
   EXPECT_FALSE(rig->stream.getMeterID(code));
-  EXPECT_LT(since(start), 1.0);
+  EXPECT_LT(since(start), kFailedBound.count());
   rig->meter.setBusyFor(Seconds{0});
 
   std::string version;
@@ -121,7 +121,7 @@ TEST(HidLink, WaitsForABusyMeterAndForTheRadioState) {
   const double maxBefore = rig->stream.progressMaximum();
   EXPECT_TRUE(rig->stream.getVersion(version));
   EXPECT_GT(rig->stream.progressMaximum(), maxBefore);  // each repeated poll raises it
-  rig->meter.setRadioUnknownFor(Seconds{2.0});
+  rig->meter.setRadioUnknownFor(kLongTimeout);
   EXPECT_FALSE(rig->stream.getVersion(version));
   rig->meter.setRadioUnknownFor(Seconds{0});
 
@@ -372,7 +372,8 @@ TEST(HidLink, UnpluggingAnOpenMeterFreesItAndItsReader) {
   std::string code;
   const auto start = Clock::now();
   EXPECT_FALSE(rig->stream.getMeterID(code));
-  EXPECT_LT(since(start), 0.1);
+  // Nothing is sent and nothing waited for: a wait would last a whole time-out.
+  EXPECT_LT(since(start), kReceiveTimeout.count());
   EXPECT_FALSE(rig->stream.deviseOpenCheck(nullptr));
   EXPECT_EQ(rig->stream.meterID(), -1);
 

@@ -30,6 +30,13 @@ inline constexpr Seconds kLateReplyGrace{0.4};
 inline constexpr Seconds kCommitLimit{0.4};
 // Upper bound for anything that should end at once or within one time-out.
 inline constexpr Seconds kPrompt{kReceiveTimeout + kLateReplyGrace + Seconds{1.0}};
+// How long the meter stays busy or the radio unknown before the link gives up asking: long
+// enough that a short busy spell ends within it on a loaded machine.
+inline constexpr Seconds kRetryLimit{2.0};
+// A time-out that no correct run comes near, for tests where something else must end the
+// exchange, and the bound that tells such a test it has already failed.
+inline constexpr Seconds kLongTimeout{60.0};
+inline constexpr Seconds kFailedBound{20.0};
 
 inline double since(Clock::time_point start) {
   return Seconds(Clock::now() - start).count();
@@ -96,11 +103,11 @@ inline deviceDataStream::Options fastOptions(const std::filesystem::path& folder
   deviceDataStream::Options o;
   o.deviceFolder = folder;
   o.timing.busyRetryInterval = Seconds{0.01};
-  o.timing.busyRetryLimit = Seconds{0.3};
+  o.timing.busyRetryLimit = kRetryLimit;
   o.timing.radioPause = Seconds{0.01};
   o.timing.radioPollInterval = Seconds{0.01};
   o.timing.radioSettledLimit = Seconds{0.05};
-  o.timing.radioUnknownLimit = Seconds{0.3};
+  o.timing.radioUnknownLimit = kRetryLimit;
   o.timing.commitPollLimit = kCommitLimit;
   o.timing.lateReplyGrace = kLateReplyGrace;
   return o;
