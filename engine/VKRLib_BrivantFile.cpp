@@ -161,13 +161,14 @@ VKRLib_StorageFile* VKRLib_Brivant::CreateStorageFile(const VKRLib_PathSpecA& pa
 int VKRLib_Brivant::ReadPatchParamFile(VKRLib_PathSpecA* path,
                                        VKRLib_BrivantPatchParameter* profile) {
   if (path == nullptr || profile == nullptr || path->m_strFilePath.m_buff == nullptr) return -1;
-  // Only a regular file can be a profile; a pipe or a device would block or never end.
-  struct stat st {};
-  if (stat(path->m_strFilePath.m_buff, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-  std::unique_ptr<VKRLib_StorageFile> file(CreateStorageFile(*path, 0));
-  if (file->Open(VKRLIB_OPENPERM_READ) != 0) return -1;
-  const int result = profile->Reconstruction(file.get());
-  file->Close();
+  // The reader opens the file by its path and needs no location of it. Only a regular file
+  // can be a profile; a pipe or a device would block or never end.
+  const VKRLib_FileSpecify4html location(path->m_strFilePath.m_buff,
+                                         VKRLib_FileSpecify::PathOnly{});
+  VKRLib_StorageFile file(&location);
+  if (file.OpenRegularFile() != 0) return -1;
+  const int result = profile->Reconstruction(&file);
+  file.Close();
   return result == 0 ? 0 : -1;
 }
 
@@ -234,12 +235,16 @@ int VKRLib_BrivantPatchCharactElement::Reconstruction(VKRLib_StorageFile* file) 
     return -1;
   int count = 0;
   if (ExpectChunkTag(file, "ZCPL") != 0 || ReadCount(file, kPointBytes, &count) != 0) return -1;
-  std::vector<_VKRLIB_VECTOR2> points(static_cast<std::size_t>(count));
-  for (auto& point : points) {
+  // The points are read straight into the polyline's own array (a failed read leaves the shot
+  // unusable either way), so a shot costs no copy of them.
+  if (count != m_component.m_nPointCount) m_component.NewPoint(count);
+  if (m_component.m_nPointCount != count) return -1;
+  for (int i = 0; i < count; ++i) {
+    _VKRLIB_VECTOR2& point = m_component.m_pPoints[i];
     if (file->Read_FLT64(point.x) != 0 || file->Read_FLT64(point.y) != 0) return -1;
   }
   // Stored without sorting, so the end runs are flattened; a single point is refused.
-  return m_component.SetPoint(points.data(), count, 0) == 0 ? 0 : -1;
+  return m_component.SetPoint(m_component.m_pPoints, count, 0) == 0 ? 0 : -1;
 }
 
 namespace {
