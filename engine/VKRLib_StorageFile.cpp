@@ -321,14 +321,6 @@ int VKRLib_StorageFile::WriteLittleEndian(T value) {
   return WriteBytes(bytes, sizeof(T));
 }
 
-const unsigned char* VKRLib_StorageFile::TakeFromMemory(std::size_t count) {
-  if (m_readBytes.empty() || !m_stream || m_readBytes.size() - m_readPosition < count)
-    return nullptr;
-  const unsigned char* bytes = m_readBytes.data() + m_readPosition;
-  m_readPosition += count;
-  return bytes;
-}
-
 template <typename T>
 int VKRLib_StorageFile::ReadLittleEndian(T& value) {
   using Unsigned = std::make_unsigned_t<T>;

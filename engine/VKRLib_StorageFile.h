@@ -113,7 +113,13 @@ private:
   int ReadBytes(unsigned char* bytes, int count);
   // The next count bytes when the file is served from memory and holds them, the position
   // moved past them; else null, and the position is unchanged.
-  const unsigned char* TakeFromMemory(std::size_t count);
+  const unsigned char* TakeFromMemory(std::size_t count) {
+    if (m_readBytes.empty() || !m_stream || m_readBytes.size() - m_readPosition < count)
+      return nullptr;
+    const unsigned char* bytes = m_readBytes.data() + m_readPosition;
+    m_readPosition += count;
+    return bytes;
+  }
   template <typename T>
   int WriteLittleEndian(T value);
   template <typename T>
