@@ -85,13 +85,11 @@ int VKRUtilities::getPpfProfileInfo(const QString& path, std::int16_t* version,
                                     std::int16_t* profileClass) {
   if (version) *version = kUnsetProfileInfo;
   if (profileClass) *profileClass = kUnsetProfileInfo;
-  VKRLib_BrivantPatchParameter profile;
-  const int status = readProfile(path, &profile);
-  if (status == 0) {
-    if (version) *version = profile.version;
-    if (profileClass) *profileClass = profile.profileClass;
-  }
-  return status;
+  if (holdsNul(path)) return -1;
+  // The whole file is read and checked as a profile's read does, without keeping the profile.
+  VKRLib_PathSpecA spec;
+  islYPathSpec(&spec, path);
+  return VKRLib_Brivant::CheckPatchParamFile(&spec, version, profileClass);
 }
 
 int VKRUtilities::setPpfProfileInfo(const QString& path, std::int16_t version,

@@ -44,6 +44,9 @@ public:
 
   // Profile files.
   static int ReadPatchParamFile(VKRLib_PathSpecA* path, VKRLib_BrivantPatchParameter* profile);
+  // Answers exactly as ReadPatchParamFile would, with the version and class the read would
+  // give, without keeping the profile: the file is read and checked whole all the same.
+  static int CheckPatchParamFile(VKRLib_PathSpecA* path, short* version, short* profileClass);
   static int WritePatchParamFile(VKRLib_PathSpecA* path, VKRLib_BrivantPatchParameter* profile);
   static VKRLib_StorageFile* CreateStorageFile(const void* utf8Path, unsigned char flag);
   static VKRLib_StorageFile* CreateStorageFile(const VKRLib_PathSpecA& path, unsigned char flag);

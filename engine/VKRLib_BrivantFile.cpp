@@ -158,17 +158,38 @@ VKRLib_StorageFile* VKRLib_Brivant::CreateStorageFile(const VKRLib_PathSpecA& pa
   return CreateStorageFile(path.m_strFilePath.m_buff, flag);
 }
 
+namespace {
+
+int ReadProfileFile(VKRLib_PathSpecA* path, VKRLib_BrivantPatchParameter* profile,
+                    bool keepElements) {
+  if (path == nullptr || profile == nullptr || path->m_strFilePath.m_buff == nullptr) return -1;
+  // The reader opens the file by its path and needs no location of it. Only a regular file
+  // can be a profile; a pipe or a device would block or never end.
+  const VKRLib_FileSpecify4html location(path->m_strFilePath.m_buff,
+                                         VKRLib_FileSpecify::PathOnly{});
+  VKRLib_StorageFile file(&location);
+  if (file.OpenRegularFile() != 0) return -1;
+  const int result = profile->Reconstruction(&file, keepElements);
+  file.Close();
+  return result == 0 ? 0 : -1;
+}
+
+}  // namespace
+
 int VKRLib_Brivant::ReadPatchParamFile(VKRLib_PathSpecA* path,
                                        VKRLib_BrivantPatchParameter* profile) {
-  if (path == nullptr || profile == nullptr || path->m_strFilePath.m_buff == nullptr) return -1;
-  // Only a regular file can be a profile; a pipe or a device would block or never end.
-  struct stat st {};
-  if (stat(path->m_strFilePath.m_buff, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-  std::unique_ptr<VKRLib_StorageFile> file(CreateStorageFile(*path, 0));
-  if (file->Open(VKRLIB_OPENPERM_READ) != 0) return -1;
-  const int result = profile->Reconstruction(file.get());
-  file->Close();
-  return result == 0 ? 0 : -1;
+  return ReadProfileFile(path, profile, true);
+}
+
+int VKRLib_Brivant::CheckPatchParamFile(VKRLib_PathSpecA* path, short* version,
+                                        short* profileClass) {
+  VKRLib_BrivantPatchParameter header;
+  const int result = ReadProfileFile(path, &header, false);
+  if (result == 0) {
+    if (version != nullptr) *version = header.version;
+    if (profileClass != nullptr) *profileClass = header.profileClass;
+  }
+  return result;
 }
 
 int VKRLib_Brivant::WritePatchParamFile(VKRLib_PathSpecA* path,
@@ -234,12 +255,16 @@ int VKRLib_BrivantPatchCharactElement::Reconstruction(VKRLib_StorageFile* file) 
     return -1;
   int count = 0;
   if (ExpectChunkTag(file, "ZCPL") != 0 || ReadCount(file, kPointBytes, &count) != 0) return -1;
-  std::vector<_VKRLIB_VECTOR2> points(static_cast<std::size_t>(count));
-  for (auto& point : points) {
+  // The points are read straight into the polyline's own array (a failed read leaves the shot
+  // unusable either way), so a shot costs no copy of them.
+  if (count != m_component.m_nPointCount) m_component.NewPoint(count);
+  if (m_component.m_nPointCount != count) return -1;
+  for (int i = 0; i < count; ++i) {
+    _VKRLIB_VECTOR2& point = m_component.m_pPoints[i];
     if (file->Read_FLT64(point.x) != 0 || file->Read_FLT64(point.y) != 0) return -1;
   }
   // Stored without sorting, so the end runs are flattened; a single point is refused.
-  return m_component.SetPoint(points.data(), count, 0) == 0 ? 0 : -1;
+  return m_component.SetPoint(m_component.m_pPoints, count, 0) == 0 ? 0 : -1;
 }
 
 namespace {
@@ -287,7 +312,8 @@ int VKRLib_BrivantPatchElement::Serialize(VKRLib_StorageFile* file, short versio
 }
 
 int VKRLib_BrivantPatchElement::Reconstruction(VKRLib_StorageFile* file, short version,
-                                               short profileClass) {
+                                               short profileClass,
+                                               VKRLib_BrivantPatchCharactElement* scratchShot) {
   if (file == nullptr || ExpectChunkTag(file, "PPTE") != 0 ||
       m_identifier.Reconstruction(file) != 0)
     return -1;
@@ -296,6 +322,11 @@ int VKRLib_BrivantPatchElement::Reconstruction(VKRLib_StorageFile* file, short v
     return -1;
   m_shots.clear();
   for (int i = 0; i < count; ++i) {
+    // A shot's read fails or not whatever the shot held before.
+    if (scratchShot != nullptr) {
+      if (scratchShot->Reconstruction(file) != 0) return -1;
+      continue;
+    }
     auto shot = std::make_unique<VKRLib_BrivantPatchCharactElement>();
     if (shot->Reconstruction(file) != 0) return -1;
     m_shots.push_back(std::move(shot));
@@ -328,7 +359,7 @@ int VKRLib_BrivantPatchParameter::Serialize(VKRLib_StorageFile* file) const {
   return ok ? 0 : -1;
 }
 
-int VKRLib_BrivantPatchParameter::Reconstruction(VKRLib_StorageFile* file) {
+int VKRLib_BrivantPatchParameter::Reconstruction(VKRLib_StorageFile* file, bool keepElements) {
   if (file == nullptr) return -1;
   DeleteAllElem();
   short readVersion = 0;
@@ -342,7 +373,14 @@ int VKRLib_BrivantPatchParameter::Reconstruction(VKRLib_StorageFile* file) {
   int count = 0;
   if (ExpectChunkTag(file, "PPTL") != 0 || ReadCount(file, kElementMinimumBytes, &count) != 0)
     return -1;
+  // An element's read, like a shot's, fails or not whatever the element held before.
+  VKRLib_BrivantPatchElement scratchElement;
+  VKRLib_BrivantPatchCharactElement scratchShot;
   for (int i = 0; i < count; ++i) {
+    if (!keepElements) {
+      if (scratchElement.Reconstruction(file, version, profileClass, &scratchShot) != 0) return -1;
+      continue;
+    }
     auto element = std::make_unique<VKRLib_BrivantPatchElement>();
     if (element->Reconstruction(file, version, profileClass) != 0) return -1;
     // The file's order is kept; the reader does not sort.

@@ -139,7 +139,10 @@ public:
 
   // One element chunk of a profile file at the stream position; 0 or -1.
   int Serialize(VKRLib_StorageFile* file, short version, short profileClass) const;
-  int Reconstruction(VKRLib_StorageFile* file, short version, short profileClass);
+  // With scratchShot each shot is read into it in turn and none is kept: the same reads and
+  // checks, for a reader that only asks whether the file reads.
+  int Reconstruction(VKRLib_StorageFile* file, short version, short profileClass,
+                     VKRLib_BrivantPatchCharactElement* scratchShot = nullptr);
 
 private:
   VKRLib_BrivantExpMeterValue* valueSet(
@@ -256,7 +259,10 @@ public:
 
   // The whole profile chunk of a profile file at the stream position; 0 or -1.
   int Serialize(VKRLib_StorageFile* file) const;
-  int Reconstruction(VKRLib_StorageFile* file);
+  // Without keepElements every element is read and checked as it is otherwise, into one
+  // scratch element, and none is kept: the answer, the version, the class and the closing
+  // fields are those of the full read, at a fraction of its cost.
+  int Reconstruction(VKRLib_StorageFile* file, bool keepElements = true);
 
   // Read and written directly by the windows and the file format.
   std::int16_t version = -1;       // file version 2 or 3; -1 unset

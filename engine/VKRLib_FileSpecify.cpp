@@ -8,6 +8,8 @@ VKRLib_FileSpecify::VKRLib_FileSpecify(const char* utf8Path) {
   SetFullPathName(utf8Path);
 }
 
+VKRLib_FileSpecify::VKRLib_FileSpecify(const char* utf8Path, PathOnly) : m_fullPath(utf8Path) {}
+
 VKRLib_FileSpecify::VKRLib_FileSpecify(const VKRLib_MacFileSpec& spec) {
   SetMacFileSpec(spec);
 }

@@ -8,8 +8,12 @@
 
 class VKRLib_FileSpecify {
 public:
+  struct PathOnly {};
   VKRLib_FileSpecify();
   explicit VKRLib_FileSpecify(const char* utf8Path);
+  // Only the full path, without resolving a location: all a storage file needs to open the
+  // file, and it spares the reader the look-ups of the path and its folder.
+  VKRLib_FileSpecify(const char* utf8Path, PathOnly);
   explicit VKRLib_FileSpecify(const VKRLib_MacFileSpec& spec);
   VKRLib_FileSpecify(const VKRLib_FileSpecify& other);
   VKRLib_FileSpecify& operator=(const VKRLib_FileSpecify& other);

@@ -1,10 +1,12 @@
 #include "VKRLib_StorageFile.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <climits>
 #include <cmath>
+#include <fcntl.h>
 #include <type_traits>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +27,17 @@ std::uint64_t LittleEndian(const unsigned char* bytes, int count) {
   std::uint64_t value = 0;
   for (int i = count - 1; i >= 0; --i) value = (value << 8) | bytes[i];
   return value;
+}
+
+// Within this range of exponents a mantissa of the format (below 1, and 0 or at least 1e-14)
+// times the power of two is a normal double, so the product is exact and equals ldexp's; the
+// multiplication spares ldexp's call, which was a good part of a profile's read.
+constexpr int kExactScalingExponent = 960;
+
+double TimesPowerOfTwo(double mantissa, int exponent) {
+  if (exponent < -kExactScalingExponent || exponent > kExactScalingExponent)
+    return std::ldexp(mantissa, exponent);
+  return mantissa * std::bit_cast<double>(static_cast<std::uint64_t>(exponent + 1023) << 52);
 }
 
 void PutLittleEndian(std::uint64_t value, unsigned char* bytes, int count) {
@@ -50,22 +63,56 @@ int VKRLib_StorageFile::OpenStream(const char* streamMode, int mode) {
   m_nOpenPerm = mode;
   m_lastDirection = 0;
   ++m_sFileOpenCount;
-  if (mode == VKRLIB_OPENPERM_READ) LoadIntoMemory();
+  struct stat st {};
+  if (mode == VKRLIB_OPENPERM_READ && fstat(fileno(fp), &st) == 0) LoadIntoMemory(st);
   return 0;
 }
 
-bool VKRLib_StorageFile::LoadIntoMemory() {
-  std::FILE* fp = m_stream.get();
+int VKRLib_StorageFile::OpenRegularFile() {
+  if (m_stream) return VKRLIB_SF_ERR_ALREADY_OPEN;
+  // Without O_NONBLOCK the open of a pipe would wait for a writer.
+  const int fd = ::open(Path(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? VKRLIB_SF_ERR_MISSING : VKRLIB_SF_ERR_OPEN;
   struct stat st {};
-  if (fstat(fileno(fp), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
+  std::FILE* fp = nullptr;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (fp = fdopen(fd, "rb")) == nullptr) {
+    ::close(fd);
+    return VKRLIB_SF_ERR_OPEN;
+  }
+  m_stream.reset(fp);
+  m_nOpenPerm = VKRLIB_OPENPERM_READ;
+  m_lastDirection = 0;
+  ++m_sFileOpenCount;
+  LoadIntoMemory(st);
+  return 0;
+}
+
+bool VKRLib_StorageFile::LoadIntoMemory(const struct stat& st) {
+  if (!S_ISREG(st.st_mode) || st.st_size <= 0 ||
       static_cast<std::uint64_t>(st.st_size) > kInMemoryReadLimit)
     return false;
-  std::vector<unsigned char> bytes(static_cast<std::size_t>(st.st_size));
-  if (std::fread(bytes.data(), 1, bytes.size(), fp) != bytes.size() || std::fgetc(fp) != EOF) {
-    // The file changed under the read: it is read as a stream after all.
-    std::rewind(fp);
+  // Read straight from the descriptor, before the stream has read anything: one system call
+  // for a whole profile. A byte more is asked for: a regular file answers less than asked
+  // only at its end, so a short answer shows the end without another call.
+  const int fd = fileno(m_stream.get());
+  const auto size = static_cast<std::size_t>(st.st_size);
+  std::vector<unsigned char> bytes(size + 1);
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const std::size_t asked = bytes.size() - got;
+    const ssize_t n = ::read(fd, bytes.data() + got, asked);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+    if (static_cast<std::size_t>(n) < asked) break;
+  }
+  if (got != size) {
+    // The file changed under the read (or could not be read): it is read as a stream after
+    // all, from its start.
+    ::lseek(fd, 0, SEEK_SET);
     return false;
   }
+  bytes.resize(size);
   m_readBytes = std::move(bytes);
   m_readPosition = 0;
   return true;
@@ -276,6 +323,11 @@ int VKRLib_StorageFile::WriteLittleEndian(T value) {
 
 template <typename T>
 int VKRLib_StorageFile::ReadLittleEndian(T& value) {
+  using Unsigned = std::make_unsigned_t<T>;
+  if (const unsigned char* held = TakeFromMemory(sizeof(T))) {
+    value = static_cast<T>(static_cast<Unsigned>(LittleEndian(held, sizeof(T))));
+    return 0;
+  }
   unsigned char bytes[sizeof(T)];
   const int result = ReadBytes(bytes, sizeof(T));
   if (result == 0)
@@ -367,17 +419,23 @@ int VKRLib_StorageFile::Write_FLT64(double value) {
 
 int VKRLib_StorageFile::Read_FLT64(double& value) {
   short exponent = 0;
-  int result = Read_INT16S(exponent);
-  if (result != 0) return result;
-  unsigned char bytes[6];
-  result = ReadBytes(bytes, 6);
-  if (result != 0) return result;
-  const std::uint64_t raw = LittleEndian(bytes, 6);
+  std::uint64_t raw = 0;
+  if (const unsigned char* held = TakeFromMemory(8)) {
+    exponent = static_cast<short>(static_cast<std::uint16_t>(LittleEndian(held, 2)));
+    raw = LittleEndian(held + 2, 6);
+  } else {
+    int result = Read_INT16S(exponent);
+    if (result != 0) return result;
+    unsigned char bytes[6];
+    result = ReadBytes(bytes, 6);
+    if (result != 0) return result;
+    raw = LittleEndian(bytes, 6);
+  }
   // No writer of the format makes a mantissa of more than 14 digits. Taking one would let
   // two stored values that differ only past the 14th digit be written back as one, so a
   // read, write and read could change a curve.
   if ((raw & (kFlt64SignBit - 1)) > kFlt64MaxMagnitude) return VKRLIB_SF_ERR_GENERAL;
   const double magnitude = static_cast<double>(raw & (kFlt64SignBit - 1)) / kFlt64Scale;
-  value = std::ldexp((raw & kFlt64SignBit) ? -magnitude : magnitude, exponent);
+  value = TimesPowerOfTwo((raw & kFlt64SignBit) ? -magnitude : magnitude, exponent);
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <atomic>
 #include <memory>
+#include <sys/stat.h>
 #include <vector>
 
 #include "VKRLib_FileSpecify.h"
@@ -47,6 +48,10 @@ public:
   // check and the creation is never truncated.
   int Create(int mode);
   int Open(int mode);
+  // Opens the file for reading only when it is a regular file, and never waits on anything
+  // else (a pipe, a device): VKRLIB_SF_ERR_MISSING when there is no such file,
+  // VKRLIB_SF_ERR_OPEN when it cannot be opened or is no regular file. Reads as Open(1).
+  int OpenRegularFile();
   int CreateOpen(int mode);
   // A stream whose buffered data cannot be written out, or that the system fails to
   // close, answers -10601: a failed close is a failed write.
@@ -106,6 +111,15 @@ private:
   int OpenStream(const char* streamMode, int mode);
   int WriteBytes(const unsigned char* bytes, int count);
   int ReadBytes(unsigned char* bytes, int count);
+  // The next count bytes when the file is served from memory and holds them, the position
+  // moved past them; else null, and the position is unchanged.
+  const unsigned char* TakeFromMemory(std::size_t count) {
+    if (m_readBytes.empty() || !m_stream || m_readBytes.size() - m_readPosition < count)
+      return nullptr;
+    const unsigned char* bytes = m_readBytes.data() + m_readPosition;
+    m_readPosition += count;
+    return bytes;
+  }
   template <typename T>
   int WriteLittleEndian(T value);
   template <typename T>
@@ -125,5 +139,5 @@ private:
   mutable std::size_t m_readPosition = 0;
   std::unique_ptr<std::FILE, StreamCloser> m_stream;
   int m_lastDirection = 0;
-  bool LoadIntoMemory();
+  bool LoadIntoMemory(const struct stat& st);
 };

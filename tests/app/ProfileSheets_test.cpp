@@ -73,6 +73,9 @@ TEST_F(LibraryFixture, ListsFollowEachWindowsFilter) {
   add("Typed.PPF", {.profileClass = 1});
   add("Chart.PPF", {.patchType = 3});
   { std::ofstream(_dir / "lib" / "broken.PPF") << "not a profile"; }
+  // A version-3 profile cut in its elements: its head reads, the whole file does not.
+  add("Cut.PPF");
+  fs::resize_file(_dir / "lib" / "Cut.PPF", fs::file_size(_dir / "lib" / "Cut.PPF") / 2);
   struct Case {
     const char* list;
     ProfileListing listing;
@@ -84,10 +87,10 @@ TEST_F(LibraryFixture, ListsFollowEachWindowsFilter) {
        {"CAMERA_DEFAULT", "Chart", "Measured", "Typed"}},
       {"save sheet",
        ProfileListing::saveSheet(),
-       {"broken", "Chart", "Measured", "older", "Typed"}},
+       {"broken", "Chart", "Cut", "Measured", "older", "Typed"}},
       {"picker",
        ProfileListing::picker(true, false, 0),
-       {"CAMERA_DEFAULT", "broken", "Chart", "Measured", "older", "Typed"}},
+       {"CAMERA_DEFAULT", "broken", "Chart", "Cut", "Measured", "older", "Typed"}},
       {"picker make mode 0", ProfileListing::picker(true, true, 0), {"Chart", "Measured", "older"}},
       {"picker make mode 1", ProfileListing::picker(true, true, 1), {"Typed"}},
       {"export 3", ProfileListing::exportSheet(3, false), {"Chart", "Measured", "Typed"}},

@@ -1,5 +1,6 @@
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -369,6 +370,63 @@ TEST(ProfileFile, DamagedBytesNeverCrashTheReader) {
     }
   }
   EXPECT_GT(refused, 0);
+}
+
+TEST(ProfileFile, TheCheckAnswersAsTheFullReadOnEveryCutDamagedAndOtherFile) {
+  // Files of every kind the reader meets: whole ones of each version and class, each of them
+  // cut at every length, two of them with every byte damaged two ways, and forms whose only
+  // fault is deep inside (a shot of one point, which only the shot's curve refuses; a count
+  // beyond the file). The check must answer as the full read, with the same version and class.
+  pf::Profile onePoint = SampleDescription(3, 0);
+  onePoint.elements[0].shots[1].points = {{1.0, 0.1}};
+  pf::Profile manyElements = SampleDescription(3, 0);
+  Bytes tooMany = pf::Encode(manyElements);
+  tooMany[16] = 3;
+  std::vector<Bytes> files = {pf::Encode(onePoint), tooMany, kEmptyProfile, {}};
+  struct Form {
+    short version, profileClass;
+    bool damaged;
+  };
+  for (const Form form : {Form{3, 0, false}, Form{3, 1, true}, Form{2, 0, true}, Form{2, 1, false}}) {
+    const Bytes whole = pf::Encode(SampleDescription(form.version, form.profileClass));
+    for (std::size_t length = 0; length <= whole.size(); ++length)
+      files.emplace_back(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
+    if (!form.damaged) continue;
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+      for (unsigned char flip : {0x01, 0xFF}) {
+        Bytes bad = whole;
+        bad[i] ^= flip;
+        files.push_back(std::move(bad));
+      }
+    }
+  }
+  StorageTestFolder dir;
+  const std::string path = dir.file("fixture.PPF");
+  std::map<std::pair<int, int>, int> seen;  // (answer, version) -> files
+  for (std::size_t n = 0; n < files.size(); ++n) {
+    StorageTestFolder::WriteAll(path, files[n]);
+    VKRLib_BrivantPatchParameter full;
+    const int read = Read(path, full);
+    short version = -1, profileClass = -1;
+    VKRLib_PathSpecA spec(path.c_str());
+    const int checked = VKRLib_Brivant::CheckPatchParamFile(&spec, &version, &profileClass);
+    ASSERT_EQ(checked, read) << "file " << n;
+    if (read == 0) {
+      ASSERT_EQ(version, full.version) << "file " << n;
+      ASSERT_EQ(profileClass, full.profileClass) << "file " << n;
+    }
+    ++seen[{read, read == 0 ? version : 0}];
+  }
+  // Both answers came up, and whole files of both versions.
+  EXPECT_GT((seen[{-1, 0}]), 1000);
+  EXPECT_GT((seen[{0, 3}]), 100);
+  EXPECT_GT((seen[{0, 2}]), 100);
+  // The forms refused only deep inside are refused by both.
+  for (std::size_t n : {0, 1, 3}) {
+    StorageTestFolder::WriteAll(path, files[n]);
+    VKRLib_PathSpecA spec(path.c_str());
+    EXPECT_EQ(VKRLib_Brivant::CheckPatchParamFile(&spec, nullptr, nullptr), -1) << n;
+  }
 }
 
 TEST(ProfileFile, ReadEmptiesTheProfileAndFailsOnWhatIsNoProfile) {

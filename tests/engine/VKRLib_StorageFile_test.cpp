@@ -1,8 +1,11 @@
 #include "VKRLib_StorageFile.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -120,6 +123,77 @@ TEST(StorageFile, Flt64KeepsFourteenDigits) {
   EXPECT_EQ(back[6], HUGE_VAL);
   EXPECT_EQ(back[7], -HUGE_VAL);
   EXPECT_EQ(back[8], 0.0);
+}
+
+TEST(StorageFile, Flt64OfEveryExponentReadsAsItsMantissaTimesThePowerOfTwo) {
+  // Exponents on both sides of the range where the power of two is multiplied in directly,
+  // down to results below the normal doubles and up to infinities; each real both served from
+  // memory (read-only) and read as a stream (read-write).
+  const std::vector<int> exponents = {-32768, -1100, -1075, -1022, -961, -960, -1, 0,
+                                      1,      960,   961,   1023,  1024, 32767};
+  const std::vector<std::uint64_t> mantissas = {0, 1, 50000000000000ULL, 99999999999999ULL,
+                                                (1ULL << 47) | 12345678901234ULL};
+  Bytes bytes;
+  std::vector<double> expected;
+  for (int exponent : exponents) {
+    for (std::uint64_t mantissa : mantissas) {
+      for (int i = 0; i < 2; ++i) bytes.push_back(static_cast<unsigned char>(exponent >> (8 * i)));
+      for (int i = 0; i < 6; ++i) bytes.push_back(static_cast<unsigned char>(mantissa >> (8 * i)));
+      const double magnitude = static_cast<double>(mantissa & ((1ULL << 47) - 1)) / 1e14;
+      expected.push_back(std::ldexp((mantissa >> 47) ? -magnitude : magnitude, exponent));
+    }
+  }
+  StorageTestFolder dir;
+  const std::string path = dir.file("reals.bin");
+  StorageTestFolder::WriteAll(path, bytes);
+  const auto location = Location(path);
+  for (int mode : {VKRLIB_OPENPERM_READ, VKRLIB_OPENPERM_READWRITE}) {
+    SCOPED_TRACE(mode);
+    VKRLib_StorageFile file(&location);
+    ASSERT_EQ(file.Open(mode), 0);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      double value = 7.0;
+      ASSERT_EQ(file.Read_FLT64(value), 0) << i;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(expected[i]))
+          << "exponent " << exponents[i / mantissas.size()] << " mantissa "
+          << mantissas[i % mantissas.size()];
+    }
+  }
+}
+
+TEST(StorageFile, OpenRegularFileOpensOnlyRegularFilesAndNeverWaits) {
+  StorageTestFolder dir;
+  StorageTestFolder::WriteAll(dir.file("two.bin"), {0x34, 0x12});
+  StorageTestFolder::WriteAll(dir.file("empty.bin"), {});
+  std::filesystem::create_directory(dir.path() / "folder.bin");
+  // Opening a pipe without a writer for reading would wait for one.
+  ASSERT_EQ(mkfifo(dir.file("pipe.bin").c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    int status;
+  };
+  const std::vector<Case> cases = {{"two.bin", 0},
+                                   {"empty.bin", 0},
+                                   {"missing.bin", VKRLIB_SF_ERR_MISSING},
+                                   {"folder.bin", VKRLIB_SF_ERR_OPEN},
+                                   {"pipe.bin", VKRLIB_SF_ERR_OPEN}};
+  const std::int32_t openBefore = VKRLib_StorageFile::m_sFileOpenCount;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto location = Location(dir.file(c.name));
+    VKRLib_StorageFile file(&location);
+    ASSERT_EQ(file.OpenRegularFile(), c.status);
+    EXPECT_EQ(VKRLib_StorageFile::m_sFileOpenCount, openBefore + (c.status == 0 ? 1 : 0));
+    if (c.status != 0) continue;
+    EXPECT_EQ(file.OpenRegularFile(), VKRLIB_SF_ERR_ALREADY_OPEN);
+    std::uint64_t left = 9;
+    ASSERT_EQ(file.GetBytesLeft(&left), 0);
+    unsigned short value = 0;
+    EXPECT_EQ(file.Read_INT16U(value), left == 2 ? 0 : VKRLIB_SF_ERR_READ);
+    EXPECT_EQ(value, left == 2 ? 0x1234 : 0);
+    EXPECT_EQ(file.Close(), 0);
+  }
+  EXPECT_EQ(VKRLib_StorageFile::m_sFileOpenCount, openBefore);
 }
 
 TEST(StorageFile, TypedValuesAreLittleEndian) {
