@@ -135,6 +135,7 @@ void usbSerialDriver::deviceReadThread() {
                         [this](const std::uint8_t* bytes, std::size_t n) {
                           std::lock_guard buf(lockReciveData);
                           sReciveData.insert(sReciveData.end(), bytes, bytes + n);
+                          _accsessReceiveDataSize += n;
                           _received.notify_all();
                         }) == descriptorIO::ReaderEnd::DeviceGone;
   if (lost) {
