@@ -191,10 +191,14 @@ public:
     _events.clear();
     _now = {};
     _sequence = 0;
+    _notice = nullptr;
+    _noticeLock = nullptr;
   }
   void setPipes(Pipes* pipes) {
     std::lock_guard lock(_lock);
     _pipes = pipes;
+    _notice = nullptr;
+    _noticeLock = nullptr;
   }
   // Schedules a send at a time from now.
   void at(Duration delay, std::function<void()> send) {
@@ -211,12 +215,17 @@ public:
   }
   void sleepFor(Duration length) override {
     const TimePoint until = now() + length;
-    do settle(nullptr, nullptr);
+    do settleOutsideAWait();
     while (fireUntil(until));
     advanceTo(until);
   }
   bool waitUntil(std::condition_variable& changed, std::unique_lock<std::mutex>& lock,
                  TimePoint deadline, const std::function<bool()>& condition) override {
+    {
+      std::lock_guard l(_lock);
+      _notice = &changed;
+      _noticeLock = lock.mutex();
+    }
     for (;;) {
       settle(&changed, &lock);
       if (condition()) return true;
@@ -230,9 +239,23 @@ public:
   }
 
 private:
+  // In a pause the driver waits on nothing of its own, but its reader still notifies the
+  // receive waits' condition variable of every byte it takes: settle on that, learnt from
+  // the driver's last receive wait. Before the first one, yield to the reader.
+  void settleOutsideAWait() {
+    std::condition_variable* notice;
+    std::mutex* noticeLock;
+    {
+      std::lock_guard l(_lock);
+      notice = _notice;
+      noticeLock = _noticeLock;
+    }
+    if (!notice) return settle(nullptr, nullptr);
+    std::unique_lock lock(*noticeLock);
+    settle(notice, &lock);
+  }
   // Before the waiting thread looks at what came or lets time pass: the meter takes the
-  // commands, and the reader has taken every byte sent so far. Waits on the driver's own
-  // notice where the caller holds it, else yields to the reader.
+  // commands, and the reader has taken every byte sent so far.
   void settle(std::condition_variable* changed, std::unique_lock<std::mutex>* lock) {
     Pipes* pipes;
     {
@@ -281,6 +304,9 @@ private:
   std::uint64_t _sequence = 0;
   std::map<std::pair<TimePoint, std::uint64_t>, std::function<void()>> _events;
   Pipes* _pipes = nullptr;
+  // The receive notice of the meter's driver, while that driver is there.
+  std::condition_variable* _notice = nullptr;
+  std::mutex* _noticeLock = nullptr;
 };
 
 // What the meter side checks of every command it is sent: the command layer sends printable
