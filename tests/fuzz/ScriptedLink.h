@@ -31,6 +31,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <termios.h>
@@ -510,6 +511,19 @@ private:
   std::optional<SerialMeter> _serial;
   Pipes* _pipes = nullptr;
 };
+
+// The driver's reader and the waiting thread hand every report over to each other. On one
+// processor a hand-over is a switch of threads; across two it wakes a sleeping processor,
+// which costs many times more (most of all in a virtual machine). So the run stays on the
+// processor it was started on; the fuzzer's parallel workers each start on their own.
+inline void keepOnOneProcessor() {
+  const int cpu = ::sched_getcpu();
+  if (cpu < 0) return;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(cpu, &set);
+  ::sched_setaffinity(0, sizeof set, &set);
+}
 
 // The serial driver's timing for a scripted meter: Velmora's time-outs. The driver also
 // looks every 50 ms during a receive whether the device entry is still there; a scripted

@@ -66,6 +66,7 @@ public:
 // What the whole run keeps: the firmware files, and nothing of an input once it is done.
 struct Bench {
   Bench() : folder("vkr-flash-fuzz") {
+    scripted::keepOnOneProcessor();
     for (std::size_t i = 0; i < std::size(kWriters); ++i) {
       files.push_back((folder.path() / ("part" + std::to_string(i) + ".dlf")).string());
       std::ofstream out(files.back(), std::ios::binary);

@@ -28,7 +28,7 @@ constexpr auto kLongestRead = std::chrono::minutes(5);
 
 // What the whole run keeps: none of it holds anything of an input once the input is done.
 struct Bench {
-  Bench() : folder("vkr-replies-fuzz") {}
+  Bench() : folder("vkr-replies-fuzz") { scripted::keepOnOneProcessor(); }
   scripted::Clock clock;
   fuzz_support::RunFolder folder;
   scripted::SerialLine line;
