@@ -457,6 +457,7 @@ public:
     std::error_code ec;
     std::filesystem::remove(_link, ec);
   }
+  // A read of the meter's side first moves on what the driver wrote, so it finds it all.
   void pump() override {
     char chunk[512];
     for (;;) {
