@@ -515,16 +515,34 @@ private:
 
 // The driver's reader and the waiting thread hand every report over to each other. On one
 // processor a hand-over is a switch of threads; across two it wakes a sleeping processor,
-// which costs many times more (most of all in a virtual machine). So the run stays on the
-// processor it was started on; the fuzzer's parallel workers each start on their own.
-inline void keepOnOneProcessor() {
-  const int cpu = ::sched_getcpu();
-  if (cpu < 0) return;
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  CPU_SET(cpu, &set);
-  ::sched_setaffinity(0, sizeof set, &set);
-}
+// which costs many times more (most of all in a virtual machine). So an input runs on one
+// processor, and the reader threads it starts stay there with it. Now and then the run lets
+// the scheduler place it again, so that it does not stay beside a busy neighbour: a thread
+// that wakes from a nap is put on a free processor.
+class OneProcessor {
+public:
+  OneProcessor() { ::sched_getaffinity(0, sizeof _allowed, &_allowed); }
+  // Before an input, on its thread.
+  void hold() {
+    const auto now = std::chrono::steady_clock::now();
+    if (_placed && now - *_placed < kPlaceAgain) return;
+    _placed = now;
+    ::sched_setaffinity(0, sizeof _allowed, &_allowed);
+    std::this_thread::sleep_for(kNap);
+    const int cpu = ::sched_getcpu();
+    if (cpu < 0) return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    ::sched_setaffinity(0, sizeof one, &one);
+  }
+
+private:
+  static constexpr auto kPlaceAgain = 100ms;
+  static constexpr auto kNap = 1us;
+  cpu_set_t _allowed{};
+  std::optional<std::chrono::steady_clock::time_point> _placed;
+};
 
 // The serial driver's timing for a scripted meter: Velmora's time-outs. The driver also
 // looks every 50 ms during a receive whether the device entry is still there; a scripted

@@ -66,13 +66,13 @@ public:
 // What the whole run keeps: the firmware files, and nothing of an input once it is done.
 struct Bench {
   Bench() : folder("vkr-flash-fuzz") {
-    scripted::keepOnOneProcessor();
     for (std::size_t i = 0; i < std::size(kWriters); ++i) {
       files.push_back((folder.path() / ("part" + std::to_string(i) + ".dlf")).string());
       std::ofstream out(files.back(), std::ios::binary);
       for (const auto& line : fileLines(kWriters[i].program)) out << line << "\r\n";
     }
   }
+  scripted::OneProcessor processor;
   scripted::Clock clock;
   fuzz_support::RunFolder folder;
   scripted::SerialLine line;
@@ -115,6 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const bool serial = data[0] & 1;
   const unsigned writer = (data[0] >> 1) & 7;
+  bench.processor.hold();
   bench.clock.reset();
   // Made per input: one kept after its input looks like a leak, and the fuzzer scans the heap.
   scripted::Script script;

@@ -28,7 +28,8 @@ constexpr auto kLongestRead = std::chrono::minutes(5);
 
 // What the whole run keeps: none of it holds anything of an input once the input is done.
 struct Bench {
-  Bench() : folder("vkr-replies-fuzz") { scripted::keepOnOneProcessor(); }
+  Bench() : folder("vkr-replies-fuzz") {}
+  scripted::OneProcessor processor;
   scripted::Clock clock;
   fuzz_support::RunFolder folder;
   scripted::SerialLine line;
@@ -63,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool serial = data[0] & 1;
   static const std::int32_t kModelTypes[] = {0, 1, 2, 3};
   static const std::uint32_t kInputReportSizes[] = {64, 65, 256, 4096};
+  bench.processor.hold();
   bench.clock.reset();
   // Made per input: one kept after its input looks like a leak, and the fuzzer scans the heap.
   scripted::Script script;
