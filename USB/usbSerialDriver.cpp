@@ -196,6 +196,7 @@ bool usbSerialDriver::serialSend(const std::string& text) {
                                   _timing.writeTimeout, false))
     return false;
   accsessSaveDataSize += static_cast<std::int64_t>(text.size());
+  _accsessWriteDataSize += text.size();
   return true;
 }
 

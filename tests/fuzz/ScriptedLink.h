@@ -7,9 +7,9 @@
 // or not at all; the script may also send reports nobody asked for. What the meter sends
 // is held as a timed event; the clock hands it over when a wait or a pause reaches its time.
 // Before the waiting thread looks at what came or lets time pass, the clock has the meter
-// take the commands that came (on the waiting thread) and waits until the driver's reader
-// has taken every byte sent to it, so a reply that came in time is never taken for a late
-// one and the run goes the same way whatever the machine's load.
+// take (on the waiting thread) every command byte the driver wrote, and waits until the
+// driver's reader has taken every byte sent to it, so a reply that came in time is never
+// taken for a late one and the run goes the same way whatever the machine's load.
 //
 // Script: records, one a command, each a head byte h and what it names.
 //   h & 3 == 0: a reply of the command's letter and (h >> 4) bytes
@@ -144,11 +144,10 @@ private:
 class Pipes {
 public:
   virtual ~Pipes() = default;
-  // The meter takes the commands that have come and schedules its answers. The driver
-  // writes on the waiting thread and a read takes all it wrote, so nothing is missed.
+  // The meter takes the commands that have come and schedules its answers.
   virtual void pump() = 0;
-  // Bytes the meter sent to an open link that the driver's reader has not yet put in its
-  // receive buffer (the driver notifies its waiters when it has).
+  // Bytes still on their way: written by the driver and not yet taken by the meter, or sent
+  // by the meter to an open link and not yet put in the driver's receive buffer.
   virtual bool inFlight() = 0;
   // What is in flight will never come: it is forgotten.
   virtual void resync() = 0;
@@ -192,14 +191,10 @@ public:
     _events.clear();
     _now = {};
     _sequence = 0;
-    _notice = nullptr;
-    _noticeLock = nullptr;
   }
   void setPipes(Pipes* pipes) {
     std::lock_guard lock(_lock);
     _pipes = pipes;
-    _notice = nullptr;
-    _noticeLock = nullptr;
   }
   // Schedules a send at a time from now.
   void at(Duration delay, std::function<void()> send) {
@@ -216,19 +211,15 @@ public:
   }
   void sleepFor(Duration length) override {
     const TimePoint until = now() + length;
-    do settleOutsideAWait();
+    do settle(nullptr);
     while (fireUntil(until));
     advanceTo(until);
   }
   bool waitUntil(std::condition_variable& changed, std::unique_lock<std::mutex>& lock,
                  TimePoint deadline, const std::function<bool()>& condition) override {
-    {
-      std::lock_guard l(_lock);
-      _notice = &changed;
-      _noticeLock = lock.mutex();
-    }
+    (void)changed;  // what the reader changes, settle sees in the byte counts
     for (;;) {
-      settle(&changed, &lock);
+      settle(&lock);
       if (condition()) return true;
       lock.unlock();
       const bool fired = fireUntil(deadline);
@@ -240,24 +231,12 @@ public:
   }
 
 private:
-  // In a pause the driver waits on nothing of its own, but its reader still notifies the
-  // receive waits' condition variable of every byte it takes: settle on that, learnt from
-  // the driver's last receive wait. Before the first one, yield to the reader.
-  void settleOutsideAWait() {
-    std::condition_variable* notice;
-    std::mutex* noticeLock;
-    {
-      std::lock_guard l(_lock);
-      notice = _notice;
-      noticeLock = _noticeLock;
-    }
-    if (!notice) return settle(nullptr, nullptr);
-    std::unique_lock lock(*noticeLock);
-    settle(notice, &lock);
-  }
-  // Before the waiting thread looks at what came or lets time pass: the meter takes the
-  // commands, and the reader has taken every byte sent so far.
-  void settle(std::condition_variable* changed, std::unique_lock<std::mutex>* lock) {
+  // Before the waiting thread looks at what came or lets time pass: the meter has taken
+  // every command byte and the reader every byte sent. The bytes come through other threads
+  // (the reader, and for a pseudo-terminal the kernel's worker), so the waiting thread gives
+  // them its processor, and the driver's lock, which the reader needs, until they have.
+  // (Sleeping instead would let the processor doze off, and waking it costs more.)
+  void settle(std::unique_lock<std::mutex>* lock) {
     Pipes* pipes;
     {
       std::lock_guard l(_lock);
@@ -265,20 +244,19 @@ private:
     }
     if (!pipes) return;
     pipes->pump();
-    const auto arrived = [pipes] { return !pipes->inFlight(); };
-    if (arrived()) return;
+    if (!pipes->inFlight()) return;
+    if (lock) lock->unlock();
     const auto bound = std::chrono::steady_clock::now() + kStuck;
-    while (!arrived()) {
-      // A reader that never takes them must not stop the run.
+    do {
+      // Bytes that never come must not stop the run.
       if (std::chrono::steady_clock::now() > bound) {
         pipes->resync();
-        return;
+        break;
       }
-      if (changed)
-        changed->wait_for(*lock, kStuck, arrived);
-      else
-        std::this_thread::yield();
-    }
+      std::this_thread::yield();
+      pipes->pump();
+    } while (pipes->inFlight());
+    if (lock) lock->lock();
   }
   // Sends the earliest report due by the time; false when none was due.
   bool fireUntil(TimePoint until) {
@@ -305,9 +283,6 @@ private:
   std::uint64_t _sequence = 0;
   std::map<std::pair<TimePoint, std::uint64_t>, std::function<void()>> _events;
   Pipes* _pipes = nullptr;
-  // The receive notice of the meter's driver, while that driver is there.
-  std::condition_variable* _notice = nullptr;
-  std::mutex* _noticeLock = nullptr;
 };
 
 // What the meter side checks of every command it is sent: the command layer sends printable
@@ -401,8 +376,7 @@ public:
     _master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (_master < 0 || ::grantpt(_master) != 0 || ::unlockpt(_master) != 0) std::abort();
     _name = ::ptsname(_master);
-    // Our own hold on the terminal's side: it keeps the terminal up between the driver's
-    // opens, and a look at it moves what the meter wrote on to the driver's side at once.
+    // Our own hold on the terminal's side keeps the terminal up between the driver's opens.
     _watch = ::open(_name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (_watch < 0) std::abort();
   }
@@ -425,12 +399,6 @@ public:
     ::tcsetattr(_master, TCSANOW, &t);
     ::ioctl(_watch, TIOCNXCL);
   }
-  // Hands what was written to the meter's side on to the terminal's side now, not when the
-  // kernel's worker gets to it, and wakes the driver's reader.
-  void push() {
-    pollfd p{_watch, POLLIN, 0};
-    ::poll(&p, 1, 0);
-  }
   int master() const { return _master; }
   const std::string& name() const { return _name; }
 
@@ -446,6 +414,7 @@ public:
               Clock& clock, Script& script)
       : _line(line), _link(link), _driver(driver), _clock(clock), _script(script) {
     line.reset();
+    _written = driver.accsessWriteDataSize();
     _expected = driver.accsessReceiveDataSize();
     std::filesystem::create_symlink(line.name(), link);
     for (const Report& r : _script.takeStart()) schedule(r);
@@ -457,21 +426,32 @@ public:
     std::error_code ec;
     std::filesystem::remove(_link, ec);
   }
-  // A read of the meter's side first moves on what the driver wrote, so it finds it all.
+  // Reads only what has come: a read that finds nothing would first wait, asleep, for the
+  // kernel's worker to bring what is on its way.
   void pump() override {
     char chunk[512];
-    for (;;) {
-      const ssize_t n = ::read(_line.master(), chunk, sizeof chunk);
+    int ready = 0;
+    while (::ioctl(_line.master(), FIONREAD, &ready) == 0 && ready > 0) {
+      const ssize_t n =
+          ::read(_line.master(), chunk, std::min(sizeof chunk, static_cast<std::size_t>(ready)));
       if (n <= 0) return;
       const std::string command(chunk, static_cast<std::size_t>(n));
       checkCommand(command);
       took(command);
       if (auto reports = _script.answer(command))
         for (const Report& r : *reports) schedule(r);
+      // A write the driver did not count (one that failed half-way) is not waited for.
+      _written = std::min(_written + static_cast<std::uint64_t>(n), _driver.accsessWriteDataSize());
     }
   }
-  bool inFlight() override { return _driver.accsessReceiveDataSize() < _expected.load(); }
-  void resync() override { _expected = _driver.accsessReceiveDataSize(); }
+  bool inFlight() override {
+    return _driver.accsessWriteDataSize() > _written ||
+           _driver.accsessReceiveDataSize() < _expected.load();
+  }
+  void resync() override {
+    _written = _driver.accsessWriteDataSize();
+    _expected = _driver.accsessReceiveDataSize();
+  }
 
 private:
   void schedule(const Report& r) {
@@ -480,7 +460,6 @@ private:
       const ssize_t n = ::write(_line.master(), bytes.data(), bytes.size());
       if (n <= 0) return;
       gave(std::string_view(bytes).substr(0, static_cast<std::size_t>(n)));
-      _line.push();
       // A closed port keeps what came for its next open, which throws it away.
       if (_driver.getOpenStauts()) _expected += static_cast<std::uint64_t>(n);
     });
@@ -491,6 +470,7 @@ private:
   usbSerialDriver& _driver;
   Clock& _clock;
   Script& _script;
+  std::uint64_t _written = 0;  // what the driver wrote up to the last byte the meter took
   std::atomic<std::uint64_t> _expected{0};
 };
 
