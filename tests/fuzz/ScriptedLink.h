@@ -215,9 +215,9 @@ public:
     while (fireUntil(until));
     advanceTo(until);
   }
-  bool waitUntil(std::condition_variable& changed, std::unique_lock<std::mutex>& lock,
-                 TimePoint deadline, const std::function<bool()>& condition) override {
-    (void)changed;  // what the reader changes, settle sees in the byte counts
+  // No need of the driver's notice: settle sees what its reader did in the byte counts.
+  bool waitUntil(std::condition_variable&, std::unique_lock<std::mutex>& lock, TimePoint deadline,
+                 const std::function<bool()>& condition) override {
     for (;;) {
       settle(&lock);
       if (condition()) return true;
