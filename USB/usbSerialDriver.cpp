@@ -135,6 +135,7 @@ void usbSerialDriver::deviceReadThread() {
                         [this](const std::uint8_t* bytes, std::size_t n) {
                           std::lock_guard buf(lockReciveData);
                           sReciveData.insert(sReciveData.end(), bytes, bytes + n);
+                          _accsessReceiveDataSize += n;
                           _received.notify_all();
                         }) == descriptorIO::ReaderEnd::DeviceGone;
   if (lost) {
@@ -195,6 +196,7 @@ bool usbSerialDriver::serialSend(const std::string& text) {
                                   _timing.writeTimeout, false))
     return false;
   accsessSaveDataSize += static_cast<std::int64_t>(text.size());
+  _accsessWriteDataSize += text.size();
   return true;
 }
 

@@ -47,6 +47,10 @@ public:
   std::optional<std::string> serialReciveStr(std::int32_t n);
   bool getOpenStauts() const;
   void getAccsessLen(std::int64_t* loadSize, std::int64_t* saveSize) const;
+  // Bytes written to the port and bytes the reader has put into the receive buffer, over the
+  // driver's life (for tests and statistics; never reset).
+  std::uint64_t accsessWriteDataSize() const { return _accsessWriteDataSize.load(); }
+  std::uint64_t accsessReceiveDataSize() const { return _accsessReceiveDataSize.load(); }
 
   // Drops every received byte that nobody took.
   void discardReceived();
@@ -81,4 +85,6 @@ private:
 
   std::atomic<std::int64_t> accsessLoadDataSize{0};
   std::atomic<std::int64_t> accsessSaveDataSize{0};
+  std::atomic<std::uint64_t> _accsessWriteDataSize{0};
+  std::atomic<std::uint64_t> _accsessReceiveDataSize{0};
 };

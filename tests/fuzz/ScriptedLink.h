@@ -6,9 +6,10 @@
 // which may come at once or late, under another report ID, longer or shorter than a reply,
 // or not at all; the script may also send reports nobody asked for. What the meter sends
 // is held as a timed event; the clock hands it over when a wait or a pause reaches its time.
-// Before it lets time pass, the clock has the meter take the commands that came (on the
-// waiting thread) and waits in real time until the driver has taken everything sent to it,
-// so a reply that came in time is never taken for a late one.
+// Before the waiting thread looks at what came or lets time pass, the clock has the meter
+// take (on the waiting thread) every command byte the driver wrote, and waits until the
+// driver's reader has taken every byte sent to it, so a reply that came in time is never
+// taken for a late one and the run goes the same way whatever the machine's load.
 //
 // Script: records, one a command, each a head byte h and what it names.
 //   h & 3 == 0: a reply of the command's letter and (h >> 4) bytes
@@ -30,6 +31,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <termios.h>
@@ -142,15 +144,13 @@ private:
 class Pipes {
 public:
   virtual ~Pipes() = default;
-  // The meter takes the commands that have come and schedules its answers (on the waiting
-  // thread: no thread of its own to wake).
+  // The meter takes the commands that have come and schedules its answers.
   virtual void pump() = 0;
-  // Bytes sent by one side that the other has not yet taken.
-  virtual bool busy() = 0;
-  // Something moved since the last look: give the reader threads a moment (serial only).
-  virtual bool moved() { return false; }
-  // What was sent and will never be taken (its link closed under it) is forgotten.
-  virtual void resync() {}
+  // Bytes still on their way: written by the driver and not yet taken by the meter, or sent
+  // by the meter to an open link and not yet put in the driver's receive buffer.
+  virtual bool inFlight() = 0;
+  // What is in flight will never come: it is forgotten.
+  virtual void resync() = 0;
 
   // Every command the meter took, in order.
   std::vector<std::string> transcript() {
@@ -185,6 +185,13 @@ public:
   Clock() { LinkClock::install(this); }
   ~Clock() override { LinkClock::install(nullptr); }
 
+  // The start of an input: time zero, nothing scheduled.
+  void reset() {
+    std::lock_guard lock(_lock);
+    _events.clear();
+    _now = {};
+    _sequence = 0;
+  }
   void setPipes(Pipes* pipes) {
     std::lock_guard lock(_lock);
     _pipes = pipes;
@@ -204,17 +211,15 @@ public:
   }
   void sleepFor(Duration length) override {
     const TimePoint until = now() + length;
-    for (;;) {
-      settle(nullptr, nullptr);
-      if (!fireUntil(until)) break;
-    }
+    do settle(nullptr);
+    while (fireUntil(until));
     advanceTo(until);
   }
-  bool waitUntil(std::condition_variable& changed, std::unique_lock<std::mutex>& lock,
-                 TimePoint deadline, const std::function<bool()>& condition) override {
+  // No need of the driver's notice: settle sees what its reader did in the byte counts.
+  bool waitUntil(std::condition_variable&, std::unique_lock<std::mutex>& lock, TimePoint deadline,
+                 const std::function<bool()>& condition) override {
     for (;;) {
-      if (condition()) return true;
-      if (settle(&changed, &lock)) continue;
+      settle(&lock);
       if (condition()) return true;
       lock.unlock();
       const bool fired = fireUntil(deadline);
@@ -226,33 +231,34 @@ public:
   }
 
 private:
-  // Waits in real time until both sides have taken what was sent; true when it waited.
-  bool settle(std::condition_variable* changed, std::unique_lock<std::mutex>* lock) {
+  // Before the waiting thread looks at what came or lets time pass: the meter has taken
+  // every command byte and the reader every byte sent. The bytes come through other threads
+  // (the reader, and for a pseudo-terminal the kernel's worker), so the waiting thread gives
+  // them its processor, and the driver's lock, which the reader needs, until they have.
+  // (Sleeping instead would let the processor doze off, and waking it costs more.)
+  void settle(std::unique_lock<std::mutex>* lock) {
     Pipes* pipes;
     {
       std::lock_guard l(_lock);
       pipes = _pipes;
     }
-    if (!pipes) return false;
-    bool waited = false;
+    if (!pipes) return;
+    pipes->pump();
+    if (!pipes->inFlight()) return;
+    if (lock) lock->unlock();
     const auto bound = std::chrono::steady_clock::now() + kStuck;
-    for (;;) {
-      pipes->pump();
-      if (!pipes->busy() && !pipes->moved()) break;
-      waited = true;
-      // Bytes lost with a link that closed under them must not stop the run.
+    do {
+      // Bytes that never come must not stop the run.
       if (std::chrono::steady_clock::now() > bound) {
         pipes->resync();
         break;
       }
-      if (changed)
-        changed->wait_for(*lock, kSlice);
-      else
-        std::this_thread::sleep_for(kSlice);
-    }
-    return waited;
+      std::this_thread::yield();
+      pipes->pump();
+    } while (pipes->inFlight());
+    if (lock) lock->lock();
   }
-  // Sends every report due by the time, the earliest first; false when none was due.
+  // Sends the earliest report due by the time; false when none was due.
   bool fireUntil(TimePoint until) {
     std::function<void()> send;
     {
@@ -271,8 +277,7 @@ private:
     _now = std::max(_now, t);
   }
 
-  static constexpr auto kSlice = 100us;
-  static constexpr auto kStuck = 2s;
+  static constexpr auto kStuck = 10s;
   std::mutex _lock;
   TimePoint _now{};
   std::uint64_t _sequence = 0;
@@ -295,8 +300,7 @@ public:
       : _manager(manager), _driver(driver), _clock(clock), _script(script) {
     _chunk = std::clamp<std::size_t>(properties.maxInputReportSize, HIDDriver::kMinInputBufferSize,
                                      HIDDriver::kMaxInputBufferSize);
-    _writtenBase = driver.accsessWriteDataSize();
-    _receivedBase = driver.accsessReceiveDataSize();
+    _expected = driver.accsessReceiveDataSize();
     _handle =
         manager.attach(properties, [this](platform::OwnedFd fd) { return accept(std::move(fd)); });
     clock.setPipes(this);
@@ -321,18 +325,10 @@ public:
       took(command);
       if (auto reports = _script.answer(command))
         for (const Report& r : *reports) schedule(r, _fd);
-      _taken += static_cast<std::uint64_t>(n);
     }
   }
-  bool busy() override {
-    const std::uint64_t taken = _taken.load(), sent = _sent.load();
-    return _driver.accsessWriteDataSize() - _writtenBase != taken ||
-           _driver.accsessReceiveDataSize() - _receivedBase < sent;
-  }
-  void resync() override {
-    _writtenBase = _driver.accsessWriteDataSize() - _taken.load();
-    _receivedBase = _driver.accsessReceiveDataSize() - _sent.load();
-  }
+  bool inFlight() override { return _driver.accsessReceiveDataSize() < _expected.load(); }
+  void resync() override { _expected = _driver.accsessReceiveDataSize(); }
 
 private:
   // Each open of the device: the newest is the live one. All stay open until the meter
@@ -349,12 +345,13 @@ private:
     _clock.at(r.delay, [this, fd, datagram = std::move(datagram)] {
       std::lock_guard lock(_lock);
       if (_fd != fd) return;  // the driver opened the device again since
+      // A closed link refuses the report; an open one's reader takes it.
       if (::send(fd, datagram.data(), datagram.size(), MSG_NOSIGNAL | MSG_DONTWAIT) ==
           static_cast<ssize_t>(datagram.size())) {
         // A report longer than the reader's buffer reaches it cut to that size.
         const std::size_t kept = std::min(datagram.size(), _chunk);
         gave(std::string_view(datagram).substr(0, kept));
-        _sent += kept;
+        _expected += kept;
       }
     });
   }
@@ -365,30 +362,61 @@ private:
   Script& _script;
   std::size_t _chunk = 64;
   std::uint64_t _handle = 0;
-  std::atomic<std::uint64_t> _writtenBase{0}, _receivedBase{0};
-  std::atomic<std::uint64_t> _taken{0}, _sent{0};
+  std::atomic<std::uint64_t> _expected{0};
   std::mutex _lock;
   int _fd = -1;
   std::vector<platform::OwnedFd> _links;
 };
 
-// A serial meter on a pseudo-terminal: every burst of command bytes is a command.
-class SerialMeter final : public Pipes {
+// A pseudo-terminal for the whole run, handed to one serial meter after another: making one
+// costs more than most inputs.
+class SerialLine {
 public:
-  SerialMeter(const std::filesystem::path& link, usbSerialDriver& driver, Clock& clock,
-              Script& script)
-      : _link(link), _driver(driver), _clock(clock), _script(script) {
-    _master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  SerialLine() {
+    _master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (_master < 0 || ::grantpt(_master) != 0 || ::unlockpt(_master) != 0) std::abort();
+    _name = ::ptsname(_master);
+    // Our own hold on the terminal's side keeps the terminal up between the driver's opens.
+    _watch = ::open(_name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (_watch < 0) std::abort();
+  }
+  ~SerialLine() {
+    ::close(_watch);
+    ::close(_master);
+  }
+  SerialLine(const SerialLine&) = delete;
+  SerialLine& operator=(const SerialLine&) = delete;
+
+  // As a meter just plugged in finds it: nothing queued either way, raw, not held exclusive.
+  void reset() {
+    char chunk[512];
+    while (::read(_master, chunk, sizeof chunk) > 0) {
+    }
+    ::tcflush(_watch, TCIOFLUSH);
     termios t{};
     ::tcgetattr(_master, &t);
     ::cfmakeraw(&t);
     ::tcsetattr(_master, TCSANOW, &t);
-    // Our own look at the terminal's side, to see what the driver has not read yet.
-    _watch = ::open(::ptsname(_master), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (_watch < 0) std::abort();
-    std::filesystem::create_symlink(::ptsname(_master), link);
-    ::fcntl(_master, F_SETFL, ::fcntl(_master, F_GETFL) | O_NONBLOCK);
+    ::ioctl(_watch, TIOCNXCL);
+  }
+  int master() const { return _master; }
+  const std::string& name() const { return _name; }
+
+private:
+  int _master = -1, _watch = -1;
+  std::string _name;
+};
+
+// A serial meter on the run's pseudo-terminal: every burst of command bytes is a command.
+class SerialMeter final : public Pipes {
+public:
+  SerialMeter(SerialLine& line, const std::filesystem::path& link, usbSerialDriver& driver,
+              Clock& clock, Script& script)
+      : _line(line), _link(link), _driver(driver), _clock(clock), _script(script) {
+    line.reset();
+    _written = driver.accsessWriteDataSize();
+    _expected = driver.accsessReceiveDataSize();
+    std::filesystem::create_symlink(line.name(), link);
     for (const Report& r : _script.takeStart()) schedule(r);
     clock.setPipes(this);
   }
@@ -397,67 +425,63 @@ public:
     _clock.clearEvents();
     std::error_code ec;
     std::filesystem::remove(_link, ec);
-    ::close(_watch);
-    ::close(_master);
   }
+  // Reads only what has come: a read that finds nothing would first wait, asleep, for the
+  // kernel's worker to bring what is on its way.
   void pump() override {
     char chunk[512];
-    for (;;) {
-      const ssize_t n = ::read(_master, chunk, sizeof chunk);
+    int ready = 0;
+    while (::ioctl(_line.master(), FIONREAD, &ready) == 0 && ready > 0) {
+      const ssize_t n =
+          ::read(_line.master(), chunk, std::min(sizeof chunk, static_cast<std::size_t>(ready)));
       if (n <= 0) return;
       const std::string command(chunk, static_cast<std::size_t>(n));
       checkCommand(command);
       took(command);
       if (auto reports = _script.answer(command))
         for (const Report& r : *reports) schedule(r);
-      _taken += static_cast<std::uint64_t>(n);
+      // A write the driver did not count (one that failed half-way) is not waited for.
+      _written = std::min(_written + static_cast<std::uint64_t>(n), _driver.accsessWriteDataSize());
     }
   }
-  bool busy() override {
-    int toMeter = 0, toDriver = 0;
-    ::ioctl(_master, FIONREAD, &toMeter);
-    ::ioctl(_watch, FIONREAD, &toDriver);
-    // A closed port keeps what the meter sent for the next open.
-    return toMeter > 0 || (toDriver > 0 && _driver.getOpenStauts());
+  bool inFlight() override {
+    return _driver.accsessWriteDataSize() > _written ||
+           _driver.accsessReceiveDataSize() < _expected.load();
   }
-  bool moved() override {
-    std::int64_t loaded = 0, saved = 0;
-    _driver.getAccsessLen(&loaded, &saved);
-    const auto now = std::make_tuple(_taken.load(), _sent.load(), loaded, saved);
-    if (now == _seen) return false;
-    _seen = now;
-    return true;
+  void resync() override {
+    _written = _driver.accsessWriteDataSize();
+    _expected = _driver.accsessReceiveDataSize();
   }
 
 private:
   void schedule(const Report& r) {
     _clock.at(r.delay, [this, bytes = r.bytes] {
       if (bytes.empty()) return;
-      const ssize_t n = ::write(_master, bytes.data(), bytes.size());
-      if (n > 0) {
-        gave(std::string_view(bytes).substr(0, static_cast<std::size_t>(n)));
-        _sent += static_cast<std::uint64_t>(n);
-      }
+      const ssize_t n = ::write(_line.master(), bytes.data(), bytes.size());
+      if (n <= 0) return;
+      gave(std::string_view(bytes).substr(0, static_cast<std::size_t>(n)));
+      // A closed port keeps what came for its next open, which throws it away.
+      if (_driver.getOpenStauts()) _expected += static_cast<std::uint64_t>(n);
     });
   }
 
+  SerialLine& _line;
   std::filesystem::path _link;
   usbSerialDriver& _driver;
   Clock& _clock;
   Script& _script;
-  int _master = -1, _watch = -1;
-  std::atomic<std::uint64_t> _taken{0}, _sent{0};
-  std::tuple<std::uint64_t, std::uint64_t, std::int64_t, std::int64_t> _seen{};
+  std::uint64_t _written = 0;  // what the driver wrote up to the last byte the meter took
+  std::atomic<std::uint64_t> _expected{0};
 };
 
 // The meter of one input, on the link the input chose.
 class Meter {
 public:
-  Meter(bool serial, const std::filesystem::path& link, usbSerialDriver& serialDriver,
-        platform::InProcessHidManager& manager, HIDDriver& hidDriver, Clock& clock, Script& script,
-        const platform::HidDeviceProperties& properties) {
+  Meter(bool serial, SerialLine& line, const std::filesystem::path& link,
+        usbSerialDriver& serialDriver, platform::InProcessHidManager& manager, HIDDriver& hidDriver,
+        Clock& clock, Script& script, const platform::HidDeviceProperties& properties) {
     if (serial)
-      _pipes = &_serial.emplace(link, serialDriver, clock, script);
+      _pipes = &_serial.emplace(line, link, serialDriver, clock, script);
     else
       _pipes = &_hid.emplace(manager, hidDriver, clock, script, properties);
   }
@@ -468,6 +492,47 @@ private:
   std::optional<SerialMeter> _serial;
   Pipes* _pipes = nullptr;
 };
+
+// The driver's reader and the waiting thread hand every report over to each other. On one
+// processor a hand-over is a switch of threads; across two it wakes a sleeping processor,
+// which costs many times more (most of all in a virtual machine). So an input runs on one
+// processor, and the reader threads it starts stay there with it. Now and then the run lets
+// the scheduler place it again, so that it does not stay beside a busy neighbour: a thread
+// that wakes from a nap is put on a free processor.
+class OneProcessor {
+public:
+  OneProcessor() { ::sched_getaffinity(0, sizeof _allowed, &_allowed); }
+  // Before an input, on its thread.
+  void hold() {
+    const auto now = std::chrono::steady_clock::now();
+    if (_placed && now - *_placed < kPlaceAgain) return;
+    _placed = now;
+    ::sched_setaffinity(0, sizeof _allowed, &_allowed);
+    std::this_thread::sleep_for(kNap);
+    const int cpu = ::sched_getcpu();
+    if (cpu < 0) return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    ::sched_setaffinity(0, sizeof one, &one);
+  }
+
+private:
+  static constexpr auto kPlaceAgain = 100ms;
+  static constexpr auto kNap = 1us;
+  cpu_set_t _allowed{};
+  std::optional<std::chrono::steady_clock::time_point> _placed;
+};
+
+// The serial driver's timing for a scripted meter: Velmora's time-outs. The driver also
+// looks every 50 ms during a receive whether the device entry is still there; a scripted
+// meter never leaves during a read, so here it looks once a wait, the same answer as 200
+// looks a time-out, which cost more than all the rest of an input.
+inline usbSerialDriver::Timing serialTiming() {
+  usbSerialDriver::Timing timing;
+  timing.presenceCheckInterval = timing.receiveTimeout;
+  return timing;
+}
 
 // Runs one step of the program and checks that it ended within the limit, in link time.
 template <typename Step>

@@ -58,39 +58,46 @@ std::vector<std::string> fileLines(const char* program) {
   return {"Q00001", program, "S1100000ABCDEF", "S1100100123456", "Q12340", "Q000F1"};
 }
 
-struct Velflash {
-  Velflash()
-      : folder("vkr-flash-fuzz"),
-        hid(hidManager, HIDDriver::Timing{std::chrono::duration<double>(10.0),
-                                          std::chrono::duration<double>(1.0)}),
-        stream(serial, hid, options(folder.path())),
-        downloader(stream, time, alert) {
+class QuietAlert final : public platform::Alert {
+public:
+  int show(const platform::AlertRequest&) override { return 0; }
+};
+
+// What the whole run keeps: the firmware files, and nothing of an input once it is done.
+struct Bench {
+  Bench() : folder("vkr-flash-fuzz") {
     for (std::size_t i = 0; i < std::size(kWriters); ++i) {
       files.push_back((folder.path() / ("part" + std::to_string(i) + ".dlf")).string());
       std::ofstream out(files.back(), std::ios::binary);
       for (const auto& line : fileLines(kWriters[i].program)) out << line << "\r\n";
     }
   }
+  scripted::OneProcessor processor;
+  scripted::Clock clock;
+  fuzz_support::RunFolder folder;
+  scripted::SerialLine line;
+  std::vector<std::string> files;
+};
+
+// Velflash's side of one input, made afresh for every input.
+struct Velflash {
+  explicit Velflash(const std::filesystem::path& dev)
+      : hid(hidManager, HIDDriver::Timing{std::chrono::duration<double>(10.0),
+                                          std::chrono::duration<double>(1.0)}),
+        stream(serial, hid, options(dev)),
+        downloader(stream, time, alert) {}
   static deviceDataStream::Options options(const std::filesystem::path& dev) {
     deviceDataStream::Options o;
     o.deviceFolder = dev;
     return o;
   }
-  class QuietAlert final : public platform::Alert {
-  public:
-    int show(const platform::AlertRequest&) override { return 0; }
-  };
-  scripted::Clock clock;
-  fuzz_support::RunFolder folder;
   LinkTime time;
   QuietAlert alert;
   platform::InProcessHidManager hidManager;
-  usbSerialDriver serial{usbSerialDriver::Timing{}};
+  usbSerialDriver serial{scripted::serialTiming()};
   HIDDriver hid;
   deviceDataStream stream;
   flasher::Q612FWDownloader downloader;
-  scripted::Script script;
-  std::vector<std::string> files;
 };
 
 // The lines are among the commands in their order.
@@ -104,30 +111,35 @@ bool inOrder(const std::vector<std::string>& lines, const std::vector<std::strin
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static Velflash v;
+  static Bench bench;
   if (size == 0) return 0;
   const bool serial = data[0] & 1;
   const unsigned writer = (data[0] >> 1) & 7;
-  v.script.set(data + 1, size - 1);
-  scripted::Meter meter(serial, v.folder.path() / linkrig::kLinkName, v.serial, v.hidManager, v.hid,
-                        v.clock, v.script, metersim::HidEndpoint::meterProperties());
-  auto timed = [&](auto step) { return scripted::timed(v.clock, kLongestStep, step); };
+  bench.processor.hold();
+  bench.clock.reset();
+  // Made per input: one kept after its input looks like a leak, and the fuzzer scans the heap.
+  scripted::Script script;
+  script.set(data + 1, size - 1);
+  Velflash v(bench.folder.path());
+  scripted::Meter meter(serial, bench.line, bench.folder.path() / linkrig::kLinkName, v.serial,
+                        v.hidManager, v.hid, bench.clock, script,
+                        metersim::HidEndpoint::meterProperties());
+  auto timed = [&](auto step) { return scripted::timed(bench.clock, kLongestStep, step); };
   auto& d = v.downloader;
-  // The meter of the input before is gone: the first check forgets it.
-  if (timed([&] { return d.driverCheck(); }) || timed([&] { return d.driverCheck(); })) {
+  if (timed([&] { return d.driverCheck(); })) {
     std::string model, version, rfClass, rfRelease;
     if (timed([&] { return d.getCurrentVersion(model, version, rfClass, rfRelease); })) {
       static const std::set<std::int32_t> kMeterIDs = {-1, 2, 3, 10, 11, 12, 13, 20};
       const std::int32_t id = d.getConnectionMeterID();
       if (!kMeterIDs.count(id)) std::abort();
       if (id != -1 && model != flasher::Q612FWDownloader::modelNameOf(id)) std::abort();
-      if (d.hasRadioPart() && !v.script.exhausted())
+      if (d.hasRadioPart() && !script.exhausted())
         timed([&] { return d.getCurrentRFVersion_NoChange(model, version, rfClass, rfRelease); });
     }
   }
   if (writer < std::size(kWriters)) {
     const std::size_t before = meter->transcript().size();
-    const bool ok = timed([&] { return (d.*kWriters[writer].write)(v.files[writer]); });
+    const bool ok = timed([&] { return (d.*kWriters[writer].write)(bench.files[writer]); });
     if (ok != !d.getLastError()) std::abort();
     if (ok) {
       const auto all = meter->transcript();

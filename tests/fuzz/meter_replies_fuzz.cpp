@@ -26,12 +26,20 @@ using namespace std::chrono_literals;
 // commit, 30 s of polls, and a late reply's grace before each command.
 constexpr auto kLongestRead = std::chrono::minutes(5);
 
-// The link with the program's own timing: in virtual time waiting costs nothing.
+// What the whole run keeps: none of it holds anything of an input once the input is done.
+struct Bench {
+  Bench() : folder("vkr-replies-fuzz") {}
+  scripted::OneProcessor processor;
+  scripted::Clock clock;
+  fuzz_support::RunFolder folder;
+  scripted::SerialLine line;
+};
+
+// The program's side of one input, with its own timing: in virtual time waiting costs
+// nothing. Made afresh for every input, so that no input leaves anything to the next.
 struct Link {
-  Link()
-      : folder("vkr-replies-fuzz"),
-        hid(hidManager, HIDDriver::Timing{}),
-        stream(serial, hid, options(folder.path())) {
+  explicit Link(const std::filesystem::path& dev)
+      : hid(hidManager, HIDDriver::Timing{}), stream(serial, hid, options(dev)) {
     stream.setMediaData(&image);
     stream.setProgressInstances(&progress);
   }
@@ -40,59 +48,56 @@ struct Link {
     o.deviceFolder = dev;
     return o;
   }
-  scripted::Clock clock;
-  fuzz_support::RunFolder folder;
   platform::InProcessHidManager hidManager;
-  usbSerialDriver serial{usbSerialDriver::Timing{}};
+  usbSerialDriver serial{scripted::serialTiming()};
   HIDDriver hid;
   linkrig::FakeMeterImage image;
   linkrig::RecordingProgress progress;
   deviceDataStream stream;
-  scripted::Script script;
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static Link link;
+  static Bench bench;
   if (size == 0) return 0;
   const bool serial = data[0] & 1;
   static const std::int32_t kModelTypes[] = {0, 1, 2, 3};
   static const std::uint32_t kInputReportSizes[] = {64, 65, 256, 4096};
+  bench.processor.hold();
+  bench.clock.reset();
+  // Made per input: one kept after its input looks like a leak, and the fuzzer scans the heap.
+  scripted::Script script;
+  script.set(data + 1, size - 1);
+  Link link(bench.folder.path());
   link.image.modelType = kModelTypes[(data[0] >> 1) & 3];
   link.image.setFirmWareVersion("17");
-  link.script.set(data + 1, size - 1);
-  {
-    auto properties = metersim::HidEndpoint::meterProperties();
-    properties.maxInputReportSize = kInputReportSizes[(data[0] >> 3) & 3];
-    scripted::Meter meter(serial, link.folder.path() / linkrig::kLinkName, link.serial,
-                          link.hidManager, link.hid, link.clock, link.script, properties);
-    auto timed = [&](auto step) { return scripted::timed(link.clock, kLongestRead, step); };
-    std::uint64_t count = 0;
-    std::string text;
-    std::vector<std::uint8_t> bytes;
-    std::uint8_t buffer[1340 + 64] = {};
-    auto& s = link.stream;
-    // The meter of the input before is gone: the first check forgets it, the second finds
-    // this input's meter.
-    const bool found = s.deviseOpenCheck(&count) || s.deviseOpenCheck(&count);
-    if (found && timed([&] { return s.deviseOpen(); })) {
-      // Each read goes on whatever the one before answered, while replies are left.
-      auto more = [&] { return !link.script.exhausted(); };
-      if (timed([&] { return s.getMeterID(text); })) {
-        // Four characters of what the meter sent, in the order sent.
-        if (text.size() != 4 || meter->delivered().find(text) == std::string::npos) std::abort();
-      }
-      if (more()) timed([&] { return s.getVersion(text); });
-      if (more()) timed([&] { return s.getBStruct(text); });
-      if (more()) timed([&] { return s.getCStructCameraName(text, 1); });
-      if (more()) timed([&] { return s.getCStructCameraData(bytes, 1); });
-      if (more()) timed([&] { return s.sendProfileSettingGetProfileData("W00101", buffer); });
-      if (more()) timed([&] { return s.getCustomSetting(bytes); });
-      if (more()) timed([&] { return s.getUserSetting(bytes); });
-      if (more()) timed([&] { return s.saveUpdate(); });
+  auto properties = metersim::HidEndpoint::meterProperties();
+  properties.maxInputReportSize = kInputReportSizes[(data[0] >> 3) & 3];
+  scripted::Meter meter(serial, bench.line, bench.folder.path() / linkrig::kLinkName, link.serial,
+                        link.hidManager, link.hid, bench.clock, script, properties);
+  auto timed = [&](auto step) { return scripted::timed(bench.clock, kLongestRead, step); };
+  std::uint64_t count = 0;
+  std::string text;
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t buffer[1340 + 64] = {};
+  auto& s = link.stream;
+  if (s.deviseOpenCheck(&count) && timed([&] { return s.deviseOpen(); })) {
+    // Each read goes on whatever the one before answered, while replies are left.
+    auto more = [&] { return !script.exhausted(); };
+    if (timed([&] { return s.getMeterID(text); })) {
+      // Four characters of what the meter sent, in the order sent.
+      if (text.size() != 4 || meter->delivered().find(text) == std::string::npos) std::abort();
     }
-    s.deviseClose();
+    if (more()) timed([&] { return s.getVersion(text); });
+    if (more()) timed([&] { return s.getBStruct(text); });
+    if (more()) timed([&] { return s.getCStructCameraName(text, 1); });
+    if (more()) timed([&] { return s.getCStructCameraData(bytes, 1); });
+    if (more()) timed([&] { return s.sendProfileSettingGetProfileData("W00101", buffer); });
+    if (more()) timed([&] { return s.getCustomSetting(bytes); });
+    if (more()) timed([&] { return s.getUserSetting(bytes); });
+    if (more()) timed([&] { return s.saveUpdate(); });
   }
+  s.deviseClose();
   return 0;
 }
