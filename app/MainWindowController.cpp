@@ -255,7 +255,6 @@ MainWindowController::~MainWindowController() {
 void MainWindowController::awakeFromNib() {
   startMeterPolling();
 
-  _splashWindow->bringToFront();
   setSplashCloseAfter(_options.splashTime);
 
   if (_createProfileList) _createProfileList();
@@ -272,10 +271,12 @@ void MainWindowController::awakeFromNib() {
   refreshMenuItems();
 
   // The main window appears once it holds its texts and first tab, as the interface file's
-  // window does after its wake-up; its first drawing is then the one the user keeps. The
-  // splash stays above it.
+  // window does after its wake-up; its first drawing is then the one the user keeps.
   _window->show();
-  _splashWindow->raise();
+  // The splash comes last, above the main window: a splash shown before the main loop runs
+  // is drawn at once (Qt handles the pending events for it), so shown first it would hold
+  // back the main window's first drawing. Both appear in the loop's first turn.
+  _splashWindow->bringToFront();
 }
 
 void MainWindowController::startSettingsEditor() {
