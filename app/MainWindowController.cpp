@@ -449,6 +449,11 @@ void MainWindowController::addBlockingWindow(QWidget* window) {
   refreshMenuItems();
 }
 
+void MainWindowController::addBlockingWindow(std::function<QWidget*()> lookup) {
+  _blockingWindowLookups.push_back(std::move(lookup));
+  refreshMenuItems();
+}
+
 void MainWindowController::performSelectorMWAlert(const mediaData::AlertDictionary& request) {
   auto value = [&](const char* key) {
     auto it = request.find(key);
@@ -527,6 +532,8 @@ bool MainWindowController::anyBlockingWindow() const {
     if (sheet->isVisible()) return true;
   for (const QPointer<QWidget>& window : _blockingWindows)
     if (window && window->isVisible()) return true;
+  for (const auto& lookup : _blockingWindowLookups)
+    if (const QWidget* window = lookup(); window && window->isVisible()) return true;
   return false;
 }
 
@@ -537,7 +544,8 @@ MenuState MainWindowController::menuState() const {
   state.mainWindowOpen = _isMainWindowOpen;
   state.mainWindowVisible = _window->isVisible();
   state.readBackupReady = _readBackupReady;
-  state.backUpCheckWindowVisible = _backUpCheckWindow && _backUpCheckWindow->isVisible();
+  const QWidget* viewer = _backUpCheckWindow ? _backUpCheckWindow() : nullptr;
+  state.backUpCheckWindowVisible = viewer && viewer->isVisible();
   const auto selected = _ui->_profileList->selectionModel()->selectedRows();
   state.selectedProfileRow = selected.isEmpty() ? -1 : selected.first().row();
   // Asked only when the conditions before it hold; driverCheck takes no lock.

@@ -185,7 +185,12 @@ public:
   // A window whose visibility blocks the main window's commands (the update sheet, the
   // progress sheet, the confirmation sheets, the update-check progress window).
   void addBlockingWindow(QWidget* window);
-  void setBackUpCheckWindow(QWidget* window) { _backUpCheckWindow = window; }
+  // The same for a window made on first use: the lookup answers none while it is not made.
+  void addBlockingWindow(std::function<QWidget*()> lookup);
+  // The backup viewer's window, or none while it is not made.
+  void setBackUpCheckWindow(std::function<QWidget*()> lookup) {
+    _backUpCheckWindow = std::move(lookup);
+  }
   // "title", "message", "button" message IDs; from any thread, waits for the user.
   void performSelectorMWAlert(const mediaData::AlertDictionary& request);
 
@@ -342,7 +347,8 @@ private:
   std::function<UnsavedWorkHolder*()> _activeHolder;
   UnsavedWorkRegistry _unsavedWork;
   std::vector<QPointer<QWidget>> _blockingWindows;
-  QPointer<QWidget> _backUpCheckWindow;
+  std::vector<std::function<QWidget*()>> _blockingWindowLookups;
+  std::function<QWidget*()> _backUpCheckWindow;
   std::vector<std::pair<QAction*, std::function<void()>>> _wiredItems;
 
   std::vector<platform::ObserverToken> _observers;
