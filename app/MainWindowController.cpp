@@ -93,9 +93,6 @@ MainWindowController::MainWindowController(platform::HidManager& hidManager, Opt
       _deviceDataStream(_usbSerialDriver, _hidDriver, _options.stream),
       _window(std::make_unique<QMainWindow>()),
       _ui(std::make_unique<Ui::MainWindow>()),
-      _typeUi(std::make_unique<Ui::SelectProfileTypeSheet>()),
-      _viewUi(std::make_unique<Ui::SelectViewProfileModeSheet>()),
-      _editUi(std::make_unique<Ui::SelectProfileEditModeSheet>()),
       _splashWindow(std::make_unique<SplashWindow>()) {
   // The progress sheets' pictures are read on a worker while the window is being built.
   auto pictures = std::async(std::launch::async, [] {
@@ -121,12 +118,6 @@ MainWindowController::MainWindowController(platform::HidManager& hidManager, Opt
         modal->parentWidget() && modal->parentWidget()->window() == _window.get())
       QTimer::singleShot(0, this, &MainWindowController::requestTerminate);
   });
-  _selectProfileTypeSheet = std::make_unique<QDialog>(_window.get());
-  _typeUi->setupUi(_selectProfileTypeSheet.get());
-  _selectViewProfileModeSheet = std::make_unique<QDialog>(_window.get());
-  _viewUi->setupUi(_selectViewProfileModeSheet.get());
-  _selectProfileEditModeSheet = std::make_unique<QDialog>(_window.get());
-  _editUi->setupUi(_selectProfileEditModeSheet.get());
   _library = std::make_unique<MainWindowLibrary>(
       *this, _ui->_profileList, _ui->_selectedProfileList, _ui->_currentProfileList,
       _ui->_currentProfileText, ProfileLibrary(suite::profileLibraryFolder()), ProfileTrash());
@@ -210,32 +201,6 @@ MainWindowController::MainWindowController(platform::HidManager& hidManager, Opt
     later->setEnabled(false);
   startSettingsEditor();
 
-  connect(_typeUi->_simpleModeButton, &QPushButton::clicked, this,
-          [this] { makeSimpleModeAction(); });
-  connect(_typeUi->_advanceModeButton, &QPushButton::clicked, this,
-          [this] { makeAdvanceModeAction(); });
-  connect(_typeUi->_manualModeButton, &QPushButton::clicked, this,
-          [this] { makeManualModeAction(); });
-  connect(_typeUi->_returnMainButton, &QPushButton::clicked, this,
-          [this] { cancelMakeProfileAction(); });
-  connect(_viewUi->_singleModeButton, &QPushButton::clicked, this,
-          [this] { referenceSingleModeAction(); });
-  connect(_viewUi->_variousModeButton, &QPushButton::clicked, this,
-          [this] { referencePluralityModeAction(); });
-  connect(_viewUi->_cancelViewModeButton, &QPushButton::clicked, this,
-          [this] { cancelReferenceAction(); });
-  connect(_editUi->_changeExposurRangeButton, &QPushButton::clicked, this,
-          [this] { changeProfoleAction(); });
-  connect(_editUi->_modifyProfileButton, &QPushButton::clicked, this,
-          [this] { addProfoleAction(); });
-  connect(_editUi->_modifyProfileManualModeButton, &QPushButton::clicked, this,
-          [this] { addProfileForManualModeAction(); });
-  connect(_editUi->_editCancelButton, &QPushButton::clicked, this,
-          [this] { cancelEditProfileAction(); });
-  // Dismissing a mode-selection sheet is its cancel button.
-  platform::setDismissButton(*_selectProfileTypeSheet, _typeUi->_returnMainButton);
-  platform::setDismissButton(*_selectViewProfileModeSheet, _viewUi->_cancelViewModeButton);
-  platform::setDismissButton(*_selectProfileEditModeSheet, _editUi->_editCancelButton);
   wireSheetButtons();
 
   // The meter flows: the Transfer button, their menu items and the poller's read steps.
@@ -265,6 +230,7 @@ void MainWindowController::awakeFromNib() {
   refreshTransferButton();
 
   platform::localize(_window.get());
+  _textsLocalized = true;
 
   _mediaData.createAllData(mediaData::defaultValueTexts());
   _ui->_mainTab->setCurrentWidget(_ui->_profileListTab);
@@ -399,9 +365,72 @@ void MainWindowController::setActiveHolderLookup(std::function<UnsavedWorkHolder
   _activeHolder = std::move(lookup);
 }
 
+void MainWindowController::makeModeSheets() {
+  // The three mode-selection sheets are made together when one of them is first asked for.
+  _typeUi = std::make_unique<Ui::SelectProfileTypeSheet>();
+  _viewUi = std::make_unique<Ui::SelectViewProfileModeSheet>();
+  _editUi = std::make_unique<Ui::SelectProfileEditModeSheet>();
+  _selectProfileTypeSheet = std::make_unique<QDialog>(_window.get());
+  _typeUi->setupUi(_selectProfileTypeSheet.get());
+  _selectViewProfileModeSheet = std::make_unique<QDialog>(_window.get());
+  _viewUi->setupUi(_selectViewProfileModeSheet.get());
+  _selectProfileEditModeSheet = std::make_unique<QDialog>(_window.get());
+  _editUi->setupUi(_selectProfileEditModeSheet.get());
+  // Made after the window's texts were replaced, they get theirs now (before, that walk
+  // reaches them as children of the window).
+  if (_textsLocalized)
+    for (QDialog* sheet : {_selectProfileTypeSheet.get(), _selectViewProfileModeSheet.get(),
+                           _selectProfileEditModeSheet.get()})
+      platform::localize(sheet);
+  connect(_typeUi->_simpleModeButton, &QPushButton::clicked, this,
+          [this] { makeSimpleModeAction(); });
+  connect(_typeUi->_advanceModeButton, &QPushButton::clicked, this,
+          [this] { makeAdvanceModeAction(); });
+  connect(_typeUi->_manualModeButton, &QPushButton::clicked, this,
+          [this] { makeManualModeAction(); });
+  connect(_typeUi->_returnMainButton, &QPushButton::clicked, this,
+          [this] { cancelMakeProfileAction(); });
+  connect(_viewUi->_singleModeButton, &QPushButton::clicked, this,
+          [this] { referenceSingleModeAction(); });
+  connect(_viewUi->_variousModeButton, &QPushButton::clicked, this,
+          [this] { referencePluralityModeAction(); });
+  connect(_viewUi->_cancelViewModeButton, &QPushButton::clicked, this,
+          [this] { cancelReferenceAction(); });
+  connect(_editUi->_changeExposurRangeButton, &QPushButton::clicked, this,
+          [this] { changeProfoleAction(); });
+  connect(_editUi->_modifyProfileButton, &QPushButton::clicked, this,
+          [this] { addProfoleAction(); });
+  connect(_editUi->_modifyProfileManualModeButton, &QPushButton::clicked, this,
+          [this] { addProfileForManualModeAction(); });
+  connect(_editUi->_editCancelButton, &QPushButton::clicked, this,
+          [this] { cancelEditProfileAction(); });
+  // Dismissing a mode-selection sheet is its cancel button.
+  platform::setDismissButton(*_selectProfileTypeSheet, _typeUi->_returnMainButton);
+  platform::setDismissButton(*_selectViewProfileModeSheet, _viewUi->_cancelViewModeButton);
+  platform::setDismissButton(*_selectProfileEditModeSheet, _editUi->_editCancelButton);
+
+  wireSheetButtons();
+}
+
+QDialog* MainWindowController::selectProfileTypeSheet() {
+  if (!_selectProfileTypeSheet) makeModeSheets();
+  return _selectProfileTypeSheet.get();
+}
+
+QDialog* MainWindowController::selectViewProfileModeSheet() {
+  if (!_selectViewProfileModeSheet) makeModeSheets();
+  return _selectViewProfileModeSheet.get();
+}
+
+QDialog* MainWindowController::selectProfileEditModeSheet() {
+  if (!_selectProfileEditModeSheet) makeModeSheets();
+  return _selectProfileEditModeSheet.get();
+}
+
 void MainWindowController::wireSheetButtons() {
   // A choice whose window is not built stays disabled; Cancel always works.
   const auto& f = _factories;
+  if (_typeUi) {
   _typeUi->_simpleModeButton->setEnabled(bool(f.simpleProfileWindow));
   _typeUi->_advanceModeButton->setEnabled(bool(f.simpleProfileWindow));
   _typeUi->_manualModeButton->setEnabled(bool(f.manualModeWindow));
@@ -410,6 +439,7 @@ void MainWindowController::wireSheetButtons() {
   _editUi->_changeExposurRangeButton->setEnabled(bool(f.editProfileWindow));
   _editUi->_modifyProfileButton->setEnabled(f.profileSelectWindow && f.simpleProfileWindow);
   _editUi->_modifyProfileManualModeButton->setEnabled(f.profileSelectWindow && f.manualModeWindow);
+  }
   if (f.exposureRangeSettingWindow &&
       !menuItem("_kRangeSettingMenuItem")->property("wired").toBool())
     wireMenuItem(_ui->_kRangeSettingMenuItem, [this] { defaultExposureSettingAction(); });
@@ -529,7 +559,7 @@ bool MainWindowController::anyBlockingWindow() const {
   if (SimpleProfileWinCont) return true;
   for (QDialog* sheet : {_selectProfileTypeSheet.get(), _selectViewProfileModeSheet.get(),
                          _selectProfileEditModeSheet.get()})
-    if (sheet->isVisible()) return true;
+    if (sheet && sheet->isVisible()) return true;
   for (const QPointer<QWidget>& window : _blockingWindows)
     if (window && window->isVisible()) return true;
   for (const auto& lookup : _blockingWindowLookups)
@@ -597,56 +627,56 @@ void MainWindowController::showAboutPanel() {
 }
 
 void MainWindowController::makeProfileAction() {
-  beginSheet(_selectProfileTypeSheet.get(), {});
+  beginSheet(selectProfileTypeSheet(), {});
 }
 
 void MainWindowController::referenceProfileAction() {
-  beginSheet(_selectViewProfileModeSheet.get(), {});
+  beginSheet(selectViewProfileModeSheet(), {});
 }
 
 void MainWindowController::editProfileAction() {
-  beginSheet(_selectProfileEditModeSheet.get(), {});
+  beginSheet(selectProfileEditModeSheet(), {});
 }
 
 void MainWindowController::cancelMakeProfileAction() {
-  closeSheet(_selectProfileTypeSheet.get());
+  closeSheet(selectProfileTypeSheet());
 }
 
 void MainWindowController::cancelReferenceAction() {
-  closeSheet(_selectViewProfileModeSheet.get());
+  closeSheet(selectViewProfileModeSheet());
 }
 
 void MainWindowController::cancelEditProfileAction() {
-  closeSheet(_selectProfileEditModeSheet.get());
+  closeSheet(selectProfileEditModeSheet());
 }
 
 void MainWindowController::makeSimpleModeAction() {
-  closeSheet(_selectProfileTypeSheet.get());
+  closeSheet(selectProfileTypeSheet());
   openWizard(true);
 }
 
 void MainWindowController::makeAdvanceModeAction() {
-  closeSheet(_selectProfileTypeSheet.get());
+  closeSheet(selectProfileTypeSheet());
   openWizard(false);
 }
 
 void MainWindowController::makeManualModeAction() {
-  closeSheet(_selectProfileTypeSheet.get());
+  closeSheet(selectProfileTypeSheet());
   openManualMode();
 }
 
 void MainWindowController::referenceSingleModeAction() {
-  closeSheet(_selectViewProfileModeSheet.get());
+  closeSheet(selectViewProfileModeSheet());
   openReferenceWindow(ReferenceSingleWinCont, _factories.referenceSingleWindow);
 }
 
 void MainWindowController::referencePluralityModeAction() {
-  closeSheet(_selectViewProfileModeSheet.get());
+  closeSheet(selectViewProfileModeSheet());
   openReferenceWindow(ReferencePluralityWinCont, _factories.referencePluralityWindow);
 }
 
 void MainWindowController::changeProfoleAction() {
-  closeSheet(_selectProfileEditModeSheet.get());
+  closeSheet(selectProfileEditModeSheet());
   openReferenceWindow(EditProfileWinCont, _factories.editProfileWindow);
 }
 
@@ -719,7 +749,7 @@ void MainWindowController::openSettingsSheet(const std::function<SettingsSheetSe
 void MainWindowController::pickProfileToModify(bool forWizard) {
   if (!_factories.profileSelectWindow) return;
   setMenuActive(false);
-  closeSheet(_selectProfileEditModeSheet.get());
+  closeSheet(selectProfileEditModeSheet());
   ProfileSelectSheetService* picker = _factories.profileSelectWindow();
   picker->setParent(this);
   picker->loadWindow();

@@ -263,10 +263,10 @@ public:
   void applicationWillTerminate();
   bool shutDownRequested() const { return _shutDownRequest; }
 
-  // The sheets, for tests and the window pictures.
-  QDialog* selectProfileTypeSheet() const { return _selectProfileTypeSheet.get(); }
-  QDialog* selectViewProfileModeSheet() const { return _selectViewProfileModeSheet.get(); }
-  QDialog* selectProfileEditModeSheet() const { return _selectProfileEditModeSheet.get(); }
+  // The mode-selection sheets, made when one of them is first asked for.
+  QDialog* selectProfileTypeSheet();
+  QDialog* selectViewProfileModeSheet();
+  QDialog* selectProfileEditModeSheet();
   SimpleProfileWindowService* simpleProfileWindow() const { return SimpleProfileWinCont; }
   ManualModeWindowService* manualModeWindow() const { return ManualModeWinCont; }
 
@@ -294,6 +294,7 @@ private:
   void pickProfileToModify(bool forWizard);
   void openSettingsSheet(const std::function<SettingsSheetService*()>& make);
   void releaseLater(QObject* controller);
+  void makeModeSheets();
   void wireSheetButtons();
   bool anyBlockingWindow() const;
   void scheduleMenuRefresh();
@@ -330,6 +331,8 @@ private:
   std::unique_ptr<Ui::SelectViewProfileModeSheet> _viewUi;
   std::unique_ptr<QDialog> _selectProfileEditModeSheet;
   std::unique_ptr<Ui::SelectProfileEditModeSheet> _editUi;
+  // The window's texts have been replaced by their localized texts (awakeFromNib).
+  bool _textsLocalized = false;
   std::unique_ptr<SplashWindow> _splashWindow;
   std::unique_ptr<CloseBoxWatch> _closeBoxWatch;
 
