@@ -220,6 +220,7 @@ MainWindowController::~MainWindowController() {
 void MainWindowController::awakeFromNib() {
   startMeterPolling();
 
+  _splashWindow->bringToFront();
   setSplashCloseAfter(_options.splashTime);
 
   if (_createProfileList) _createProfileList();
@@ -237,12 +238,10 @@ void MainWindowController::awakeFromNib() {
   refreshMenuItems();
 
   // The main window appears once it holds its texts and first tab, as the interface file's
-  // window does after its wake-up; its first drawing is then the one the user keeps.
+  // window does after its wake-up; its first drawing is then the one the user keeps. The
+  // splash stays above it.
   _window->show();
-  // The splash comes last, above the main window: a splash shown before the main loop runs
-  // is drawn at once (Qt handles the pending events for it), so shown first it would hold
-  // back the main window's first drawing. Both appear in the loop's first turn.
-  _splashWindow->bringToFront();
+  _splashWindow->raise();
 }
 
 void MainWindowController::startSettingsEditor() {
