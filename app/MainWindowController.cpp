@@ -326,11 +326,20 @@ void MainWindowController::createMeterPoller() {
   // The device check runs on the poller's worker; the menus take its last answer rather
   // than a second check on this thread that would cross it.
   _meterAttachedCheck = [this] { return _meterPoller->meterAttached(); };
+}
 
+void MainWindowController::watchSleep() {
+  if (_sleepWatcher) return;
   // System and display sleep pause polling and release the meter; without a bus nothing
   // comes and polling simply runs.
   _sleepWatcher = std::make_unique<platform::QtSleepWatcher>();
   _meterPoller->followSleep(*_sleepWatcher);
+}
+
+void MainWindowController::afterFirstDrawing() {
+  // Waits on the message buses (their connections, the owners of the services watched);
+  // nothing of it is drawn, and no sleep or wake can be acted on before the loop runs.
+  watchSleep();
 }
 
 void MainWindowController::startMeterPolling() {
@@ -874,6 +883,11 @@ void MainWindowController::windowWillClose(QWidget* window) {
 
 bool MainWindowController::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
+  if (type == QEvent::Paint && watched == _window.get() && !_firstDrawingSeen) {
+    _firstDrawingSeen = true;
+    // Queued: once this drawing, its children's and the screen's included, is done.
+    QMetaObject::invokeMethod(this, [this] { afterFirstDrawing(); }, Qt::QueuedConnection);
+  }
   if (type != QEvent::Close && type != QEvent::Show && type != QEvent::Hide)
     return QObject::eventFilter(watched, event);
   auto* widget = qobject_cast<QWidget*>(watched);

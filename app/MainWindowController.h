@@ -282,6 +282,9 @@ private:
   void startMeterPolling();
   void startSettingsEditor();
   void createMeterPoller();
+  void watchSleep();
+  // Start-up work that the first drawing of the main window need not wait for.
+  void afterFirstDrawing();
   void closeMainWindow();
   void windowWillClose(QWidget* window);
   // Closing a sheet hides it and ends it with this code.
@@ -333,6 +336,7 @@ private:
   std::unique_ptr<Ui::SelectProfileEditModeSheet> _editUi;
   // The window's texts have been replaced by their localized texts (awakeFromNib).
   bool _textsLocalized = false;
+  bool _firstDrawingSeen = false;
   std::unique_ptr<SplashWindow> _splashWindow;
   std::unique_ptr<CloseBoxWatch> _closeBoxWatch;
 
