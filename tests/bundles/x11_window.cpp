@@ -183,9 +183,10 @@ bool isMainWindow(Display* display, Window window, const std::string& title) {
 // What a window shows, read back after each of its drawings. A window uncovered by another
 // (a sheet that goes, the splash when it is hidden) is drawn again from what it held, without
 // a change: the X server asks the program to put back the part that was covered. Such a
-// drawing is no step of the start-up; comparing what the window shows tells it apart. A
-// window may also report a drawing before the program has drawn anything (its mapping, when
-// it is watched that early): it then shows nothing but zeros, the screen's undefined ground.
+// drawing is no step of the start-up; comparing what the window shows tells it apart. A part
+// of the window that another window covers (the splash) reads back as the server's ground,
+// the same at each read. A window may also report a drawing before the program has drawn
+// anything (its mapping, when it is watched that early): it then shows nothing but zeros.
 // Read through shared memory where the server offers it: a plain read of the whole window
 // would hold the server, and with it the program, for milliseconds at each drawing.
 class ShownContents {
@@ -309,14 +310,7 @@ int paintTime(Display* display, const std::string& title, double seconds, char**
           const auto now = Clock::now();
           const bool changed = shown.changed(damage.drawable);
           if (!first && shown.blank()) continue;
-          if (!first) {
-            first = now;
-            // From here on the server keeps what the window shows also where another window
-            // covers it, so that a read back while the window is covered is the window's own.
-            XSetWindowAttributes keep;
-            keep.backing_store = Always;
-            XChangeWindowAttributes(display, damage.drawable, CWBackingStore, &keep);
-          }
+          if (!first) first = now;
           if (changed) complete = now;
           last = now;
         }
