@@ -46,31 +46,12 @@ const char* const BackUpDataSource::kColumnIdentifiers[6] = {"ISO", "Center", "C
                                                              "DRM", "DRP",    "CPP"};
 
 BackUpDataSource::BackUpDataSource(mediaData& backUp, QWidget* parent)
-    : _mediaData(backUp),
-      _backUpWindow(new QDialog(parent)),
-      _ui(std::make_unique<Ui::BackUpCheckWindow>()) {
-  _ui->setupUi(_backUpWindow);
-  for (int i = 0; i < kCameraItems; ++i) _ui->_cameraPopUpButton->addItem(QString());
-  platform::localize(_backUpWindow);
-  _ui->_backUpTableView->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-  _ui->_backUpTableView->verticalHeader()->hide();
-  _ui->_printPreviewButton->setEnabled(false);
-  _ui->_printButton->setEnabled(false);
-
-  connect(_ui->_cameraPopUpButton, &QComboBox::activated, this, [this] { updateTargetCamera(); });
-  connect(_ui->_sourcePopUpButton, &QComboBox::activated, this, [this] { updateTargetSettings(); });
-  connect(_ui->_measuringPopUpButton, &QComboBox::activated, this,
-          [this] { updateTargetSettings(); });
-  connect(_ui->_returnMainButton, &QPushButton::clicked, this, [this] { returnToMain(); });
-  // Escape and the close box are its return button.
-  platform::setDismissButton(*_backUpWindow, _ui->_returnMainButton);
-  connect(_ui->_pageSetUpButton, &QPushButton::clicked, this, [this] { pageSetUp(); });
-  connect(_ui->_printPreviewButton, &QPushButton::clicked, this, [this] { printPreview(); });
-  connect(_ui->_printButton, &QPushButton::clicked, this, [this] { printBackUp(); });
-
-  setFilePath(std::nullopt);
-  updateTargetSettings();
-  updateTargetCamera();
+    : _mediaData(backUp), _parent(parent) {
+  // The window's pop-ups start on the first slot and its first section; the section is read
+  // as their choice would read it.
+  _targetLightType = 0;
+  _targetCameraNo = 1;
+  loadData();
   _mediaData.createAllData(mediaData::defaultValueTexts());
 }
 
@@ -79,22 +60,60 @@ BackUpDataSource::~BackUpDataSource() {
   delete _backUpWindow.data();
 }
 
+QDialog* BackUpDataSource::window() const {
+  if (!_ui) makeWindow();
+  return _backUpWindow;
+}
+
+Ui::BackUpCheckWindow& BackUpDataSource::ui() const {
+  if (!_ui) makeWindow();
+  return *_ui;
+}
+
+void BackUpDataSource::makeWindow() const {
+  auto* self = const_cast<BackUpDataSource*>(this);
+  _backUpWindow = new QDialog(_parent);
+  _ui = std::make_unique<Ui::BackUpCheckWindow>();
+  _ui->setupUi(_backUpWindow);
+  for (int i = 0; i < kCameraItems; ++i) _ui->_cameraPopUpButton->addItem(QString());
+  platform::localize(_backUpWindow);
+  _ui->_backUpTableView->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  _ui->_backUpTableView->verticalHeader()->hide();
+  _ui->_printPreviewButton->setEnabled(_printable);
+  _ui->_printButton->setEnabled(_printable);
+  self->reloadTable();
+
+  connect(_ui->_cameraPopUpButton, &QComboBox::activated, self,
+          [self] { self->updateTargetCamera(); });
+  connect(_ui->_sourcePopUpButton, &QComboBox::activated, self,
+          [self] { self->updateTargetSettings(); });
+  connect(_ui->_measuringPopUpButton, &QComboBox::activated, self,
+          [self] { self->updateTargetSettings(); });
+  connect(_ui->_returnMainButton, &QPushButton::clicked, self, [self] { self->returnToMain(); });
+  // Escape and the close box are its return button.
+  platform::setDismissButton(*_backUpWindow, _ui->_returnMainButton);
+  connect(_ui->_pageSetUpButton, &QPushButton::clicked, self, [self] { self->pageSetUp(); });
+  connect(_ui->_printPreviewButton, &QPushButton::clicked, self,
+          [self] { self->printPreview(); });
+  connect(_ui->_printButton, &QPushButton::clicked, self, [self] { self->printBackUp(); });
+}
+
 void BackUpDataSource::setFilePath(const std::optional<std::string>& path) {
   _filePath = path;
   if (!path) return;
   _targetCameraNo = 1;
   _targetLightType = 0;
-  _ui->_cameraPopUpButton->setCurrentIndex(0);
-  _ui->_sourcePopUpButton->setCurrentIndex(0);
-  _ui->_measuringPopUpButton->setCurrentIndex(0);
-  _ui->_profileContentTF->setText(
+  ui()._cameraPopUpButton->setCurrentIndex(0);
+  ui()._sourcePopUpButton->setCurrentIndex(0);
+  ui()._measuringPopUpButton->setCurrentIndex(0);
+  ui()._profileContentTF->setText(
       QString::fromStdString(std::filesystem::path(*path).filename().string()));
   const int type = _mediaData.getConnectionModelType();
   const int shown = (type == 2 || type == 3) ? kCameraItems : 3;
-  auto* list = qobject_cast<QListView*>(_ui->_cameraPopUpButton->view());
+  auto* list = qobject_cast<QListView*>(ui()._cameraPopUpButton->view());
   for (int i = 0; i < kCameraItems; ++i) {
     const bool listed = i < shown;
-    _ui->_cameraPopUpButton->setItemText(
+    ui()._cameraPopUpButton->setItemText(
         i, listed ? QString::fromStdString(_mediaData.getStructC_cameraInfo(i + 1).value_or(""))
                   : QString());
     if (list) list->setRowHidden(i, !listed);
@@ -124,8 +143,11 @@ void BackUpDataSource::loadData() {
   const auto list = getViewData();
   if (!list) return;
   setUpData(*list);
-  _ui->_printPreviewButton->setEnabled(true);
-  _ui->_printButton->setEnabled(true);
+  _printable = true;
+  if (_ui) {
+    _ui->_printPreviewButton->setEnabled(true);
+    _ui->_printButton->setEnabled(true);
+  }
 }
 
 void BackUpDataSource::saveData() {
@@ -135,13 +157,13 @@ void BackUpDataSource::saveData() {
 
 void BackUpDataSource::updateTargetSettings() {
   // Section numbering of the image: incident 0/1 (continuous/flash), reflected 2/3.
-  _targetLightType = 2 * (_ui->_measuringPopUpButton->currentIndex() != 0) +
-                     (_ui->_sourcePopUpButton->currentIndex() != 0);
+  _targetLightType = 2 * (ui()._measuringPopUpButton->currentIndex() != 0) +
+                     (ui()._sourcePopUpButton->currentIndex() != 0);
   loadData();
 }
 
 void BackUpDataSource::updateTargetCamera() {
-  const int item = _ui->_cameraPopUpButton->currentIndex();
+  const int item = ui()._cameraPopUpButton->currentIndex();
   if (item < 0 || item >= kCameraItems) {
     _targetCameraNo = 0;
     return;
@@ -151,8 +173,8 @@ void BackUpDataSource::updateTargetCamera() {
 }
 
 int BackUpDataSource::currentTablePage() const {
-  return 1 + 2 * (_ui->_sourcePopUpButton->currentIndex() != 0) +
-         (_ui->_measuringPopUpButton->currentIndex() != 0);
+  return 1 + 2 * (ui()._sourcePopUpButton->currentIndex() != 0) +
+         (ui()._measuringPopUpButton->currentIndex() != 0);
 }
 
 std::optional<std::vector<std::string>> BackUpDataSource::getISODataArray() const {
@@ -183,6 +205,8 @@ QString BackUpDataSource::cellText(const mediaData::ISOValueBlock& block, const 
 }
 
 void BackUpDataSource::reloadTable() {
+  // A window not made yet fills its table from the section when it is made.
+  if (!_ui) return;
   QTableWidget* table = _ui->_backUpTableView;
   table->setRowCount(static_cast<int>(_dataList.size()));
   for (int r = 0; r < table->rowCount(); ++r)
@@ -202,15 +226,15 @@ void BackUpDataSource::fillTablePage() {
     // The preview runs application-modal all the same.
     _printPreviewWindowController = std::make_unique<PrintPreviewWindowController>();
   PrintTableView* page = _printPreviewWindowController->printTableView();
-  page->setProfileString(_ui->_cameraPopUpButton->currentText());
-  page->setSourceString(_ui->_sourcePopUpButton->currentText());
-  page->setMeasuringString(_ui->_measuringPopUpButton->currentText());
+  page->setProfileString(ui()._cameraPopUpButton->currentText());
+  page->setSourceString(ui()._sourcePopUpButton->currentText());
+  page->setMeasuringString(ui()._measuringPopUpButton->currentText());
   QStringList isos;
   for (const std::string& iso : getISODataArray().value_or(std::vector<std::string>{}))
     isos << QString::fromStdString(iso);
   page->setISOStringArray(isos);
   page->setPatchParameter(nullptr);
-  page->setCameraIndex(_ui->_cameraPopUpButton->currentIndex());
+  page->setCameraIndex(ui()._cameraPopUpButton->currentIndex());
   page->setMediaData(&_mediaData);
   _printPreviewWindowController->fixTablePrintPage(currentTablePage());
   page->createTableData(currentTablePage());
@@ -238,15 +262,15 @@ void BackUpDataSource::pageSetUp() {
 }
 
 void BackUpDataSource::returnToMain() {
-  _ui->_cameraPopUpButton->setCurrentIndex(0);
-  _ui->_sourcePopUpButton->setCurrentIndex(0);
-  _ui->_measuringPopUpButton->setCurrentIndex(0);
-  _backUpWindow->close();
+  ui()._cameraPopUpButton->setCurrentIndex(0);
+  ui()._sourcePopUpButton->setCurrentIndex(0);
+  ui()._measuringPopUpButton->setCurrentIndex(0);
+  window()->close();
 }
 
 void BackUpDataSource::runModal() {
-  _backUpWindow->setWindowModality(Qt::ApplicationModal);
-  _backUpWindow->exec();
+  window()->setWindowModality(Qt::ApplicationModal);
+  window()->exec();
 }
 
 }  // namespace app

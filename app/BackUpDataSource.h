@@ -34,7 +34,10 @@ public:
   BackUpDataSource(mediaData& backUp, QWidget* parent = nullptr);
   ~BackUpDataSource() override;
 
-  QDialog* window() const { return _backUpWindow; }
+  // The viewer's window, made when it is first needed (most runs never view a backup).
+  QDialog* window() const;
+  // Whether the window has been made yet (a window not made is not shown).
+  bool hasWindow() const { return _backUpWindow != nullptr; }
 
   // --- what the backup files call ---
   void setFilePath(const std::optional<std::string>& path) override;
@@ -81,11 +84,18 @@ private:
   bool targetIsValid() const;
   void fillTablePage();
   void reloadTable();
+  // The window's widgets, the window made first if it is not yet; it shows the viewer's
+  // state from then on.
+  Ui::BackUpCheckWindow& ui() const;
+  void makeWindow() const;
 
   mediaData& _mediaData;
+  QPointer<QWidget> _parent;
   // Owned by its parent window when it has one.
-  QPointer<QDialog> _backUpWindow;
-  std::unique_ptr<Ui::BackUpCheckWindow> _ui;
+  mutable QPointer<QDialog> _backUpWindow;
+  mutable std::unique_ptr<Ui::BackUpCheckWindow> _ui;
+  // The section has been read: it may be previewed and printed.
+  bool _printable = false;
   int _targetCameraNo = 0;
   int _targetLightType = 0;
   mediaData::ISOValueList _dataList;

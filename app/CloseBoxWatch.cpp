@@ -13,8 +13,11 @@ namespace app {
 
 namespace {
 
-std::uint32_t internAtom(xcb_connection_t* connection, const char* name) {
-  const auto cookie = xcb_intern_atom(connection, 1, static_cast<std::uint16_t>(std::strlen(name)), name);
+xcb_intern_atom_cookie_t askAtom(xcb_connection_t* connection, const char* name) {
+  return xcb_intern_atom(connection, 1, static_cast<std::uint16_t>(std::strlen(name)), name);
+}
+
+std::uint32_t atomOf(xcb_connection_t* connection, xcb_intern_atom_cookie_t cookie) {
   std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
       xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
   return reply ? reply->atom : 0;
@@ -26,8 +29,11 @@ CloseBoxWatch::CloseBoxWatch(QWidget& window, std::function<void()> closed)
     : _window(&window), _closed(std::move(closed)) {
   auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
   if (!x11 || !x11->connection()) return;
-  _protocols = internAtom(x11->connection(), "WM_PROTOCOLS");
-  _deleteWindow = internAtom(x11->connection(), "WM_DELETE_WINDOW");
+  // Both asked before either answer is awaited: one round trip to the server at start.
+  const auto protocols = askAtom(x11->connection(), "WM_PROTOCOLS");
+  const auto deleteWindow = askAtom(x11->connection(), "WM_DELETE_WINDOW");
+  _protocols = atomOf(x11->connection(), protocols);
+  _deleteWindow = atomOf(x11->connection(), deleteWindow);
   if (_protocols && _deleteWindow) QCoreApplication::instance()->installNativeEventFilter(this);
 }
 

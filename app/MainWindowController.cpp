@@ -93,9 +93,6 @@ MainWindowController::MainWindowController(platform::HidManager& hidManager, Opt
       _deviceDataStream(_usbSerialDriver, _hidDriver, _options.stream),
       _window(std::make_unique<QMainWindow>()),
       _ui(std::make_unique<Ui::MainWindow>()),
-      _typeUi(std::make_unique<Ui::SelectProfileTypeSheet>()),
-      _viewUi(std::make_unique<Ui::SelectViewProfileModeSheet>()),
-      _editUi(std::make_unique<Ui::SelectProfileEditModeSheet>()),
       _splashWindow(std::make_unique<SplashWindow>()) {
   // The progress sheets' pictures are read on a worker while the window is being built.
   auto pictures = std::async(std::launch::async, [] {
@@ -121,12 +118,6 @@ MainWindowController::MainWindowController(platform::HidManager& hidManager, Opt
         modal->parentWidget() && modal->parentWidget()->window() == _window.get())
       QTimer::singleShot(0, this, &MainWindowController::requestTerminate);
   });
-  _selectProfileTypeSheet = std::make_unique<QDialog>(_window.get());
-  _typeUi->setupUi(_selectProfileTypeSheet.get());
-  _selectViewProfileModeSheet = std::make_unique<QDialog>(_window.get());
-  _viewUi->setupUi(_selectViewProfileModeSheet.get());
-  _selectProfileEditModeSheet = std::make_unique<QDialog>(_window.get());
-  _editUi->setupUi(_selectProfileEditModeSheet.get());
   _library = std::make_unique<MainWindowLibrary>(
       *this, _ui->_profileList, _ui->_selectedProfileList, _ui->_currentProfileList,
       _ui->_currentProfileText, ProfileLibrary(suite::profileLibraryFolder()), ProfileTrash());
@@ -210,32 +201,6 @@ MainWindowController::MainWindowController(platform::HidManager& hidManager, Opt
     later->setEnabled(false);
   startSettingsEditor();
 
-  connect(_typeUi->_simpleModeButton, &QPushButton::clicked, this,
-          [this] { makeSimpleModeAction(); });
-  connect(_typeUi->_advanceModeButton, &QPushButton::clicked, this,
-          [this] { makeAdvanceModeAction(); });
-  connect(_typeUi->_manualModeButton, &QPushButton::clicked, this,
-          [this] { makeManualModeAction(); });
-  connect(_typeUi->_returnMainButton, &QPushButton::clicked, this,
-          [this] { cancelMakeProfileAction(); });
-  connect(_viewUi->_singleModeButton, &QPushButton::clicked, this,
-          [this] { referenceSingleModeAction(); });
-  connect(_viewUi->_variousModeButton, &QPushButton::clicked, this,
-          [this] { referencePluralityModeAction(); });
-  connect(_viewUi->_cancelViewModeButton, &QPushButton::clicked, this,
-          [this] { cancelReferenceAction(); });
-  connect(_editUi->_changeExposurRangeButton, &QPushButton::clicked, this,
-          [this] { changeProfoleAction(); });
-  connect(_editUi->_modifyProfileButton, &QPushButton::clicked, this,
-          [this] { addProfoleAction(); });
-  connect(_editUi->_modifyProfileManualModeButton, &QPushButton::clicked, this,
-          [this] { addProfileForManualModeAction(); });
-  connect(_editUi->_editCancelButton, &QPushButton::clicked, this,
-          [this] { cancelEditProfileAction(); });
-  // Dismissing a mode-selection sheet is its cancel button.
-  platform::setDismissButton(*_selectProfileTypeSheet, _typeUi->_returnMainButton);
-  platform::setDismissButton(*_selectViewProfileModeSheet, _viewUi->_cancelViewModeButton);
-  platform::setDismissButton(*_selectProfileEditModeSheet, _editUi->_editCancelButton);
   wireSheetButtons();
 
   // The meter flows: the Transfer button, their menu items and the poller's read steps.
@@ -266,6 +231,7 @@ void MainWindowController::awakeFromNib() {
   refreshTransferButton();
 
   platform::localize(_window.get());
+  _textsLocalized = true;
 
   _mediaData.createAllData(mediaData::defaultValueTexts());
   _ui->_mainTab->setCurrentWidget(_ui->_profileListTab);
@@ -360,11 +326,20 @@ void MainWindowController::createMeterPoller() {
   // The device check runs on the poller's worker; the menus take its last answer rather
   // than a second check on this thread that would cross it.
   _meterAttachedCheck = [this] { return _meterPoller->meterAttached(); };
+}
 
+void MainWindowController::watchSleep() {
+  if (_sleepWatcher) return;
   // System and display sleep pause polling and release the meter; without a bus nothing
   // comes and polling simply runs.
   _sleepWatcher = std::make_unique<platform::QtSleepWatcher>();
   _meterPoller->followSleep(*_sleepWatcher);
+}
+
+void MainWindowController::afterFirstDrawing() {
+  // Waits on the message buses (their connections, the owners of the services watched);
+  // nothing of it is drawn, and no sleep or wake can be acted on before the loop runs.
+  watchSleep();
 }
 
 void MainWindowController::startMeterPolling() {
@@ -398,9 +373,72 @@ void MainWindowController::setActiveHolderLookup(std::function<UnsavedWorkHolder
   _activeHolder = std::move(lookup);
 }
 
+void MainWindowController::makeModeSheets() {
+  // The three mode-selection sheets are made together when one of them is first asked for.
+  _typeUi = std::make_unique<Ui::SelectProfileTypeSheet>();
+  _viewUi = std::make_unique<Ui::SelectViewProfileModeSheet>();
+  _editUi = std::make_unique<Ui::SelectProfileEditModeSheet>();
+  _selectProfileTypeSheet = std::make_unique<QDialog>(_window.get());
+  _typeUi->setupUi(_selectProfileTypeSheet.get());
+  _selectViewProfileModeSheet = std::make_unique<QDialog>(_window.get());
+  _viewUi->setupUi(_selectViewProfileModeSheet.get());
+  _selectProfileEditModeSheet = std::make_unique<QDialog>(_window.get());
+  _editUi->setupUi(_selectProfileEditModeSheet.get());
+  // Made after the window's texts were replaced, they get theirs now (before, that walk
+  // reaches them as children of the window).
+  if (_textsLocalized)
+    for (QDialog* sheet : {_selectProfileTypeSheet.get(), _selectViewProfileModeSheet.get(),
+                           _selectProfileEditModeSheet.get()})
+      platform::localize(sheet);
+  connect(_typeUi->_simpleModeButton, &QPushButton::clicked, this,
+          [this] { makeSimpleModeAction(); });
+  connect(_typeUi->_advanceModeButton, &QPushButton::clicked, this,
+          [this] { makeAdvanceModeAction(); });
+  connect(_typeUi->_manualModeButton, &QPushButton::clicked, this,
+          [this] { makeManualModeAction(); });
+  connect(_typeUi->_returnMainButton, &QPushButton::clicked, this,
+          [this] { cancelMakeProfileAction(); });
+  connect(_viewUi->_singleModeButton, &QPushButton::clicked, this,
+          [this] { referenceSingleModeAction(); });
+  connect(_viewUi->_variousModeButton, &QPushButton::clicked, this,
+          [this] { referencePluralityModeAction(); });
+  connect(_viewUi->_cancelViewModeButton, &QPushButton::clicked, this,
+          [this] { cancelReferenceAction(); });
+  connect(_editUi->_changeExposurRangeButton, &QPushButton::clicked, this,
+          [this] { changeProfoleAction(); });
+  connect(_editUi->_modifyProfileButton, &QPushButton::clicked, this,
+          [this] { addProfoleAction(); });
+  connect(_editUi->_modifyProfileManualModeButton, &QPushButton::clicked, this,
+          [this] { addProfileForManualModeAction(); });
+  connect(_editUi->_editCancelButton, &QPushButton::clicked, this,
+          [this] { cancelEditProfileAction(); });
+  // Dismissing a mode-selection sheet is its cancel button.
+  platform::setDismissButton(*_selectProfileTypeSheet, _typeUi->_returnMainButton);
+  platform::setDismissButton(*_selectViewProfileModeSheet, _viewUi->_cancelViewModeButton);
+  platform::setDismissButton(*_selectProfileEditModeSheet, _editUi->_editCancelButton);
+
+  wireSheetButtons();
+}
+
+QDialog* MainWindowController::selectProfileTypeSheet() {
+  if (!_selectProfileTypeSheet) makeModeSheets();
+  return _selectProfileTypeSheet.get();
+}
+
+QDialog* MainWindowController::selectViewProfileModeSheet() {
+  if (!_selectViewProfileModeSheet) makeModeSheets();
+  return _selectViewProfileModeSheet.get();
+}
+
+QDialog* MainWindowController::selectProfileEditModeSheet() {
+  if (!_selectProfileEditModeSheet) makeModeSheets();
+  return _selectProfileEditModeSheet.get();
+}
+
 void MainWindowController::wireSheetButtons() {
   // A choice whose window is not built stays disabled; Cancel always works.
   const auto& f = _factories;
+  if (_typeUi) {
   _typeUi->_simpleModeButton->setEnabled(bool(f.simpleProfileWindow));
   _typeUi->_advanceModeButton->setEnabled(bool(f.simpleProfileWindow));
   _typeUi->_manualModeButton->setEnabled(bool(f.manualModeWindow));
@@ -409,6 +447,7 @@ void MainWindowController::wireSheetButtons() {
   _editUi->_changeExposurRangeButton->setEnabled(bool(f.editProfileWindow));
   _editUi->_modifyProfileButton->setEnabled(f.profileSelectWindow && f.simpleProfileWindow);
   _editUi->_modifyProfileManualModeButton->setEnabled(f.profileSelectWindow && f.manualModeWindow);
+  }
   if (f.exposureRangeSettingWindow &&
       !menuItem("_kRangeSettingMenuItem")->property("wired").toBool())
     wireMenuItem(_ui->_kRangeSettingMenuItem, [this] { defaultExposureSettingAction(); });
@@ -445,6 +484,11 @@ void MainWindowController::closeSheet(QDialog* sheet) {
 
 void MainWindowController::addBlockingWindow(QWidget* window) {
   _blockingWindows.emplace_back(window);
+  refreshMenuItems();
+}
+
+void MainWindowController::addBlockingWindow(std::function<QWidget*()> lookup) {
+  _blockingWindowLookups.push_back(std::move(lookup));
   refreshMenuItems();
 }
 
@@ -523,9 +567,11 @@ bool MainWindowController::anyBlockingWindow() const {
   if (SimpleProfileWinCont) return true;
   for (QDialog* sheet : {_selectProfileTypeSheet.get(), _selectViewProfileModeSheet.get(),
                          _selectProfileEditModeSheet.get()})
-    if (sheet->isVisible()) return true;
+    if (sheet && sheet->isVisible()) return true;
   for (const QPointer<QWidget>& window : _blockingWindows)
     if (window && window->isVisible()) return true;
+  for (const auto& lookup : _blockingWindowLookups)
+    if (const QWidget* window = lookup(); window && window->isVisible()) return true;
   return false;
 }
 
@@ -536,7 +582,8 @@ MenuState MainWindowController::menuState() const {
   state.mainWindowOpen = _isMainWindowOpen;
   state.mainWindowVisible = _window->isVisible();
   state.readBackupReady = _readBackupReady;
-  state.backUpCheckWindowVisible = _backUpCheckWindow && _backUpCheckWindow->isVisible();
+  const QWidget* viewer = _backUpCheckWindow ? _backUpCheckWindow() : nullptr;
+  state.backUpCheckWindowVisible = viewer && viewer->isVisible();
   const auto selected = _ui->_profileList->selectionModel()->selectedRows();
   state.selectedProfileRow = selected.isEmpty() ? -1 : selected.first().row();
   // Asked only when the conditions before it hold; driverCheck takes no lock.
@@ -588,56 +635,56 @@ void MainWindowController::showAboutPanel() {
 }
 
 void MainWindowController::makeProfileAction() {
-  beginSheet(_selectProfileTypeSheet.get(), {});
+  beginSheet(selectProfileTypeSheet(), {});
 }
 
 void MainWindowController::referenceProfileAction() {
-  beginSheet(_selectViewProfileModeSheet.get(), {});
+  beginSheet(selectViewProfileModeSheet(), {});
 }
 
 void MainWindowController::editProfileAction() {
-  beginSheet(_selectProfileEditModeSheet.get(), {});
+  beginSheet(selectProfileEditModeSheet(), {});
 }
 
 void MainWindowController::cancelMakeProfileAction() {
-  closeSheet(_selectProfileTypeSheet.get());
+  closeSheet(selectProfileTypeSheet());
 }
 
 void MainWindowController::cancelReferenceAction() {
-  closeSheet(_selectViewProfileModeSheet.get());
+  closeSheet(selectViewProfileModeSheet());
 }
 
 void MainWindowController::cancelEditProfileAction() {
-  closeSheet(_selectProfileEditModeSheet.get());
+  closeSheet(selectProfileEditModeSheet());
 }
 
 void MainWindowController::makeSimpleModeAction() {
-  closeSheet(_selectProfileTypeSheet.get());
+  closeSheet(selectProfileTypeSheet());
   openWizard(true);
 }
 
 void MainWindowController::makeAdvanceModeAction() {
-  closeSheet(_selectProfileTypeSheet.get());
+  closeSheet(selectProfileTypeSheet());
   openWizard(false);
 }
 
 void MainWindowController::makeManualModeAction() {
-  closeSheet(_selectProfileTypeSheet.get());
+  closeSheet(selectProfileTypeSheet());
   openManualMode();
 }
 
 void MainWindowController::referenceSingleModeAction() {
-  closeSheet(_selectViewProfileModeSheet.get());
+  closeSheet(selectViewProfileModeSheet());
   openReferenceWindow(ReferenceSingleWinCont, _factories.referenceSingleWindow);
 }
 
 void MainWindowController::referencePluralityModeAction() {
-  closeSheet(_selectViewProfileModeSheet.get());
+  closeSheet(selectViewProfileModeSheet());
   openReferenceWindow(ReferencePluralityWinCont, _factories.referencePluralityWindow);
 }
 
 void MainWindowController::changeProfoleAction() {
-  closeSheet(_selectProfileEditModeSheet.get());
+  closeSheet(selectProfileEditModeSheet());
   openReferenceWindow(EditProfileWinCont, _factories.editProfileWindow);
 }
 
@@ -710,7 +757,7 @@ void MainWindowController::openSettingsSheet(const std::function<SettingsSheetSe
 void MainWindowController::pickProfileToModify(bool forWizard) {
   if (!_factories.profileSelectWindow) return;
   setMenuActive(false);
-  closeSheet(_selectProfileEditModeSheet.get());
+  closeSheet(selectProfileEditModeSheet());
   ProfileSelectSheetService* picker = _factories.profileSelectWindow();
   picker->setParent(this);
   picker->loadWindow();
@@ -836,6 +883,11 @@ void MainWindowController::windowWillClose(QWidget* window) {
 
 bool MainWindowController::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
+  if (type == QEvent::Paint && watched == _window.get() && !_firstDrawingSeen) {
+    _firstDrawingSeen = true;
+    // Queued: once this drawing, its children's and the screen's included, is done.
+    QMetaObject::invokeMethod(this, [this] { afterFirstDrawing(); }, Qt::QueuedConnection);
+  }
   if (type != QEvent::Close && type != QEvent::Show && type != QEvent::Hide)
     return QObject::eventFilter(watched, event);
   auto* widget = qobject_cast<QWidget*>(watched);

@@ -185,7 +185,12 @@ public:
   // A window whose visibility blocks the main window's commands (the update sheet, the
   // progress sheet, the confirmation sheets, the update-check progress window).
   void addBlockingWindow(QWidget* window);
-  void setBackUpCheckWindow(QWidget* window) { _backUpCheckWindow = window; }
+  // The same for a window made on first use: the lookup answers none while it is not made.
+  void addBlockingWindow(std::function<QWidget*()> lookup);
+  // The backup viewer's window, or none while it is not made.
+  void setBackUpCheckWindow(std::function<QWidget*()> lookup) {
+    _backUpCheckWindow = std::move(lookup);
+  }
   // "title", "message", "button" message IDs; from any thread, waits for the user.
   void performSelectorMWAlert(const mediaData::AlertDictionary& request);
 
@@ -258,10 +263,10 @@ public:
   void applicationWillTerminate();
   bool shutDownRequested() const { return _shutDownRequest; }
 
-  // The sheets, for tests and the window pictures.
-  QDialog* selectProfileTypeSheet() const { return _selectProfileTypeSheet.get(); }
-  QDialog* selectViewProfileModeSheet() const { return _selectViewProfileModeSheet.get(); }
-  QDialog* selectProfileEditModeSheet() const { return _selectProfileEditModeSheet.get(); }
+  // The mode-selection sheets, made when one of them is first asked for.
+  QDialog* selectProfileTypeSheet();
+  QDialog* selectViewProfileModeSheet();
+  QDialog* selectProfileEditModeSheet();
   SimpleProfileWindowService* simpleProfileWindow() const { return SimpleProfileWinCont; }
   ManualModeWindowService* manualModeWindow() const { return ManualModeWinCont; }
 
@@ -277,6 +282,9 @@ private:
   void startMeterPolling();
   void startSettingsEditor();
   void createMeterPoller();
+  void watchSleep();
+  // Start-up work that the first drawing of the main window need not wait for.
+  void afterFirstDrawing();
   void closeMainWindow();
   void windowWillClose(QWidget* window);
   // Closing a sheet hides it and ends it with this code.
@@ -289,6 +297,7 @@ private:
   void pickProfileToModify(bool forWizard);
   void openSettingsSheet(const std::function<SettingsSheetService*()>& make);
   void releaseLater(QObject* controller);
+  void makeModeSheets();
   void wireSheetButtons();
   bool anyBlockingWindow() const;
   void scheduleMenuRefresh();
@@ -325,6 +334,9 @@ private:
   std::unique_ptr<Ui::SelectViewProfileModeSheet> _viewUi;
   std::unique_ptr<QDialog> _selectProfileEditModeSheet;
   std::unique_ptr<Ui::SelectProfileEditModeSheet> _editUi;
+  // The window's texts have been replaced by their localized texts (awakeFromNib).
+  bool _textsLocalized = false;
+  bool _firstDrawingSeen = false;
   std::unique_ptr<SplashWindow> _splashWindow;
   std::unique_ptr<CloseBoxWatch> _closeBoxWatch;
 
@@ -342,7 +354,8 @@ private:
   std::function<UnsavedWorkHolder*()> _activeHolder;
   UnsavedWorkRegistry _unsavedWork;
   std::vector<QPointer<QWidget>> _blockingWindows;
-  QPointer<QWidget> _backUpCheckWindow;
+  std::vector<std::function<QWidget*()>> _blockingWindowLookups;
+  std::function<QWidget*()> _backUpCheckWindow;
   std::vector<std::pair<QAction*, std::function<void()>>> _wiredItems;
 
   std::vector<platform::ObserverToken> _observers;

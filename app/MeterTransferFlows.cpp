@@ -287,7 +287,10 @@ MeterTransferFlows::MeterTransferFlows(MainWindowController& main, Options optio
   }
   _backUpDataSource = std::make_unique<BackUpDataSource>(_main.backUpMediaData(), mainWindow());
   toSend.setBackUpDataSource(_backUpDataSource.get());
-  _main.setBackUpCheckWindow(_backUpDataSource->window());
+  _main.setBackUpCheckWindow([this]() -> QWidget* {
+    return _backUpDataSource && _backUpDataSource->hasWindow() ? _backUpDataSource->window()
+                                                               : nullptr;
+  });
 
   _main.setTransferEnableCheck([this] { return transferButtonEnableCheck(); });
   auto* transfer = _main.window()->findChild<QPushButton*>("_transferButton");

@@ -36,20 +36,13 @@ UpdateCheckController::UpdateCheckController(QWidget* mainWindow,
                                              mediaData& liveMediaData, mediaData& updateMediaData,
                                              UpdateConfirmSource& updateConfirm,
                                              platform::MainThread& mainThread, Options options)
-    : _preferences(preferences),
+    : _mainWindow(mainWindow),
+      _preferences(preferences),
       _mediaData(liveMediaData),
       _mediaDataUpdate(updateMediaData),
       _updateConfirm(updateConfirm),
       _options(std::move(options)),
       _check(mainThread) {
-  _webProgbarWindow = new QDialog(mainWindow);
-  _progressUi = std::make_unique<Ui::WebProgressWindow>();
-  _progressUi->setupUi(_webProgbarWindow);
-  platform::localize(_webProgbarWindow);
-  connect(_progressUi->_webProgCancelButton, &QPushButton::clicked, this,
-          [this] { cancelWebAccessProgressAction(); });
-  // Dismissing the progress window cancels the check.
-  platform::setDismissButton(*_webProgbarWindow, _progressUi->_webProgCancelButton);
   if (!_options.beginSheet) {
     _options.beginSheet = [](QDialog* sheet) {
       sheet->setWindowModality(Qt::WindowModal);
@@ -60,6 +53,30 @@ UpdateCheckController::UpdateCheckController(QWidget* mainWindow,
 
 UpdateCheckController::~UpdateCheckController() {
   delete _webProgbarWindow;
+}
+
+QDialog* UpdateCheckController::progressWindow() const {
+  if (!_progressUi) makeProgressWindow();
+  return _webProgbarWindow;
+}
+
+const Ui::WebProgressWindow& UpdateCheckController::progressUi() const {
+  if (!_progressUi) makeProgressWindow();
+  return *_progressUi;
+}
+
+void UpdateCheckController::makeProgressWindow() const {
+  // Made by the first check (polling begins the automatic one on its first tick), after the
+  // main window's first drawing.
+  auto* self = const_cast<UpdateCheckController*>(this);
+  _webProgbarWindow = new QDialog(_mainWindow);
+  _progressUi = std::make_unique<Ui::WebProgressWindow>();
+  _progressUi->setupUi(_webProgbarWindow);
+  platform::localize(_webProgbarWindow);
+  connect(_progressUi->_webProgCancelButton, &QPushButton::clicked, self,
+          [self] { self->cancelWebAccessProgressAction(); });
+  // Dismissing the progress window cancels the check.
+  platform::setDismissButton(*_webProgbarWindow, _progressUi->_webProgCancelButton);
 }
 
 void UpdateCheckController::updateFirmwareAction() {
@@ -98,10 +115,10 @@ void UpdateCheckController::showWebAccessProgressWindow() {
     _Push = false;
     return;
   }
-  QProgressBar* bar = _progressUi->_webProgBar;
+  QProgressBar* bar = progressUi()._webProgBar;
   bar->setRange(0, 100);
   bar->setValue(0);
-  _options.beginSheet(_webProgbarWindow);
+  _options.beginSheet(progressWindow());
   bar->setValue(1);
   startCheck(gatherInputs(), true);
 }
@@ -126,9 +143,9 @@ void UpdateCheckController::checkEnded(const suite::UpdateCheck::Outcome& outcom
                                        const suite::MeterFacts& meter, bool showProgress) {
   _updateConfirm.setViewInformation(outcome, meter);
   if (!showProgress) return;
-  _progressUi->_webProgBar->setValue(100);
-  _webProgbarWindow->hide();
-  _webProgbarWindow->done(1);
+  progressUi()._webProgBar->setValue(100);
+  progressWindow()->hide();
+  progressWindow()->done(1);
   const bool offer = outcome.offer;
   const bool asked = _Push;
   _Push = false;
@@ -155,8 +172,8 @@ void UpdateCheckController::checkEnded(const suite::UpdateCheck::Outcome& outcom
 }
 
 void UpdateCheckController::cancelWebAccessProgressAction() {
-  _webProgbarWindow->hide();
-  _webProgbarWindow->done(0);
+  progressWindow()->hide();
+  progressWindow()->done(0);
   _check.cancel();
   _Push = false;
 }

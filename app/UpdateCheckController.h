@@ -57,8 +57,10 @@ public:
   void refreshUpdateConfirmWindow();
 
   bool checkRunning() const { return _check.running(); }
-  QDialog* progressWindow() const { return _webProgbarWindow; }
-  const Ui::WebProgressWindow& progressUi() const { return *_progressUi; }
+  // The progress sheet, made when it is first needed.
+  QDialog* progressWindow() const;
+  bool hasProgressWindow() const { return _progressUi != nullptr; }
+  const Ui::WebProgressWindow& progressUi() const;
 
 private:
   suite::UpdateCheck::Inputs gatherInputs();
@@ -66,14 +68,17 @@ private:
   void checkEnded(const suite::UpdateCheck::Outcome& outcome, const suite::MeterFacts& meter,
                   bool showProgress);
 
+  void makeProgressWindow() const;
+
+  QPointer<QWidget> _mainWindow;
   platform::Preferences& _preferences;
   mediaData& _mediaData;
   mediaData& _mediaDataUpdate;
   UpdateConfirmSource& _updateConfirm;
   Options _options;
   suite::UpdateCheck _check;
-  QPointer<QDialog> _webProgbarWindow;
-  std::unique_ptr<Ui::WebProgressWindow> _progressUi;
+  mutable QPointer<QDialog> _webProgbarWindow;
+  mutable std::unique_ptr<Ui::WebProgressWindow> _progressUi;
   bool _Push = false;
 };
 

@@ -84,24 +84,7 @@ UpdateConfirmSource::UpdateConfirmSource(QWidget* mainWindow, platform::Preferen
   if (_options.velflashDomain.empty()) _options.velflashDomain = suite::kVelflashDomain;
   if (_options.velupdateDomain.empty()) _options.velupdateDomain = suite::kVelupdateDomain;
 
-  _window = new QDialog(mainWindow);
-  _window->setObjectName("UpdateConfirmWindow");
-  _ui = std::make_unique<Ui::UpdateConfirmWindow>();
-  _ui->setupUi(_window);
-  platform::localize(_window);
-  // awakeFromNib: the value texts empty, the application's icon in its box.
-  for (QLabel* text :
-       {_ui->_firmCurrentVersion, _ui->_firmNewVersion, _ui->_firmUpdateDate,
-        _ui->_vkrCurrentVersion, _ui->_vkrNewVersion, _ui->_vkrUpdateDate, _ui->_unitName})
-    text->clear();
-  // The icon is read when the sheet first shows: the sheet is made at start, before the
-  // main window's first drawing, and seldom shown.
-  _window->installEventFilter(this);
-  connect(_ui->_firmUpdateButton, &QPushButton::clicked, this, [this] { firmUpdateAction(); });
-  connect(_ui->_vkrUpdateButton, &QPushButton::clicked, this, [this] { vkrUpdateAction(); });
-  connect(_ui->_cancelButton, &QPushButton::clicked, this, [this] { cancelAction(); });
-  // Escape and the close button end the sheet as Cancel does.
-  platform::setDismissButton(*_window, _ui->_cancelButton);
+  _mainWindow = mainWindow;
 
   _shutDownRetry.setInterval(_options.shutDownRetry);
   connect(&_shutDownRetry, &QTimer::timeout, this, [this] { postShutDownWhenNoModalRuns(); });
@@ -122,21 +105,55 @@ UpdateConfirmSource::~UpdateConfirmSource() {
   delete _window;
 }
 
+QDialog* UpdateConfirmSource::window() const {
+  if (!_ui) makeWindow();
+  return _window;
+}
+
+Ui::UpdateConfirmWindow& UpdateConfirmSource::ui() const {
+  if (!_ui) makeWindow();
+  return *_ui;
+}
+
+void UpdateConfirmSource::makeWindow() const {
+  // Made when the sheet is first needed (the first check's end fills it), well after the
+  // main window's first drawing; the server is the part of it that start-up needs.
+  auto* self = const_cast<UpdateConfirmSource*>(this);
+  _window = new QDialog(_mainWindow);
+  _window->setObjectName("UpdateConfirmWindow");
+  _ui = std::make_unique<Ui::UpdateConfirmWindow>();
+  _ui->setupUi(_window);
+  platform::localize(_window);
+  // awakeFromNib: the value texts empty, the application's icon in its box.
+  for (QLabel* text :
+       {_ui->_firmCurrentVersion, _ui->_firmNewVersion, _ui->_firmUpdateDate,
+        _ui->_vkrCurrentVersion, _ui->_vkrNewVersion, _ui->_vkrUpdateDate, _ui->_unitName})
+    text->clear();
+  // The icon is read when the sheet first shows.
+  _window->installEventFilter(self);
+  connect(_ui->_firmUpdateButton, &QPushButton::clicked, self,
+          [self] { self->firmUpdateAction(); });
+  connect(_ui->_vkrUpdateButton, &QPushButton::clicked, self, [self] { self->vkrUpdateAction(); });
+  connect(_ui->_cancelButton, &QPushButton::clicked, self, [self] { self->cancelAction(); });
+  // Escape and the close button end the sheet as Cancel does.
+  platform::setDismissButton(*_window, _ui->_cancelButton);
+}
+
 void UpdateConfirmSource::setViewInformation(const suite::UpdateCheck::Outcome& outcome,
                                              const suite::MeterFacts& meter) {
   _meter = meter;
   _list = outcome.list;
   const suite::UpdateTexts& texts = outcome.texts;
-  _ui->_firmCurrentVersion->setText(qt(texts.currentFirmware));
-  _ui->_firmNewVersion->setText(qt(texts.newFirmware));
-  _ui->_firmUpdateDate->setText(qt(texts.firmwareUpdateDate));
-  _ui->_firmUpdateButton->setEnabled(outcome.firmwareButton);
+  ui()._firmCurrentVersion->setText(qt(texts.currentFirmware));
+  ui()._firmNewVersion->setText(qt(texts.newFirmware));
+  ui()._firmUpdateDate->setText(qt(texts.firmwareUpdateDate));
+  ui()._firmUpdateButton->setEnabled(outcome.firmwareButton);
   setMeterInformation(meter.meterID);
-  _ui->_vkrCurrentVersion->setText(qt(texts.currentVkr));
-  _ui->_vkrNewVersion->setText(qt(texts.newVkr));
-  _ui->_vkrUpdateDate->setText(qt(texts.vkrUpdateDate));
-  _ui->_vkrUpdateButton->setEnabled(outcome.vkrButton);
-  _ui->_cancelButton->setEnabled(true);
+  ui()._vkrCurrentVersion->setText(qt(texts.currentVkr));
+  ui()._vkrNewVersion->setText(qt(texts.newVkr));
+  ui()._vkrUpdateDate->setText(qt(texts.vkrUpdateDate));
+  ui()._vkrUpdateButton->setEnabled(outcome.vkrButton);
+  ui()._cancelButton->setEnabled(true);
 }
 
 bool UpdateConfirmSource::eventFilter(QObject* watched, QEvent* event) {
@@ -151,12 +168,12 @@ bool UpdateConfirmSource::eventFilter(QObject* watched, QEvent* event) {
 void UpdateConfirmSource::setMeterInformation(int meterID) {
   for (const MeterPicture& picture : kMeterPictures) {
     if (picture.meterID != meterID) continue;
-    _ui->_firmUpdateIcon->setPixmap(bundlePicture(picture.image));
-    _ui->_unitName->setText(picture.name);
+    ui()._firmUpdateIcon->setPixmap(bundlePicture(picture.image));
+    ui()._unitName->setText(picture.name);
     return;
   }
-  _ui->_firmUpdateIcon->clear();
-  _ui->_unitName->setText(QString(36, ' '));
+  ui()._firmUpdateIcon->clear();
+  ui()._unitName->setText(QString(36, ' '));
 }
 
 bool UpdateConfirmSource::launch(const char* pathKey) {
@@ -165,7 +182,7 @@ bool UpdateConfirmSource::launch(const char* pathKey) {
   if (!pid) {
     // Nothing would report back: say so and give the meter and Cancel back.
     platform::showAlert("20000", kLaunchFailedMessage);
-    _ui->_cancelButton->setEnabled(true);
+    ui()._cancelButton->setEnabled(true);
     _center.postNotificationName(kMeterTimerRestartRequest);
     return false;
   }
@@ -200,18 +217,18 @@ void UpdateConfirmSource::vkrUpdateAction() {
 }
 
 void UpdateConfirmSource::cancelAction() {
-  _window->hide();
-  _window->done(1);
+  window()->hide();
+  window()->done(1);
 }
 
 void UpdateConfirmSource::disableUpdateButtons() {
-  _ui->_firmUpdateButton->setEnabled(false);
-  _ui->_vkrUpdateButton->setEnabled(false);
+  ui()._firmUpdateButton->setEnabled(false);
+  ui()._vkrUpdateButton->setEnabled(false);
 }
 
 void UpdateConfirmSource::resultFailed() {
   disableUpdateButtons();
-  _ui->_cancelButton->setEnabled(true);
+  ui()._cancelButton->setEnabled(true);
   _center.postNotificationName(kMeterTimerRestartRequest);
 }
 

@@ -51,14 +51,18 @@ public:
     std::chrono::milliseconds shutDownRetry{100};
   };
 
-  // init: the sheet's window (on the main window), and the channel's server registered.
+  // init: the channel's server registered; the sheet's window (on the main window) is made
+  // when it is first needed.
   UpdateConfirmSource(QWidget* mainWindow, platform::Preferences& preferences,
                       platform::NotificationCenter& center);
   UpdateConfirmSource(QWidget* mainWindow, platform::Preferences& preferences,
                       platform::NotificationCenter& center, Options options);
   ~UpdateConfirmSource() override;
 
-  QDialog* window() const { return _window; }
+  // The sheet's window, made when it is first needed.
+  QDialog* window() const;
+  // Whether the sheet's window has been made yet (a window not made is not shown).
+  bool hasWindow() const { return _ui != nullptr; }
   // Whether this Velmora serves the channel (another one may, or no safe folder exists).
   platform::ProcChannelServer::Start serverState() const { return _serverState; }
 
@@ -73,7 +77,7 @@ public:
   // One message of the protocol, on the main thread.
   void handleProcMessage(const platform::ProcNotification& notification);
 
-  const Ui::UpdateConfirmWindow& ui() const { return *_ui; }
+  Ui::UpdateConfirmWindow& ui() const;
 
   // The sheet's first show puts the application's icon in its box.
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -88,8 +92,10 @@ private:
   platform::Preferences& _preferences;
   platform::NotificationCenter& _center;
   Options _options;
-  QPointer<QDialog> _window;
-  std::unique_ptr<Ui::UpdateConfirmWindow> _ui;
+  void makeWindow() const;
+  QPointer<QWidget> _mainWindow;
+  mutable QPointer<QDialog> _window;
+  mutable std::unique_ptr<Ui::UpdateConfirmWindow> _ui;
   std::unique_ptr<platform::ProcChannelServer> _server;
   platform::ProcChannelServer::Start _serverState = platform::ProcChannelServer::Start::Failed;
   QTimer _shutDownRetry;

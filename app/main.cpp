@@ -128,9 +128,10 @@ int main(int argc, char** argv) {
     options.startUpdateCheck = [&updateCheckOfRun] {
       if (updateCheckOfRun) updateCheckOfRun->showWebAccessProgressWindow();
     };
-    QWidget* updateSheetOfRun = nullptr;
-    options.refreshUpdateSheet = [&updateCheckOfRun, &updateSheetOfRun] {
-      if (updateCheckOfRun && updateSheetOfRun->isVisible())
+    const app::UpdateConfirmSource* updateConfirmOfRun = nullptr;
+    options.refreshUpdateSheet = [&updateCheckOfRun, &updateConfirmOfRun] {
+      if (updateCheckOfRun && updateConfirmOfRun->hasWindow() &&
+          updateConfirmOfRun->window()->isVisible())
         updateCheckOfRun->refreshUpdateConfirmWindow();
     };
     app::MainWindowController controller(hidManager, options);
@@ -167,15 +168,20 @@ int main(int argc, char** argv) {
     app::UpdateConfirmSource updateConfirm(controller.window(), preferences,
                                            platform::NotificationCenter::defaultCenter(),
                                            std::move(confirmOptions));
-    controller.addBlockingWindow(updateConfirm.window());
+    // The sheets are made when first needed; until then they block nothing.
+    controller.addBlockingWindow([&updateConfirm]() -> QWidget* {
+      return updateConfirm.hasWindow() ? updateConfirm.window() : nullptr;
+    });
     app::UpdateCheckController::Options checkOptions;
     checkOptions.currentVkr = suite::buildVersion();
     checkOptions.beginSheet = [&](QDialog* sheet) { controller.beginSheet(sheet, {}); };
     app::UpdateCheckController updateCheck(controller.window(), preferences,
                                            controller.liveMediaData(), controller.updateMediaData(),
                                            updateConfirm, mainThread, checkOptions);
-    controller.addBlockingWindow(updateCheck.progressWindow());
-    updateSheetOfRun = updateConfirm.window();
+    controller.addBlockingWindow([&updateCheck]() -> QWidget* {
+      return updateCheck.hasProgressWindow() ? updateCheck.progressWindow() : nullptr;
+    });
+    updateConfirmOfRun = &updateConfirm;
     updateCheckOfRun = &updateCheck;
     // The update tab's button is the check from the menu.
     if (auto* button = controller.window()->findChild<QPushButton*>("_updateFirmwareButton")) {

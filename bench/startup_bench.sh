@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Start-up of Velmora: from process start to the first drawing into its main window (the
-# splash aside) and to its last drawing of the start-up (the window drawn complete, with its
-# library list and texts), paired round by round with a bare Qt Widgets program that shows
-# an empty main window. Prints each program's medians and the medians of the per-round
-# ratios, both against the bare window's first drawing.
+# splash aside) and to its last drawing of the start-up that changed what the window shows
+# (the window drawn complete, with its library list and texts), paired round by round with a
+# bare Qt Widgets program that shows an empty main window. Prints each program's medians and
+# the medians of the per-round ratios, both against the bare window's first drawing. The
+# last drawing of any kind is printed too: without a compositing manager, a window that
+# covered the main window and goes (the update check's progress sheet) has the X server ask
+# for the uncovered part again, a drawing that changes nothing the window shows.
 #   startup_bench.sh <x11_window> <Velmora> <bare window program> [rounds]
 # With VELMORA_BENCH_UPDATE_CHECK_OFF=1 Velmora's home has both update-notification switches
 # off: the automatic update check, begun on the first polling tick, then puts no progress
@@ -33,13 +36,16 @@ fi
 for ((i = 1; i <= rounds; i++)); do
   a=$("$helper" paint-time "$title" "$bound_s" "$velmora")
   b=$("$helper" paint-time "$title" "$bound_s" "$bare" "$title")
-  # Velmora's first and last drawing, the bare window's first.
+  # Velmora's first drawing, its window drawn complete and its last drawing; the bare
+  # window's first drawing.
   echo "$a ${b%% *}" >>"$tmp/rounds"
 done
 column() { awk -v k="$1" '{ print $k }' "$tmp/rounds" | median; }
-ratio() { awk -v k="$1" '{ printf "%.3f\n", $k / $3 }' "$tmp/rounds" | median; }
-spread() { awk -v k="$1" '{ printf "%.3f\n", $k / $3 }' "$tmp/rounds" | sort -g | sed -n '1p;$p' | paste -sd- -; }
+ratio() { awk -v k="$1" '{ printf "%.3f\n", $k / $4 }' "$tmp/rounds" | median; }
+spread() { awk -v k="$1" '{ printf "%.3f\n", $k / $4 }' "$tmp/rounds" | sort -g | sed -n '1p;$p' | paste -sd- -; }
 printf 'first paint, median of %d rounds: Velmora %s ms, bare Qt window %s ms, ratio %s (%s)\n' \
-  "$rounds" "$(column 1)" "$(column 3)" "$(ratio 1)" "$(spread 1)"
+  "$rounds" "$(column 1)" "$(column 4)" "$(ratio 1)" "$(spread 1)"
 printf 'drawn complete, median of %d rounds: Velmora %s ms, ratio to the bare first paint %s (%s)\n' \
   "$rounds" "$(column 2)" "$(ratio 2)" "$(spread 2)"
+printf 'last drawing of any kind, median of %d rounds: Velmora %s ms, ratio %s (%s)\n' \
+  "$rounds" "$(column 3)" "$(ratio 3)" "$(spread 3)"

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -643,6 +644,35 @@ TEST_F(MainWindowTest, ShortcutsObeyTheRule) {
   QTest::keyClick(&window(), Qt::Key_N, Qt::ControlModifier);
   EXPECT_TRUE(sheet->isVisible());
   controller->cancelMakeProfileAction();
+}
+
+TEST_F(MainWindowTest, ModeSheetsAreMadeWhenFirstAskedForAndOpenWithTheirTexts) {
+  platform::QtStrings strings;
+  ASSERT_TRUE(strings.load(VELMORA_STRINGS_DIR "/Velmora.qm"));
+  platform::Strings::install(&strings);
+  auto text = [&](const char* id) {
+    const QString found = QString::fromStdString(strings.text(id));
+    EXPECT_NE(found, id) << "no text for " << id;
+    return found;
+  };
+  make();
+  EXPECT_EQ(window().findChild<QDialog*>("SelectProfileTypeSheet"), nullptr);
+  QApplication::setActiveWindow(&window());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window(), 30000));
+  // The second opening finds the sheet as the first left it.
+  for (int opening = 0; opening < 2; ++opening) {
+    SCOPED_TRACE(opening);
+    QTest::keyClick(&window(), Qt::Key_N, Qt::ControlModifier);
+    QDialog* sheet = window().findChild<QDialog*>("SelectProfileTypeSheet");
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->windowTitle(), text("01400"));
+    EXPECT_EQ(sheet->findChild<QLabel*>("_slectCreatModeText")->text(), text("01421"));
+    EXPECT_EQ(sheetButton(sheet, "_returnMainButton")->text(), text("01428"));
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_TRUE(menuEnabled("_kCreatProfireMenuItem"));
+  }
 }
 
 TEST_F(MainWindowTest, AnyWindowClosingBringsTheFirstTabBack) {

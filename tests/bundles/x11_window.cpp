@@ -11,9 +11,12 @@
 //                                             from its start to the first drawing into its
 //                                             window of that title (a splash aside), then
 //                                             ends it; the start-up benchmark's probe.
-//                                             A second figure follows: the last drawing
-//                                             into that window before it stayed unchanged
-//                                             for kPaintSettle (its start-up drawn complete)
+//                                             Two figures follow, both taken once the
+//                                             window has had no drawing for kPaintSettle:
+//                                             the last drawing that changed what the window
+//                                             shows (its start-up drawn complete), and the
+//                                             last drawing of any kind (also one that only
+//                                             put back what another window had covered)
 //   x11_window quit-time <title> <ms> <seconds> <program> [args...]
 //                                             starts the program, asks its window of that
 //                                             title to close <ms> after the start (or as
@@ -26,8 +29,10 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/Xdamage.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -35,10 +40,12 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/shm.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -173,6 +180,109 @@ bool isMainWindow(Display* display, Window window, const std::string& title) {
          !isSplash(display, window);
 }
 
+// What a window shows, read back after each of its drawings. A window uncovered by another
+// (a sheet that goes, the splash when it is hidden) is drawn again from what it held, without
+// a change: the X server asks the program to put back the part that was covered. Such a
+// drawing is no step of the start-up; comparing what the window shows tells it apart. A part
+// of the window that another window covers (the splash) reads back as the server's ground,
+// the same at each read. A window may also report a drawing before the program has drawn
+// anything (its mapping, when it is watched that early): it then shows nothing but zeros.
+// Read through shared memory where the server offers it: a plain read of the whole window
+// would hold the server, and with it the program, for milliseconds at each drawing.
+class ShownContents {
+public:
+  explicit ShownContents(Display* display) : _display(display) {}
+  ShownContents(const ShownContents&) = delete;
+  ShownContents& operator=(const ShownContents&) = delete;
+  ~ShownContents() { release(); }
+
+  // Reads the window and answers whether it shows something other than at the last read
+  // (the first read always does). A window that cannot be read counts as changed.
+  bool changed(Window window) {
+    _blank = false;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(_display, window, &attributes)) return true;
+    if (!_image || attributes.width != _image->width || attributes.height != _image->height) {
+      release();
+      allocate(attributes);
+      if (!_image) return true;
+    }
+    bool read = false;
+    if (_shared)
+      read = XShmGetImage(_display, window, _image, 0, 0, AllPlanes);
+    else if (XImage* plain = XGetImage(_display, window, 0, 0, attributes.width,
+                                       attributes.height, AllPlanes, ZPixmap)) {
+      std::memcpy(_image->data, plain->data, bytes());
+      XDestroyImage(plain);
+      read = true;
+    }
+    if (!read) return true;
+    const char* now = _image->data;
+    const bool differs = _last.size() != bytes() || std::memcmp(_last.data(), now, bytes()) != 0;
+    _last.assign(now, now + bytes());
+    _blank = std::all_of(_last.begin(), _last.end(), [](char c) { return c == 0; });
+    return differs;
+  }
+  // The last read found nothing drawn yet.
+  bool blank() const { return _blank; }
+
+private:
+  std::size_t bytes() const {
+    return static_cast<std::size_t>(_image->bytes_per_line) * static_cast<std::size_t>(_image->height);
+  }
+  void allocate(const XWindowAttributes& attributes) {
+    _last.clear();
+    if (XShmQueryExtension(_display)) {
+      _image = XShmCreateImage(_display, attributes.visual, static_cast<unsigned>(attributes.depth),
+                               ZPixmap, nullptr, &_segment, static_cast<unsigned>(attributes.width),
+                               static_cast<unsigned>(attributes.height));
+      if (_image) {
+        _segment.shmid = shmget(IPC_PRIVATE, bytes(), IPC_CREAT | 0600);
+        _segment.shmaddr = _segment.shmid >= 0
+                               ? static_cast<char*>(shmat(_segment.shmid, nullptr, 0))
+                               : reinterpret_cast<char*>(-1);
+        _segment.readOnly = False;
+        if (_segment.shmaddr != reinterpret_cast<char*>(-1) && XShmAttach(_display, &_segment)) {
+          XSync(_display, False);
+          // Gone once both sides have let go of it.
+          shmctl(_segment.shmid, IPC_RMID, nullptr);
+          _image->data = _segment.shmaddr;
+          _shared = true;
+          return;
+        }
+        if (_segment.shmaddr != reinterpret_cast<char*>(-1)) shmdt(_segment.shmaddr);
+        if (_segment.shmid >= 0) shmctl(_segment.shmid, IPC_RMID, nullptr);
+        _image->data = nullptr;
+        XDestroyImage(_image);
+        _image = nullptr;
+      }
+    }
+    _image = XCreateImage(_display, attributes.visual, static_cast<unsigned>(attributes.depth),
+                          ZPixmap, 0, nullptr, static_cast<unsigned>(attributes.width),
+                          static_cast<unsigned>(attributes.height), 32, 0);
+    if (_image) _image->data = static_cast<char*>(std::malloc(bytes()));
+  }
+  void release() {
+    if (!_image) return;
+    if (_shared) {
+      XShmDetach(_display, &_segment);
+      XSync(_display, False);
+      shmdt(_segment.shmaddr);
+      _image->data = nullptr;
+    }
+    XDestroyImage(_image);  // frees a plain image's data
+    _image = nullptr;
+    _shared = false;
+  }
+
+  Display* _display;
+  XImage* _image = nullptr;
+  XShmSegmentInfo _segment{};
+  bool _shared = false;
+  std::vector<char> _last;
+  bool _blank = false;
+};
+
 int paintTime(Display* display, const std::string& title, double seconds, char** command) {
   int damageEvent = 0;
   if (!watchNewWindows(display, &damageEvent)) return 2;
@@ -185,7 +295,8 @@ int paintTime(Display* display, const std::string& title, double seconds, char**
     std::fprintf(stderr, "cannot start %s\n", command[0]);
     return 2;
   }
-  std::optional<Clock::time_point> first, last;
+  std::optional<Clock::time_point> first, complete, last;
+  ShownContents shown(display);
   for (;;) {
     while (XPending(display)) {
       XEvent event;
@@ -196,8 +307,12 @@ int paintTime(Display* display, const std::string& title, double seconds, char**
         const auto& damage = reinterpret_cast<const XDamageNotifyEvent&>(event);
         XDamageSubtract(display, damage.damage, None, None);
         if (isMainWindow(display, damage.drawable, title)) {
-          last = Clock::now();
-          if (!first) first = last;
+          const auto now = Clock::now();
+          const bool changed = shown.changed(damage.drawable);
+          if (!first && shown.blank()) continue;
+          if (!first) first = now;
+          if (changed) complete = now;
+          last = now;
         }
       }
     }
@@ -209,7 +324,9 @@ int paintTime(Display* display, const std::string& title, double seconds, char**
     poll(&connection, 1, static_cast<int>(left.count()) + 1);
   }
   if (first)
-    std::printf("%.1f %.1f\n", millisecondsBetween(start, *first), millisecondsBetween(start, *last));
+    std::printf("%.1f %.1f %.1f\n", millisecondsBetween(start, *first),
+                millisecondsBetween(start, complete.value_or(*first)),
+                millisecondsBetween(start, *last));
   else
     std::fprintf(stderr, "no drawing into \"%s\" within %.1f s\n", title.c_str(), seconds);
   // The program's own quit is not part of the measure.
