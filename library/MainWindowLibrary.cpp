@@ -1,12 +1,12 @@
-#include "app/MainWindowLibrary.h"
+#include "library/MainWindowLibrary.h"
 
-#include "app/MainWindowController.h"
-#include "app/ProfileListTableView.h"
-#include "app/ProfileListing.h"
-#include "app/ProfileNameRules.h"
-#include "app/ProfileSaveWindowController.h"
-#include "app/ProfileSelectForExportWindowController.h"
-#include "app/ProfileSelectWindowController.h"
+#include "meter/mediaData.h"
+#include "library/ProfileListTableView.h"
+#include "library/ProfileListing.h"
+#include "library/ProfileNameRules.h"
+#include "library/ProfileSaveWindowController.h"
+#include "library/ProfileSelectForExportWindowController.h"
+#include "library/ProfileSelectWindowController.h"
 #include "common/VKRUtilities.h"
 #include "engine/VKRLib_Brivant.h"
 #include "platform/Alert.h"
@@ -155,7 +155,7 @@ int runDuplicatePanel(QWidget* parent, const QString& firstLine, const QString& 
 
 }  // namespace
 
-MainWindowLibrary::MainWindowLibrary(MainWindowController& main, ProfileListTableView* libraryTable,
+MainWindowLibrary::MainWindowLibrary(Host& main, ProfileListTableView* libraryTable,
                                      ProfileListTableView* selectedTable,
                                      ProfileListTableView* currentTable, QLabel* currentText,
                                      ProfileLibrary library, ProfileTrash trash)

@@ -7,9 +7,9 @@
 // large library reads thousands of files) and set when it is complete.
 #pragma once
 
-#include "app/ProfileLibrary.h"
-#include "app/ProfileListModel.h"
-#include "app/ProfileObject.h"
+#include "library/ProfileLibrary.h"
+#include "library/ProfileListModel.h"
+#include "library/ProfileObject.h"
 #include "platform/NotificationCenter.h"
 
 #include <QObject>
@@ -22,19 +22,31 @@
 #include <thread>
 #include <vector>
 
+class QDialog;
 class QLabel;
 class QWidget;
+class mediaData;
 class ProfileListTableView;
 class VKRLib_BrivantPatchParameter;
 class VKRLib_BrivantPatchIdentifier;
 
 namespace app {
 
-class MainWindowController;
-
 class MainWindowLibrary : public QObject {
   Q_OBJECT
 public:
+  // What the library uses of the main window that owns it (MainWindowController implements
+  // it): the live meter image (its slot count), the Transfer button, the menu switch and the
+  // window's sheets.
+  class Host {
+  public:
+    virtual ~Host() = default;
+    virtual mediaData& liveMediaData() = 0;
+    virtual void refreshTransferButton() = 0;
+    virtual void setMenuActive(bool active) = 0;
+    virtual void beginSheet(QDialog* sheet, std::function<void(int)> didEnd) = 0;
+  };
+
   // The panels and questions of the flows; each has the desktop's own by default and a
   // scripted one in tests.
   struct Panels {
@@ -57,7 +69,7 @@ public:
   static constexpr int kDuplicateStop = 3;
   static constexpr int kSmallSlotCount = 3;
 
-  MainWindowLibrary(MainWindowController& main, ProfileListTableView* libraryTable,
+  MainWindowLibrary(Host& main, ProfileListTableView* libraryTable,
                     ProfileListTableView* selectedTable, ProfileListTableView* currentTable,
                     QLabel* currentText, ProfileLibrary library, ProfileTrash trash);
   ~MainWindowLibrary() override;
@@ -128,7 +140,7 @@ private:
   // changes; answers the new file, or none after telling the user it could not be done.
   std::optional<std::filesystem::path> renameInLibrary(const QString& from, const QString& to);
 
-  MainWindowController& _main;
+  Host& _main;
   ProfileListTableView* _profileList;
   ProfileListTableView* _selectedProfileList;
   QLabel* _currentProfileText;

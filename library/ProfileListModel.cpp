@@ -1,4 +1,4 @@
-#include "app/ProfileListModel.h"
+#include "library/ProfileListModel.h"
 
 #include "common/VKRUtilities.h"
 #include "views/ViewSupport.h"

@@ -3,7 +3,7 @@
 // into that field. The rows live in the owning controller; the model only presents them.
 #pragma once
 
-#include "app/ProfileObject.h"
+#include "library/ProfileObject.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>

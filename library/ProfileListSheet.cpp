@@ -1,7 +1,7 @@
-#include "app/ProfileListSheet.h"
+#include "library/ProfileListSheet.h"
 
-#include "app/HelpDocument.h"
-#include "app/ProfileListTableView.h"
+#include "windowbase/HelpDocument.h"
+#include "library/ProfileListTableView.h"
 #include "platform/Strings.h"
 #include "platform/qt/Dismissal.h"
 #include "platform/qt/Localize.h"

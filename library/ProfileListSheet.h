@@ -4,9 +4,9 @@
 // 1 for OK and 0 for Cancel.
 #pragma once
 
-#include "app/ProfileLibrary.h"
-#include "app/ProfileListModel.h"
-#include "app/ProfileObject.h"
+#include "library/ProfileLibrary.h"
+#include "library/ProfileListModel.h"
+#include "library/ProfileObject.h"
 
 #include <QDialog>
 

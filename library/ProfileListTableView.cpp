@@ -1,4 +1,4 @@
-#include "app/ProfileListTableView.h"
+#include "library/ProfileListTableView.h"
 
 #include "platform/NotificationCenter.h"
 

@@ -4,7 +4,7 @@
 // and rebuilds the list); drags carry rows between our own two tables only.
 #pragma once
 
-#include "app/ProfileListModel.h"
+#include "library/ProfileListModel.h"
 
 #include <QAbstractItemDelegate>
 #include <QTableView>

@@ -1,4 +1,4 @@
-#include "app/ProfileListing.h"
+#include "library/ProfileListing.h"
 
 #include "common/VKRUtilities.h"
 #include "engine/VKRLib_Brivant.h"

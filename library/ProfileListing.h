@@ -3,8 +3,8 @@
 // filter. The lists differ only in these options.
 #pragma once
 
-#include "app/ProfileLibrary.h"
-#include "app/ProfileObject.h"
+#include "library/ProfileLibrary.h"
+#include "library/ProfileObject.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "app/ProfileNameRules.h"
+#include "library/ProfileNameRules.h"
 
 #include "common/VKRUtilities.h"
 

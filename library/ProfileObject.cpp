@@ -1,4 +1,4 @@
-#include "app/ProfileObject.h"
+#include "library/ProfileObject.h"
 
 QString ProfileObject::valueForKey(const QString& key) const {
   if (key == QLatin1String("_profileNo")) return _profileNo;

@@ -1,7 +1,7 @@
-#include "app/ProfileSaveWindowController.h"
+#include "library/ProfileSaveWindowController.h"
 
-#include "app/ProfileListing.h"
-#include "app/ProfileNameRules.h"
+#include "library/ProfileListing.h"
+#include "library/ProfileNameRules.h"
 #include "platform/Alert.h"
 
 #include "ui_ProfileSaveWindow.h"

@@ -3,7 +3,7 @@
 // srcProfileName()) and does the work.
 #pragma once
 
-#include "app/ProfileListSheet.h"
+#include "library/ProfileListSheet.h"
 
 namespace Ui {
 class ProfileSaveWindow;

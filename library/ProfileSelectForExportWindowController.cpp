@@ -1,6 +1,6 @@
-#include "app/ProfileSelectForExportWindowController.h"
+#include "library/ProfileSelectForExportWindowController.h"
 
-#include "app/ProfileListing.h"
+#include "library/ProfileListing.h"
 
 #include <QComboBox>
 

@@ -2,7 +2,7 @@
 // are, or 2 for older software).
 #pragma once
 
-#include "app/ProfileListSheet.h"
+#include "library/ProfileListSheet.h"
 
 class QComboBox;
 

@@ -1,4 +1,4 @@
-#include "app/ProfileSelectSheet.h"
+#include "library/ProfileSelectSheet.h"
 
 namespace app {
 

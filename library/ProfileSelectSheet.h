@@ -1,8 +1,8 @@
 // The picker sheet as the main window's modify roads ask for it.
 #pragma once
 
-#include "app/ProfileSelectWindowController.h"
-#include "app/ProfileWindowServices.h"
+#include "library/ProfileSelectWindowController.h"
+#include "windowbase/ProfileWindowServices.h"
 
 #include <QPointer>
 

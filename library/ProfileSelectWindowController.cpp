@@ -1,7 +1,7 @@
-#include "app/ProfileSelectWindowController.h"
+#include "library/ProfileSelectWindowController.h"
 
-#include "app/ProfileListing.h"
-#include "app/ProfileNameRules.h"
+#include "library/ProfileListing.h"
+#include "library/ProfileNameRules.h"
 #include "common/VKRUtilities.h"
 
 #include "ui_ProfileSelectWindow.h"

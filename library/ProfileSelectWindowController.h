@@ -2,7 +2,7 @@
 // it. It only returns the name; in make mode it lists only profiles of one class.
 #pragma once
 
-#include "app/ProfileListSheet.h"
+#include "library/ProfileListSheet.h"
 
 namespace Ui {
 class ProfileSelectWindow;

@@ -1,4 +1,4 @@
-#include "app/BackUpDataSource.h"
+#include "meterflows/BackUpDataSource.h"
 
 #include "ui_BackUpCheckWindow.h"
 

@@ -1,4 +1,4 @@
-#include "app/DriverHousekeeping.h"
+#include "meterflows/DriverHousekeeping.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -25,7 +25,7 @@
 #include <string>
 #include <thread>
 
-#include "app/QuitSequence.h"
+#include "windowbase/QuitSequence.h"
 #include "meter/mediaData.h"
 
 class QSocketNotifier;

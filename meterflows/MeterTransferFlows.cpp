@@ -1,10 +1,12 @@
-#include "app/MeterTransferFlows.h"
+#include "meterflows/MeterTransferFlows.h"
 
-#include "app/SettingsEditorController.h"
+#include "meterflows/SettingsEditorController.h"
 
-#include "app/BackUpDataSource.h"
-#include "app/MainWindowController.h"
-#include "app/ReadToExpmeterSheet.h"
+#include "meterflows/BackUpDataSource.h"
+#include "library/MainWindowLibrary.h"
+#include "meterflows/MeterPoller.h"
+#include "meterflows/ProgressIndicator.h"
+#include "meterflows/ReadToExpmeterSheet.h"
 
 #include "ui_ConfirmSheet.h"
 
@@ -12,6 +14,7 @@
 #include "VKRLib_BrivantPatchIdentifier.h"
 #include "VKRLib_BrivantPatchParameter.h"
 #include "VKRUtilities.h"
+#include "meter/fileData.h"
 #include "platform/Alert.h"
 #include "platform/Bundle.h"
 #include "platform/Preferences.h"
@@ -246,7 +249,7 @@ bool backupFileNameIsAcceptable(const std::string& name) {
 
 // ----- the flows -----
 
-MeterTransferFlows::MeterTransferFlows(MainWindowController& main, Options options)
+MeterTransferFlows::MeterTransferFlows(Host& main, Options options)
     : _main(main), _options(std::move(options)), _confirmUi(std::make_unique<Ui::ConfirmSheet>()) {
   if (_options.panels == nullptr) {
     _desktopPanels = std::make_unique<DesktopBackUpFilePanels>([this] { return mainWindow(); });

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "meter/BackUpViewer.h"
-#include "app/ReadToExpmeterSheet.h"
+#include "meterflows/ReadToExpmeterSheet.h"
 #include "meter/mediaData.h"
 
 #include <QObject>
@@ -26,7 +26,10 @@
 #include <vector>
 
 #include <QDialog>
+class QAction;
 class QImage;
+class QMainWindow;
+class fileData;
 class VKRLib_BrivantPatchIdentifier;
 class VKRLib_BrivantPatchParameter;
 
@@ -41,7 +44,10 @@ class Preferences;
 namespace app {
 
 class BackUpDataSource;
-class MainWindowController;
+class MainWindowLibrary;
+class MeterPoller;
+class ProgressIndicator;
+class SettingsEditorController;
 
 // --- the conversion of one profile into the meter's ISO value blocks ---
 
@@ -85,6 +91,34 @@ std::filesystem::path backupFolderToOffer(const std::optional<std::string>& kept
 class MeterTransferFlows : public QObject {
   Q_OBJECT
 public:
+  // What the flows use of the main window that owns them (MainWindowController implements it):
+  // its meter objects and poller, the library's slot lists, the settings editor, and the
+  // window with its sheets, menus and Transfer button.
+  class Host {
+  public:
+    virtual ~Host() = default;
+    virtual mediaData& liveMediaData() = 0;
+    virtual mediaData& backUpMediaData() = 0;
+    virtual fileData& backupFileData() = 0;
+    virtual fileData& backupFileDataToSave() = 0;
+    virtual ProgressIndicator& deviceProgressIndicator() = 0;
+    virtual const QImage& pcImage() const = 0;
+    virtual MeterPoller& meterPoller() = 0;
+    virtual MainWindowLibrary& library() = 0;
+    virtual SettingsEditorController* settingsEditor() const = 0;
+    virtual QMainWindow* window() const = 0;
+    virtual void beginSheet(QDialog* sheet, std::function<void(int)> didEnd) = 0;
+    virtual void addBlockingWindow(QWidget* window) = 0;
+    virtual void setBackUpCheckWindow(QWidget* window) = 0;
+    virtual void wireMenuItem(QAction* item, std::function<void()> action) = 0;
+    virtual QAction* menuItem(const char* objectName) const = 0;
+    virtual void refreshMenuItems() = 0;
+    virtual void setMenuActive(bool active) = 0;
+    virtual void setReadBackupReady(bool ready) = 0;
+    virtual void setTransferEnableCheck(std::function<bool()> check) = 0;
+    virtual void refreshTransferButton() = 0;
+  };
+
   static constexpr const char* kBackUpProfilePathKey = "BackUpProfilePath";
   // The progress texts and results.
   static constexpr const char* kWritingTextID = "07001";
@@ -111,7 +145,7 @@ public:
     std::filesystem::path homeFolder;
   };
 
-  MeterTransferFlows(MainWindowController& main, Options options);
+  MeterTransferFlows(Host& main, Options options);
   ~MeterTransferFlows() override;
 
   // --- actions ---
@@ -167,7 +201,7 @@ private:
   QWidget* getOwnerWindowForReadToExpMeter() const;
   void beginReadSheetOnOwner();
 
-  MainWindowController& _main;
+  Host& _main;
   Options _options;
   std::unique_ptr<BackUpFilePanels> _desktopPanels;
   // The sheets belong to the main window, which may go first.

@@ -1,4 +1,4 @@
-#include "app/ProgressIndicator.h"
+#include "meterflows/ProgressIndicator.h"
 
 #include <algorithm>
 #include <cmath>

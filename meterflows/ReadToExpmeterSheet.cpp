@@ -1,4 +1,4 @@
-#include "app/ReadToExpmeterSheet.h"
+#include "meterflows/ReadToExpmeterSheet.h"
 
 #include "platform/Strings.h"
 #include "platform/qt/Dismissal.h"

@@ -1,7 +1,7 @@
-#include "app/SettingsEditorController.h"
+#include "meterflows/SettingsEditorController.h"
 
-#include "app/ProgressIndicator.h"
-#include "app/ReadToExpmeterSheet.h"
+#include "meterflows/ProgressIndicator.h"
+#include "meterflows/ReadToExpmeterSheet.h"
 #include "mediaData.h"
 #include "platform/MainThread.h"
 #include "platform/Strings.h"

@@ -10,9 +10,9 @@
 // read.
 #pragma once
 
-#include "app/ReadToExpmeterSheet.h"
-#include "app/SettingsTree.h"
-#include "app/SettingsTreeModel.h"
+#include "meterflows/ReadToExpmeterSheet.h"
+#include "meterflows/SettingsTree.h"
+#include "meterflows/SettingsTreeModel.h"
 
 #include <QImage>
 #include <QLabel>

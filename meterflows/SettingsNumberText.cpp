@@ -1,4 +1,4 @@
-#include "app/SettingsNumberText.h"
+#include "meterflows/SettingsNumberText.h"
 
 #include <array>
 #include <charconv>

@@ -1,6 +1,6 @@
-#include "app/SettingsTree.h"
+#include "meterflows/SettingsTree.h"
 
-#include "app/SettingsNumberText.h"
+#include "meterflows/SettingsNumberText.h"
 #include "mediaData.h"
 #include "platform/Strings.h"
 

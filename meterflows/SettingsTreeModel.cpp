@@ -1,6 +1,6 @@
-#include "app/SettingsTreeModel.h"
+#include "meterflows/SettingsTreeModel.h"
 
-#include "app/SettingsNumberText.h"
+#include "meterflows/SettingsNumberText.h"
 #include "FrameAngleFormatter.h"
 #include "UserFillterFormatter.h"
 #include "UserFillterValueFormatter.h"

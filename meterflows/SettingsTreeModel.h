@@ -5,7 +5,7 @@
 // locale; the tree keeps them locale-free.
 #pragma once
 
-#include "app/SettingsTree.h"
+#include "meterflows/SettingsTree.h"
 
 #include <QAbstractItemModel>
 #include <QStyledItemDelegate>

@@ -1,4 +1,4 @@
-#include "app/ProxySettingWindowController.h"
+#include "updatecheck/ProxySettingWindowController.h"
 
 #include "INTFormatter.h"
 #include "platform/qt/Dismissal.h"

@@ -1,4 +1,4 @@
-#include "app/UpdateCheckController.h"
+#include "updatecheck/UpdateCheckController.h"
 
 #include "platform/qt/Dismissal.h"
 #include "platform/Alert.h"

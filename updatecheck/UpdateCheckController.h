@@ -7,7 +7,7 @@
 // decision reads that copy as it was then.
 #pragma once
 
-#include "app/UpdateConfirmSource.h"
+#include "updatecheck/UpdateConfirmSource.h"
 
 #include "mediaData.h"
 #include "platform/MainThread.h"

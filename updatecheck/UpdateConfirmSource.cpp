@@ -1,4 +1,4 @@
-#include "app/UpdateConfirmSource.h"
+#include "updatecheck/UpdateConfirmSource.h"
 
 #include "platform/Alert.h"
 #include "platform/Bundle.h"

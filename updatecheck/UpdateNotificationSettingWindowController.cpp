@@ -1,6 +1,6 @@
-#include "app/UpdateNotificationSettingWindowController.h"
+#include "updatecheck/UpdateNotificationSettingWindowController.h"
 
-#include "app/ProxySettingWindowController.h"
+#include "updatecheck/ProxySettingWindowController.h"
 #include "platform/Alert.h"
 #include "platform/qt/Dismissal.h"
 #include "platform/qt/Localize.h"

@@ -7,7 +7,7 @@
 // told.
 #pragma once
 
-#include "app/ProfileWindowServices.h"
+#include "windowbase/ProfileWindowServices.h"
 
 #include "platform/CredentialStore.h"
 #include "platform/Preferences.h"

@@ -1,4 +1,4 @@
-#include "app/HelpDocument.h"
+#include "windowbase/HelpDocument.h"
 
 #include "platform/Alert.h"
 #include "platform/Bundle.h"

@@ -1,9 +1,9 @@
 // What the main window asks of the windows it opens: the profile wizard, the manual-entry
 // window, the two comparison windows, the profile editor, the profile picker and the two
-// settings sheets. Each window's issue derives its controller from the interface here and
-// registers a factory in ProfileWindowFactories; until then the commands that open it stay
-// disabled. Controllers are QObjects so that the main window can release them with
-// deleteLater from inside their own close sequence.
+// settings sheets. Each window derives its controller from the interface here, and its
+// program's main.cpp registers a factory in ProfileWindowFactories; until then the commands
+// that open it stay disabled. Controllers are QObjects so that the main window can release
+// them with deleteLater from inside their own close sequence.
 #pragma once
 
 #include <QObject>

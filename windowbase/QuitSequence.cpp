@@ -1,4 +1,4 @@
-#include "app/QuitSequence.h"
+#include "windowbase/QuitSequence.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/WindowFrame.h"
+#include "windowbase/WindowFrame.h"
 
 #include <QRect>
 #include <QWidget>

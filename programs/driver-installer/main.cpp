@@ -3,7 +3,7 @@
 //   velmora-driver-installer INSTALL_FOLDER
 #include <cstdio>
 
-#include "app/DriverHousekeeping.h"
+#include "meterflows/DriverHousekeeping.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

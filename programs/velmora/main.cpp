@@ -2,9 +2,9 @@
 // main window controller, and the main loop. Velmora takes no arguments of its own.
 #include "app/DeferredIconStyle.h"
 #include "app/MainWindowController.h"
-#include "app/UpdateCheckController.h"
-#include "app/UpdateConfirmSource.h"
-#include "app/UpdateNotificationSettingWindowController.h"
+#include "updatecheck/UpdateCheckController.h"
+#include "updatecheck/UpdateConfirmSource.h"
+#include "updatecheck/UpdateNotificationSettingWindowController.h"
 #include "app/WidgetMapForTests.h"
 
 #include "platform/Alert.h"

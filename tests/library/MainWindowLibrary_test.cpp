@@ -1,6 +1,6 @@
 #include "app/MainWindowController.h"
-#include "app/MainWindowLibrary.h"
-#include "app/ProfileListTableView.h"
+#include "library/MainWindowLibrary.h"
+#include "library/ProfileListTableView.h"
 
 #include "TempDir.h"
 #include "TestProfiles.h"

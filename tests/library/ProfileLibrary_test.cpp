@@ -1,4 +1,4 @@
-#include "app/ProfileLibrary.h"
+#include "library/ProfileLibrary.h"
 
 #include "TempDir.h"
 

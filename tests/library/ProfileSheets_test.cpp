@@ -1,8 +1,8 @@
-#include "app/ProfileListing.h"
-#include "app/ProfileNameRules.h"
-#include "app/ProfileSaveWindowController.h"
-#include "app/ProfileSelectForExportWindowController.h"
-#include "app/ProfileSelectWindowController.h"
+#include "library/ProfileListing.h"
+#include "library/ProfileNameRules.h"
+#include "library/ProfileSaveWindowController.h"
+#include "library/ProfileSelectForExportWindowController.h"
+#include "library/ProfileSelectWindowController.h"
 #include "platform/Bundle.h"
 #include "platform/RecordingAlert.h"
 

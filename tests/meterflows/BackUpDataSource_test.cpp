@@ -1,6 +1,6 @@
 // The backup viewer over backup and reset files read by the backup files' own reader, driven
 // through its pop-ups, and its value table printed to PDF.
-#include "app/BackUpDataSource.h"
+#include "meterflows/BackUpDataSource.h"
 
 #include "MeterSimulator.h"
 #include "QuestionKeys.h"

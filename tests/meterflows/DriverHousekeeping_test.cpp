@@ -1,6 +1,6 @@
 // The driver housekeeping against a temporary install folder, with a test program in place
 // of the package opener.
-#include "app/DriverHousekeeping.h"
+#include "meterflows/DriverHousekeeping.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

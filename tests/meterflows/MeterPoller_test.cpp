@@ -21,7 +21,7 @@
 #include "TempDir.h"
 #include "USB/deviceDataStream.h"
 #include "USB/usbSerialDriver.h"
-#include "app/MeterPoller.h"
+#include "meterflows/MeterPoller.h"
 #include "platform/HidManager.h"
 #include "platform/RecordingAlert.h"
 #include "PrivateBus.h"

@@ -3,9 +3,9 @@
 // items against the simulated meter, over the serial link and the in-process HID backend.
 // What the meter holds is read from the simulator's own state with the slot layout decoded
 // here, never through our encoder.
-#include "app/BackUpDataSource.h"
+#include "meterflows/BackUpDataSource.h"
 #include "app/MainWindowController.h"
-#include "app/MeterTransferFlows.h"
+#include "meterflows/MeterTransferFlows.h"
 
 #include "MeterSimulator.h"
 #include "fileData.h"

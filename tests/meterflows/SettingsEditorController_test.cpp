@@ -4,8 +4,8 @@
 // the simulator's committed state is read back and compared. In the C locale and in one with
 // a decimal comma.
 #include "app/MainWindowController.h"
-#include "app/ReadToExpmeterSheet.h"
-#include "app/SettingsEditorController.h"
+#include "meterflows/ReadToExpmeterSheet.h"
+#include "meterflows/SettingsEditorController.h"
 
 #include "DecimalCommaLocale.h"
 #include "ProcessUntil.h"

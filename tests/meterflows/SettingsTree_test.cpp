@@ -1,8 +1,8 @@
 // The settings trees without widgets: building from the tables, the linkages, visibility,
 // the value checks and their normalisation, reset and the values a save writes; in the C
 // locale and in a locale with a decimal comma.
-#include "app/SettingsNumberText.h"
-#include "app/SettingsTree.h"
+#include "meterflows/SettingsNumberText.h"
+#include "meterflows/SettingsTree.h"
 
 #include "DecimalCommaLocale.h"
 #include "mediaData.h"

@@ -1,4 +1,4 @@
-#include "app/UpdateCheckController.h"
+#include "updatecheck/UpdateCheckController.h"
 
 #include "LocalHttpServer.h"
 #include "ProcessUntil.h"

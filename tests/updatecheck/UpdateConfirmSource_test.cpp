@@ -1,4 +1,4 @@
-#include "app/UpdateConfirmSource.h"
+#include "updatecheck/UpdateConfirmSource.h"
 
 #include "ProcessUntil.h"
 #include "QuestionKeys.h"

@@ -1,5 +1,5 @@
-#include "app/ProxySettingWindowController.h"
-#include "app/UpdateNotificationSettingWindowController.h"
+#include "updatecheck/ProxySettingWindowController.h"
+#include "updatecheck/UpdateNotificationSettingWindowController.h"
 
 #include "QuestionKeys.h"
 #include "TempDir.h"

@@ -1,14 +1,20 @@
 // The meter flows' sheets (confirmation, progress, result) and the backup viewer with a
-// backup of each size, and its value table printed.
+// backup of each size, and its value table printed; the main window's custom-settings and
+// user-settings tabs with the settings editor filled for sample meters (disabled rows, a row
+// the meter did not report, a decimal-comma locale, a Q-612 without user settings), an open
+// pop-up cell, and the progress sheet's pages of the settings writes.
 #include "WindowShots.h"
 
-#include "app/BackUpDataSource.h"
+#include "meterflows/BackUpDataSource.h"
 #include "app/MainWindowController.h"
-#include "app/MeterTransferFlows.h"
+#include "meterflows/MeterTransferFlows.h"
+#include "meterflows/ReadToExpmeterSheet.h"
+#include "meterflows/SettingsEditorController.h"
 #include "app/SplashWindow.h"
 
 #include "MeterSimulator.h"
 #include "fileData.h"
+#include "mediaData.h"
 #include "platform/HidManager.h"
 #include "platform/MainThread.h"
 #include "platform/Preferences.h"
@@ -17,11 +23,51 @@
 #include "views/PrintPreviewWindowController.h"
 
 #include <QDialog>
+#include <QImage>
 #include <QLabel>
+#include <QLocale>
 #include <QMainWindow>
 #include <QPrinter>
+#include <QTabWidget>
+#include <QTreeView>
+
+#include <filesystem>
 
 namespace {
+
+// A meter whose every setting holds its default, with the changes given.
+app::MeterSettingsSnapshot sampleMeter(
+    int meterID, int umu, int type, const char* firmware,
+    std::initializer_list<std::pair<const char*, const char*>> changes = {},
+    std::initializer_list<const char*> unreported = {}) {
+  app::MeterSettingsSnapshot s;
+  s.meterID = meterID;
+  s.connectionModelType = mediaData::connectionModelTypeFor(meterID);
+  s.rfModuleUmu = umu;
+  s.rfModuleSyuBT = type;
+  s.firmWareVersion = std::string(firmware);
+  s.destinationCode = std::string("0001");
+  auto fill = [&](const _VKRFLexListBuffer* table, customUserSettingData& values) {
+    for (const _VKRFLexListBuffer* row = table; row && row->key; ++row) {
+      bool skip = false;
+      for (const char* key : unreported) skip = skip || std::string(key) == row->key;
+      if (!skip) values.setStringValue(std::string(row->defaultValue), row->key);
+    }
+    for (const auto& [key, value] : changes)
+      if (values.isValidIndex(key)) values.setStringValue(std::string(value), key);
+  };
+  fill(s.customTable(), s.custom);
+  if (s.userTable()) {
+    s.user = customUserSettingData{};
+    fill(s.userTable(), *s.user);
+  }
+  return s;
+}
+
+// The pictures as the built bundle carries them (these main windows have no bundle).
+QImage picture(const char* name) {
+  return QImage(QString::fromUtf8(VELMORA_GENERATED_RESOURCES_DIR "/") + name);
+}
 
 // Prints into the group's PDF without asking.
 struct PdfDialogs : views::PrintDialogs {
@@ -47,9 +93,81 @@ void fillFromMeter(mediaData& image, int meterID) {
   }
 }
 
-}  // namespace
+void settingsShots(windowshots::Shooter& shots) {
+  platform::QtMainThread mainThread;
+  platform::MainThread* former = platform::MainThread::install(&mainThread);
+  platform::InProcessHidManager hid;
+  app::MainWindowController::Options options;
+  options.stream.deviceFolder = shots.workFolder() / "dev-settings";
+  std::filesystem::create_directories(options.stream.deviceFolder);
+  options.terminate = [] {};
+  {
+    app::MainWindowController controller(hid, options);
+    controller.awakeFromNib();
+    controller.splashWindow()->hide();
+    QMainWindow* window = controller.window();
+    window->resize(900, 640);
+    auto* tabs = window->findChild<QTabWidget*>("_mainTab");
+    auto* editor = controller.settingsEditor();
+    auto* customTab = window->findChild<QWidget*>("_customSettingTab");
+    auto* userTab = window->findChild<QWidget*>("_userSettingTab");
 
-WINDOWSHOTS(transfer) {
+    // Q-314DR: flash mode off disables its rows; the meter did not report the radio trigger.
+    editor->makeCurrentUnitData(
+        sampleMeter(11, 0, 0, "20", {{"FLLM", "1"}, {"DIST", "2"}, {"AMLM", "0"}}, {"RTS"}));
+    tabs->setCurrentWidget(customTab);
+    shots.grab(window, "Settings-custom-Q314DR", true);
+    // A pop-up cell open on the distance unit.
+    auto* customView = window->findChild<QTreeView*>("_customSettingOutlineView");
+    const QModelIndex dist = editor->customModel().indexOfKey("DIST");
+    customView->setCurrentIndex(dist);
+    customView->edit(dist);
+    shots.grab(window, "Settings-custom-popupCell", true);
+    customView->closePersistentEditor(dist);
+    customView->setCurrentIndex({});
+
+    // Q-905D with a radio module and firmware 16, user settings with a few changed rows.
+    editor->makeCurrentUnitData(sampleMeter(20, 1, 4, "16",
+                                            {{"USFRUS02FR", "23.976"},
+                                             {"USFRUS03", "0"},
+                                             {"USSAUS01AS", "172.800"},
+                                             {"USFIUS05FN", "My Filter"},
+                                             {"USFIUS05FC", "-1.5"}}));
+    tabs->setCurrentWidget(customTab);
+    shots.grab(window, "Settings-custom-Q905D_GX_FWv16Later", true);
+    tabs->setCurrentWidget(userTab);
+    shots.grab(window, "Settings-user-Q905D", true);
+    // The same in a locale with a decimal comma.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    editor->makeCurrentUnitData(sampleMeter(20, 1, 4, "16", {{"USFRUS02FR", "23.976"}}));
+    shots.grab(window, "Settings-user-decimalComma", true);
+    QLocale::setDefault(QLocale::c());
+
+    // A Q-612D has no user settings.
+    editor->makeCurrentUnitData(sampleMeter(2, 0, 0, "10"));
+    shots.grab(window, "Settings-user-Q612D", true);
+    tabs->setCurrentWidget(customTab);
+    shots.grab(window, "Settings-custom-Q612D", true);
+
+    // The progress sheet: writing, written, failed.
+    app::ReadToExpmeterSheet sheet(window);
+    sheet.showProgress(picture("TransferPC.tif"), picture("TransferExpQ905.tif"),
+                       app::SettingsEditorController::kUserWritingID);
+    shots.grab(&sheet, "ReadToExpmeterSheet-writingUserSettings", true);
+    sheet.showResult(app::SettingsEditorController::kUserWrittenID);
+    shots.grab(&sheet, "ReadToExpmeterSheet-userSettingsWritten", true);
+    sheet.showProgress(picture("TransferPC.tif"), picture("TransferExpQ314.tif"),
+                       app::SettingsEditorController::kCustomWritingID);
+    sheet.showResult(app::SettingsEditorController::kCustomWriteFailedID);
+    shots.grab(&sheet, "ReadToExpmeterSheet-customSettingsFailed", true);
+    sheet.hide();
+
+    window->hide();
+  }
+  platform::MainThread::install(former);
+}
+
+void transferShots(windowshots::Shooter& shots) {
   platform::QtMainThread mainThread;
   platform::MainThread* former = platform::MainThread::install(&mainThread);
   platform::InProcessHidManager hid;
@@ -69,10 +187,6 @@ WINDOWSHOTS(transfer) {
       message->setText(QString::fromStdString(platform::localizedString(id)));
       shots.grab(flows.confirmSheet(), QString("ConfirmSheet-%1").arg(id), true);
     }
-    // The pictures as the built bundle carries them (this main window has no bundle).
-    const auto picture = [](const char* name) {
-      return QImage(QString::fromUtf8(VELMORA_GENERATED_RESOURCES_DIR "/") + name);
-    };
     flows.showProgressSheet(picture("TransferPC.tif"), picture("TransferExp.tif"),
                             app::MeterTransferFlows::kWritingTextID);
     shots.grab(flows.progressSheet(), "ReadToExpmeterSheet-writingProfiles", true);
@@ -104,4 +218,11 @@ WINDOWSHOTS(transfer) {
     controller.window()->hide();
   }
   platform::MainThread::install(former);
+}
+
+}  // namespace
+
+WINDOWSHOTS(meterflows) {
+  settingsShots(shots);
+  transferShots(shots);
 }

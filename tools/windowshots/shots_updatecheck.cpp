@@ -4,10 +4,10 @@
 
 #include "SampleMeterFacts.h"
 
-#include "app/ProxySettingWindowController.h"
-#include "app/UpdateCheckController.h"
-#include "app/UpdateConfirmSource.h"
-#include "app/UpdateNotificationSettingWindowController.h"
+#include "updatecheck/ProxySettingWindowController.h"
+#include "updatecheck/UpdateCheckController.h"
+#include "updatecheck/UpdateConfirmSource.h"
+#include "updatecheck/UpdateNotificationSettingWindowController.h"
 
 #include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
@@ -18,7 +18,7 @@
 #include <QDialog>
 #include <QProgressBar>
 
-WINDOWSHOTS(net) {
+WINDOWSHOTS(updatecheck) {
   platform::Preferences preferences("windowshots-net", shots.workFolder() / "preferences");
   preferences.update([](platform::Preferences::Dictionary& values) {
     values["VkrUpdateNotificationSettings"] = true;

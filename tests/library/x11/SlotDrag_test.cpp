@@ -4,8 +4,8 @@
 // The simulated meter on a pseudo-terminal is attached and read, so the Transfer button
 // follows the slots as it does for the user.
 #include "app/MainWindowController.h"
-#include "app/MainWindowLibrary.h"
-#include "app/ProfileListTableView.h"
+#include "library/MainWindowLibrary.h"
+#include "library/ProfileListTableView.h"
 
 #include "MeterSimulator.h"
 #include "ProcessUntil.h"
