@@ -2,20 +2,20 @@
 
 #include "app/CloseBoxWatch.h"
 
-#include "app/HelpDocument.h"
-#include "app/ProfileSelectSheet.h"
+#include "windowbase/HelpDocument.h"
+#include "library/ProfileSelectSheet.h"
 
 #include "ui_MainWindow.h"
 #include "ui_SelectProfileEditModeSheet.h"
 #include "ui_SelectProfileTypeSheet.h"
 #include "ui_SelectViewProfileModeSheet.h"
 
-#include "app/SettingsEditorController.h"
+#include "meterflows/SettingsEditorController.h"
 #include "app/SplashWindow.h"
 #include "platform/qt/Dismissal.h"
 #include "platform/qt/EditCommands.h"
 #include "platform/qt/QtSleepWatcher.h"
-#include "app/WindowFrame.h"
+#include "windowbase/WindowFrame.h"
 
 #include "VKRLib_Brivant.h"
 #include "platform/Alert.h"
@@ -362,7 +362,7 @@ void MainWindowController::closeSplashIfDue(std::chrono::steady_clock::time_poin
   _closeSplashTime.reset();
 }
 
-// ----- windows of later issues -----
+// ----- the windows the program registers -----
 
 void MainWindowController::setProfileWindowFactories(ProfileWindowFactories factories) {
   _factories = std::move(factories);

@@ -1,45 +1,21 @@
 // Velmora's central object: the controller of the main window, the owner of the meter
 // objects and of every flow of the main window, and the one that starts and ends the run.
 //
-// How Velmora's windows are built (every later window follows this):
-// - app/ (and views/, wizard/, profiles/) hold the controllers; the library of a folder is
-//   vkr_<folder>. The interface files are Qt Designer files in resources/<folder>/, named as
-//   the interface file they stand for (MainWindow.ui), compiled in by uic. Every text in
-//   them is a message ID; the controller calls platform::localize on the window once it has
-//   been set up, and the texts live in resources/strings/Velmora_<area>.ts. Widgets carry
-//   the names of the fields they stand for (_profileList, _transferButton).
-// - One controller class per controller of the system, with its names: actions are methods
-//   named by their first keyword (makeProfileAction), fields keep their underscore. Rules
-//   that can be checked without painting (menu validation, the quit's choices) are plain
-//   classes beside the controller; widgets hold no behaviour.
-// - A sheet is a window-modal QDialog begun with beginSheet(); its finished(int) is the
-//   did-end callback, 1 for OK and 0 for Cancel. Alerts go through platform::Alert by
-//   message ID (tests install platform::RecordingAlert).
-// - Menu items carry their tag as the dynamic property "tag"; isEnabled(tag, state) in
-//   MenuValidation.h decides for every one of them, when a menu opens and whenever the state
-//   changes. An item whose command comes with a later window stays disabled until that
-//   window's code wires it (wireMenuItem); there are no placeholder windows.
-// - A window of a later issue derives its controller from its interface in
-//   ProfileWindowServices.h and main.cpp registers a factory for it
-//   (setProfileWindowFactories); a window with unsaved work joins unsavedWork() while open.
-// - A controller released from inside its own close sequence or signal goes with deleteLater.
-// - Window tests (tests/<folder>/, label of the folder, QT) build the controller directly and
-//   drive its real widgets on the offscreen platform with QTest; tools/windowshots has a
-//   group per folder (shots_<folder>.cpp) with every window and sheet.
+// How Velmora's windows are built, and which folder may use which: ARCHITECTURE.md.
 //
 // Start-up runs in this order: initialize() (folders, defaults, configuration keys), the
 // constructor (meter objects, observers, engine), awakeFromNib() (polling, splash, texts,
 // first tab). Quitting goes through requestTerminate() from all four roads.
 #pragma once
 
-#include "app/DriverHousekeeping.h"
-#include "app/MainWindowLibrary.h"
+#include "meterflows/DriverHousekeeping.h"
+#include "library/MainWindowLibrary.h"
 #include "app/MenuValidation.h"
-#include "app/MeterPoller.h"
-#include "app/MeterTransferFlows.h"
-#include "app/ProfileWindowServices.h"
-#include "app/ProgressIndicator.h"
-#include "app/QuitSequence.h"
+#include "meterflows/MeterPoller.h"
+#include "meterflows/MeterTransferFlows.h"
+#include "windowbase/ProfileWindowServices.h"
+#include "meterflows/ProgressIndicator.h"
+#include "windowbase/QuitSequence.h"
 
 #include "HIDDriver.h"
 #include "USB/deviceDataStream.h"
@@ -98,7 +74,9 @@ inline constexpr const char* kShutDownRequest = "ShutDownRequest";
 inline constexpr const char* kUpdateConfirmWindowShow = "kUpdateConfirmWindowShowNitification";
 }  // namespace notifications
 
-class MainWindowController : public QObject {
+class MainWindowController : public QObject,
+                             public MainWindowLibrary::Host,
+                             public MeterTransferFlows::Host {
   Q_OBJECT
 
 public:
@@ -139,27 +117,27 @@ public:
   // Once the interface is set up: polling, splash, texts, lists, first tab.
   void awakeFromNib();
 
-  QMainWindow* window() const { return _window.get(); }
+  QMainWindow* window() const override { return _window.get(); }
   SplashWindow* splashWindow() const { return _splashWindow.get(); }
   // The custom-settings and user-settings tabs.
-  SettingsEditorController* settingsEditor() const { return _settingsEditor.get(); }
+  SettingsEditorController* settingsEditor() const override { return _settingsEditor.get(); }
 
   // --- the meter objects (the poller and the meter flows reach the meter only here) ---
-  mediaData& liveMediaData() { return _mediaData; }
-  mediaData& backUpMediaData() { return _mediaDataBackUp; }
+  mediaData& liveMediaData() override { return _mediaData; }
+  mediaData& backUpMediaData() override { return _mediaDataBackUp; }
   mediaData& updateMediaData() { return _mediaDataUpdate; }
-  fileData& backupFileData() { return _fileData; }
-  fileData& backupFileDataToSave() { return _fileDataToSave; }
+  fileData& backupFileData() override { return _fileData; }
+  fileData& backupFileDataToSave() override { return _fileDataToSave; }
   deviceDataStream& deviceConnection() { return _deviceDataStream; }
-  ProgressIndicator& deviceProgressIndicator() { return _progressIndicator; }
+  ProgressIndicator& deviceProgressIndicator() override { return _progressIndicator; }
   // The computer's picture of the progress sheets.
-  const QImage& pcImage() const { return _pcImage; }
+  const QImage& pcImage() const override { return _pcImage; }
 
   // The meter polling (MeterPoller); set where it is started, in startMeterPolling().
   void setMeterPolling(MeterPollingControl* polling) { _meterPolling = polling; }
   MeterPollingControl* meterPolling() const { return _meterPolling; }
   // The poller itself: the flows of the other windows set their hooks on its window().
-  MeterPoller& meterPoller() { return *_meterPoller; }
+  MeterPoller& meterPoller() override { return *_meterPoller; }
   // The transfer, backup, restore, reset and read flows.
   MeterTransferFlows& transferFlows() { return *_transferFlows; }
 
@@ -170,7 +148,7 @@ public:
   void closeSplashIfDue(
       std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
 
-  // --- windows the later issues bring ---
+  // --- the windows the program registers ---
   void setProfileWindowFactories(ProfileWindowFactories factories);
   const ProfileWindowFactories& profileWindowFactories() const { return _factories; }
   // Builds the library list (createProfileList); the library's code sets it.
@@ -181,14 +159,14 @@ public:
 
   // --- sheets and alerts ---
   // Begins the dialog as a sheet on the main window; didEnd gets finished()'s return code.
-  void beginSheet(QDialog* sheet, std::function<void(int)> didEnd);
+  void beginSheet(QDialog* sheet, std::function<void(int)> didEnd) override;
   // A window whose visibility blocks the main window's commands (the update sheet, the
   // progress sheet, the confirmation sheets, the update-check progress window).
-  void addBlockingWindow(QWidget* window);
+  void addBlockingWindow(QWidget* window) override;
   // The same for a window made on first use: the lookup answers none while it is not made.
   void addBlockingWindow(std::function<QWidget*()> lookup);
   // The backup viewer's window, or none while it is not made.
-  void setBackUpCheckWindow(std::function<QWidget*()> lookup) {
+  void setBackUpCheckWindow(std::function<QWidget*()> lookup) override {
     _backUpCheckWindow = std::move(lookup);
   }
   // "title", "message", "button" message IDs; from any thread, waits for the user.
@@ -196,27 +174,27 @@ public:
 
   // --- menus ---
   // Wires a command: the item becomes subject to menu validation and runs the action.
-  void wireMenuItem(QAction* item, std::function<void()> action);
-  QAction* menuItem(const char* objectName) const;
+  void wireMenuItem(QAction* item, std::function<void()> action) override;
+  QAction* menuItem(const char* objectName) const override;
   // Evaluates every menu item again (call it whenever a state the rule reads changes).
-  void refreshMenuItems();
+  void refreshMenuItems() override;
   MenuState menuState() const;
-  void setTransferEnableCheck(std::function<bool()> check);
+  void setTransferEnableCheck(std::function<bool()> check) override;
   // Whether a meter is attached, for tags 104, 121, 122: the live image's driverCheck until
   // the poller gives its last probe's answer, which costs no look at the devices.
   void setMeterAttachedCheck(std::function<bool()> check);
-  void setReadBackupReady(bool ready);
+  void setReadBackupReady(bool ready) override;
   bool readBackupReady() const { return _readBackupReady; }
   bool menuActive() const { return _menuActive; }
   // The menu switch: off while a sheet or a library run opened from here is under way.
-  void setMenuActive(bool active);
+  void setMenuActive(bool active) override;
   // Enables the Transfer button by the transfer rule (off until the transfer code sets it).
-  void refreshTransferButton();
+  void refreshTransferButton() override;
   // The meter-slot controls off, as while no meter has been read.
   void disableSlotControls();
 
   // The profile library's lists and flows.
-  MainWindowLibrary& library() { return *_library; }
+  MainWindowLibrary& library() override { return *_library; }
   bool isMainWindowOpen() const { return _isMainWindowOpen; }
 
   // --- actions ---

@@ -7,8 +7,8 @@
 //   bench_library_list [--folder=PATH] [benchmark options]
 //       the profiles are written into PATH-1000, PATH-10000 and PATH-50000 (PATH by default
 //       in $TMPDIR or /tmp) when these do not hold them yet.
-#include "app/ProfileLibrary.h"
-#include "app/ProfileListing.h"
+#include "library/ProfileLibrary.h"
+#include "library/ProfileListing.h"
 
 #include "TestProfiles.h"
 

@@ -55,7 +55,8 @@ function(velmora_add_gtest)
   set(VELMORA_GTEST_NAMES ${names} PARENT_SCOPE)
 endfunction()
 
-# One test executable per tests/ folder, every *_test.cpp in it, under one CTest label.
+# One test executable per tests/ folder, every *_test.cpp in it, under the folder's CTest label
+# (and any further labels given, as "app" for every test of Velmora's window layer).
 #   velmora_add_test_folder(NAME engine LABEL engine LIBS vkr_engine [QT] [TSAN])
 # QT: a window test; its main creates the Qt application on the offscreen platform. Window
 # tests also carry the label "window".
@@ -71,7 +72,7 @@ function(velmora_keep_linked_libraries target)
 endfunction()
 
 function(velmora_add_test_folder)
-  cmake_parse_arguments(T "QT;TSAN" "NAME;LABEL;SHARDS" "LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(T "QT;TSAN" "NAME;SHARDS" "LABEL;LIBS;SOURCES" ${ARGN})
   set(VELMORA_GTEST_NAMES "" PARENT_SCOPE)
   if(VELMORA_SANITIZE MATCHES "thread" AND NOT T_TSAN)
     return()

@@ -4,7 +4,7 @@
 #include "ui_EditProfileWindow.h"
 
 #include "app/MainWindowController.h"
-#include "app/ProfileSaveWindowController.h"
+#include "library/ProfileSaveWindowController.h"
 #include "common/DOUBLEFormatter.h"
 #include "common/INTFormatter.h"
 #include "common/VKRUtilities.h"

@@ -8,7 +8,7 @@
 // the main window's unsaved-work registry, so a quit is handed to it first.
 #pragma once
 
-#include "app/QuitSequence.h"
+#include "windowbase/QuitSequence.h"
 #include "profiles/ProfileEditRules.h"
 #include "profiles/ProfileWindowController.h"
 #include "views/MarkerDrag.h"

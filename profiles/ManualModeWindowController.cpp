@@ -3,8 +3,8 @@
 #include "ui_ManualModeWindow.h"
 
 #include "app/MainWindowController.h"
-#include "app/ProfileSaveWindowController.h"
-#include "app/WindowFrame.h"
+#include "library/ProfileSaveWindowController.h"
+#include "windowbase/WindowFrame.h"
 #include "common/DOUBLEFormatter.h"
 #include "common/VKRUtilities.h"
 #include "engine/VKRLib_Brivant.h"

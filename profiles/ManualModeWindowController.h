@@ -8,9 +8,9 @@
 // joined to the main window's unsaved-work registry, so a quit asks about unsaved changes.
 #pragma once
 
-#include "app/ProfileLibrary.h"
-#include "app/ProfileWindowServices.h"
-#include "app/QuitSequence.h"
+#include "library/ProfileLibrary.h"
+#include "windowbase/ProfileWindowServices.h"
+#include "windowbase/QuitSequence.h"
 #include "engine/VKRLib_BrivantPatchParameter.h"
 #include "engine/VKRLib_String.h"
 #include "platform/NotificationCenter.h"

@@ -1,7 +1,7 @@
 #include "profiles/ProfileWindowCommon.h"
 
-#include "app/ProfileLibrary.h"
-#include "app/ProfileListing.h"
+#include "library/ProfileLibrary.h"
+#include "library/ProfileListing.h"
 #include "common/VKRUtilities.h"
 #include "common/cppstring_additions.h"
 #include "engine/VKRLib_Brivant.h"

@@ -7,7 +7,7 @@
 // a path made again from the item's title could name another file or none.
 #pragma once
 
-#include "app/ProfileLibrary.h"
+#include "library/ProfileLibrary.h"
 #include "engine/VKRLib_BrivantPatchParameter.h"
 #include "views/GraphDataObject.h"
 

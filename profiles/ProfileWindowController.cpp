@@ -1,8 +1,8 @@
 #include "profiles/ProfileWindowController.h"
 
-#include "app/HelpDocument.h"
+#include "windowbase/HelpDocument.h"
 #include "app/MainWindowController.h"
-#include "app/WindowFrame.h"
+#include "windowbase/WindowFrame.h"
 #include "platform/Alert.h"
 #include "platform/qt/Localize.h"
 #include "views/PrintPreviewWindowController.h"

@@ -11,8 +11,8 @@
 // prints it.
 #pragma once
 
-#include "app/ProfileLibrary.h"
-#include "app/ProfileWindowServices.h"
+#include "library/ProfileLibrary.h"
+#include "windowbase/ProfileWindowServices.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "profiles/ProfileWindowCommon.h"

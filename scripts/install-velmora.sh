@@ -23,6 +23,6 @@ cmake --install "$build" --prefix "$dest" --component bundles >/dev/null
 # place, the installation leaves the rule's installer for Velmora, which runs it at its next
 # start (through pkexec, asking for the password).
 if [ ! -e /etc/udev/rules.d/70-brivant-lightmeter.rules ]; then
-  "$build/app/velmora-driver-installer" "$dest"
+  "$build/programs/velmora-driver-installer" "$dest"
 fi
 echo "Installed into $dest:" $(cd "$dest" && ls -d ./*.app 2>/dev/null | sed 's|^\./||')

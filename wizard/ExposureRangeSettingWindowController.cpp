@@ -1,7 +1,7 @@
 #include "wizard/ExposureRangeSettingWindowController.h"
 
-#include "app/HelpDocument.h"
-#include "app/WindowFrame.h"
+#include "windowbase/HelpDocument.h"
+#include "windowbase/WindowFrame.h"
 #include "common/INTFormatter.h"
 #include "common/cppstring_additions.h"
 #include "platform/Alert.h"

@@ -9,7 +9,7 @@
 // begins window() as a sheet; the sheet ends itself (1 after OK, 0 for Cancel).
 #pragma once
 
-#include "app/ProfileWindowServices.h"
+#include "windowbase/ProfileWindowServices.h"
 
 #include <QPointer>
 

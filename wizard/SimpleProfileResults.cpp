@@ -6,8 +6,8 @@
 
 #include "VKRLib_Brivant.h"
 #include "app/MainWindowController.h"
-#include "app/ProfileLibrary.h"
-#include "app/ProfileSaveWindowController.h"
+#include "library/ProfileLibrary.h"
+#include "library/ProfileSaveWindowController.h"
 #include "common/VKRUtilities.h"
 #include "common/control_additions.h"
 #include "platform/Alert.h"

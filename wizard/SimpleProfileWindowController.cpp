@@ -2,8 +2,8 @@
 
 #include "VKRLib_ExposureSteps.h"
 
-#include "app/HelpDocument.h"
-#include "app/WindowFrame.h"
+#include "windowbase/HelpDocument.h"
+#include "windowbase/WindowFrame.h"
 #include "common/DOUBLEFormatter.h"
 #include "common/FrameAngleFormatter.h"
 #include "common/INTFormatter.h"

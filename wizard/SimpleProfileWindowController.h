@@ -48,8 +48,8 @@
 // once an addition has started.
 #pragma once
 
-#include "app/ProfileWindowServices.h"
-#include "app/QuitSequence.h"
+#include "windowbase/ProfileWindowServices.h"
+#include "windowbase/QuitSequence.h"
 #include "wizard/PatchDataObject.h"
 #include "wizard/SimpleProfileSteps.h"
 

@@ -8,7 +8,7 @@
 #include "VKRLib_Image.h"
 #include "common/control_additions.h"
 #include "common/cppstring_additions.h"
-#include "app/ProfileLibrary.h"
+#include "library/ProfileLibrary.h"
 #include "platform/Alert.h"
 #include "platform/qt/Dismissal.h"
 #include "views/ThumbnailView.h"

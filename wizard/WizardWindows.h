@@ -3,7 +3,7 @@
 // open, and a new exposure-range sheet for every use of the range-setting menu item.
 #pragma once
 
-#include "app/ProfileWindowServices.h"
+#include "windowbase/ProfileWindowServices.h"
 
 namespace app {
 class MainWindowController;

@@ -39,14 +39,13 @@ struct Use {
 };
 
 // The table a file's IDs are looked up in: each utility has its own, the rest is Velmora's.
-// A utility's interface files live in resources/<its folder>.
+// A utility's interface files live in resources/<its folder>, its entry in programs/<its name>.
 std::string tableFor(const fs::path& relative) {
   std::string top = relative.begin()->string();
-  // A utility's interface files live in resources/<its folder>.
-  if (top == "resources" && std::next(relative.begin()) != relative.end())
+  if ((top == "resources" || top == "programs") && std::next(relative.begin()) != relative.end())
     top = std::next(relative.begin())->string();
-  if (top == "flasher") return "Velflash";
-  if (top == "updater") return "Velupdate";
+  if (top == "flasher" || top == "velflash") return "Velflash";
+  if (top == "updater" || top == "velupdate") return "Velupdate";
   return "Velmora";
 }
 

@@ -19,7 +19,7 @@
 #include "TempDir.h"
 #include "VKRLib_Brivant.h"
 #include "VKRLib_BrivantPatchParameter.h"
-#include "app/MeterTransferFlows.h"
+#include "meterflows/MeterTransferFlows.h"
 #include "common/VKRUtilities.h"
 #include "mediaData.h"
 #include "platform/Preferences.h"

@@ -2,8 +2,8 @@
 // a decimal comma. A text that reads as a number is stored with "." and shown in the locale;
 // what is shown must read back as what was stored, and every value check must answer
 // without fault.
-#include "app/SettingsNumberText.h"
-#include "app/SettingsTree.h"
+#include "meterflows/SettingsNumberText.h"
+#include "meterflows/SettingsTree.h"
 
 #include <QLocale>
 #include <QString>

@@ -6,7 +6,7 @@
 // into a tree again, is what that tree would write too.
 //
 // Input: as the meter image's decoders take it (MeterBytesInput.h); the slot is not used.
-#include "app/SettingsTree.h"
+#include "meterflows/SettingsTree.h"
 #include "../meter/MeterBytesInput.h"
 #include "mediaData.h"
 

@@ -5,7 +5,7 @@
 #include "ProfileWindowTesting.h"
 #include "QuestionKeys.h"
 
-#include "app/ProfileSaveWindowController.h"
+#include "library/ProfileSaveWindowController.h"
 #include "platform/qt/QtAlert.h"
 #include "platform/qt/QtMainThread.h"
 #include "profiles/EditProfileWindowController.h"

@@ -4,7 +4,7 @@
 #include "profiles/ManualModeWindowController.h"
 
 #include "app/MainWindowController.h"
-#include "app/ProfileListSheet.h"
+#include "library/ProfileListSheet.h"
 #include "platform/Alert.h"
 #include "platform/Bundle.h"
 #include "platform/HidManager.h"

@@ -3,7 +3,7 @@
 #include "ProfileWindowTesting.h"
 
 #include "app/MainWindowController.h"
-#include "app/ProfileSaveWindowController.h"
+#include "library/ProfileSaveWindowController.h"
 #include "platform/NotificationCenter.h"
 #include "profiles/ProfileDataObject.h"
 #include "views/DeltaEvIndicationView.h"

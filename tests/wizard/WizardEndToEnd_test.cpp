@@ -7,7 +7,7 @@
 
 #include "TargetRenderer.h"
 #include "VKRLib_Brivant.h"
-#include "app/ProfileSaveWindowController.h"
+#include "library/ProfileSaveWindowController.h"
 #include "platform/qt/QtMainThread.h"
 #include "views/ThumbnailView.h"
 #include "views/DeltaEvIndicationView.h"
@@ -15,7 +15,7 @@
 #include "views/VkrImageView.h"
 
 #include "FullDisk.h"
-#include "app/ProfileLibrary.h"
+#include "library/ProfileLibrary.h"
 #include "platform/NotificationCenter.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 // The profile library's sheets over a small library of generated profiles.
 #include "WindowShots.h"
 
-#include "app/ProfileSaveWindowController.h"
-#include "app/ProfileSelectForExportWindowController.h"
-#include "app/ProfileSelectWindowController.h"
+#include "library/ProfileSaveWindowController.h"
+#include "library/ProfileSelectForExportWindowController.h"
+#include "library/ProfileSelectWindowController.h"
 #include "platform/Strings.h"
 
 #include "TestProfiles.h"

@@ -4,7 +4,7 @@
 // on the results page with the progress and save sheets.
 #include "WindowShots.h"
 
-#include "app/ProfileSaveWindowController.h"
+#include "library/ProfileSaveWindowController.h"
 #include "platform/Preferences.h"
 #include "platform/RecordingAlert.h"
 #include "platform/qt/QtMainThread.h"

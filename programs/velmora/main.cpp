@@ -1,0 +1,205 @@
+// Velmora's entry: the application, the platform's services, class initialisation, the
+// main window controller, and the main loop. Velmora takes no arguments of its own.
+#include "app/DeferredIconStyle.h"
+#include "app/MainWindowController.h"
+#include "updatecheck/UpdateCheckController.h"
+#include "updatecheck/UpdateConfirmSource.h"
+#include "updatecheck/UpdateNotificationSettingWindowController.h"
+#include "app/WidgetMapForTests.h"
+
+#include "platform/Alert.h"
+#include "platform/Bundle.h"
+#include "platform/HidManager.h"
+#include "platform/MainThread.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Preferences.h"
+#include "platform/ProgramLock.h"
+#include "suite/InstallJournal.h"
+#include "platform/Strings.h"
+#include "platform/qt/QtAlert.h"
+#include "platform/qt/QtMainThread.h"
+#include "platform/qt/QtStrings.h"
+#include "profiles/EditProfileWindowController.h"
+#include "profiles/ManualModeWindowController.h"
+#include "profiles/ReferencePluralityWindowController.h"
+#include "profiles/ReferenceSingleWindowController.h"
+#include "suite/BuildInfo.h"
+#include "suite/ConfigurationKeys.h"
+#include "suite/SuitePaths.h"
+#include "suite/TestHooks.h"
+#include "wizard/WizardWindows.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QThreadPool>
+
+#include <fontconfig/fontconfig.h>
+
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+// Qt's painter spreads a large fill (the splash's ground, the tab frame) over its global
+// thread pool, which at start has no threads yet: making a thread for each part of the first
+// drawings costs more than the fills. Until the main window has drawn once, the pool keeps to
+// one thread; then it has its usual size again.
+class FirstDrawingThreadLimit : public QObject {
+public:
+  explicit FirstDrawingThreadLimit(QWidget& window)
+      : _window(window), _usual(QThreadPool::globalInstance()->maxThreadCount()) {
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
+    _window.installEventFilter(this);
+  }
+  ~FirstDrawingThreadLimit() override { lift(); }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == &_window && event->type() == QEvent::Paint) {
+      _window.removeEventFilter(this);
+      // Queued: once this drawing, its children's included, is done.
+      QMetaObject::invokeMethod(
+          this, [this] { lift(); }, Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+private:
+  void lift() {
+    if (_lifted) return;
+    _lifted = true;
+    QThreadPool::globalInstance()->setMaxThreadCount(_usual);
+  }
+
+  QWidget& _window;
+  const int _usual;
+  bool _lifted = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The first text drawn reads the font configuration (dozens of files), which takes longer
+  // than all the rest of the window's first drawing; read while the application object is
+  // made, it is ready when the window needs it. Qt uses the same process-wide configuration.
+  const std::jthread fontConfiguration([] { FcInit(); });
+  QApplication application(argc, argv);
+  QApplication::setApplicationName("Velmora");
+  // The quit is the main window's to decide (its close button quits; it closes itself
+  // while a profile window is open).
+  QApplication::setQuitOnLastWindowClosed(false);
+  QApplication::setStyle(new app::DeferredIconStyle(QApplication::style()->name()));
+  // Held until the process ends: Velupdate, having asked Velmora to quit, replaces its files
+  // only once no process holds it.
+  const auto lifeLock = platform::ProgramLock::acquire(platform::kVelmoraLockName);
+
+  platform::QtMainThread mainThread;
+  platform::MainThread::install(&mainThread);
+  platform::QtStrings strings;
+  const auto table = platform::Bundle::resource("Velmora.qm");
+  if (!table || !strings.load(QString::fromStdString(table->string())))
+    std::fprintf(stderr, "Velmora: no strings table in %s\n",
+                 platform::Bundle::resourcesFolder().c_str());
+  platform::Strings::install(&strings);
+  platform::QtAlert shownAlert(strings, mainThread);
+  suite::AlertNotedForTests alert(shownAlert);
+  platform::Alert::install(&alert);
+  platform::Preferences preferences(suite::kVelmoraDomain);
+  platform::Preferences::install(&preferences);
+  // An installation of a new release that was cut short is finished or undone before anything
+  // of the install folder is used.
+  suite::recoverInstallFolder(preferences);
+
+  app::MainWindowController::initialize(
+      preferences,
+      suite::ConfigurationValues::forThisBuild(
+          QStandardPaths::writableLocation(QStandardPaths::DownloadLocation).toStdString()));
+
+  platform::HidrawManager hidManager;
+  int result = 0;
+  {
+    app::MainWindowController::Options options;
+    options.preferences = &preferences;
+    if (auto folder = suite::testDeviceFolder()) options.stream.deviceFolder = *folder;
+    // The update check comes to be after the window it works on; polling calls it from then.
+    app::UpdateCheckController* updateCheckOfRun = nullptr;
+    options.startUpdateCheck = [&updateCheckOfRun] {
+      if (updateCheckOfRun) updateCheckOfRun->showWebAccessProgressWindow();
+    };
+    const app::UpdateConfirmSource* updateConfirmOfRun = nullptr;
+    options.refreshUpdateSheet = [&updateCheckOfRun, &updateConfirmOfRun] {
+      if (updateCheckOfRun && updateConfirmOfRun->hasWindow() &&
+          updateConfirmOfRun->window()->isVisible())
+        updateCheckOfRun->refreshUpdateConfirmWindow();
+    };
+    app::MainWindowController controller(hidManager, options);
+    FirstDrawingThreadLimit firstDrawing(*controller.window());
+    app::ProfileWindowFactories factories = controller.profileWindowFactories();
+    factories.referenceSingleWindow = [] { return new ReferenceSingleWindowController(); };
+    factories.referencePluralityWindow = [] { return new ReferencePluralityWindowController(); };
+    factories.manualModeWindow = [&controller, &preferences] {
+      ManualModeWindowController::Options manual;
+      manual.libraryFolder = suite::profileLibraryFolder();
+      manual.preferences = &preferences;
+      manual.unsavedWork = &controller.unsavedWork();
+      manual.terminate = [&controller] { controller.requestTerminate(); };
+      return new ManualModeWindowController(std::move(manual));
+    };
+    factories.editProfileWindow = [&controller] {
+      EditProfileWindowController::Options edit;
+      edit.libraryFolder = suite::profileLibraryFolder();
+      EditProfileWindowController::Hooks hooks;
+      hooks.unsavedWork = &controller.unsavedWork();
+      hooks.terminate = [&controller] { controller.requestTerminate(); };
+      return new EditProfileWindowController(std::move(edit), std::move(hooks));
+    };
+    factories.updateNotificationSettingWindow = [&] {
+      return new app::UpdateNotificationSettingWindowController(preferences, controller.window());
+    };
+    wizard::addWizardWindows(controller, factories, &preferences);
+    controller.setProfileWindowFactories(std::move(factories));
+    // The update sheet, and the channel's server that the utilities report to, for the run.
+    app::UpdateConfirmSource::Options confirmOptions;
+    confirmOptions.watchUtility = [&controller](qint64 pid) {
+      controller.meterPoller().watchUtility(pid);
+    };
+    app::UpdateConfirmSource updateConfirm(controller.window(), preferences,
+                                           platform::NotificationCenter::defaultCenter(),
+                                           std::move(confirmOptions));
+    // The sheets are made when first needed; until then they block nothing.
+    controller.addBlockingWindow([&updateConfirm]() -> QWidget* {
+      return updateConfirm.hasWindow() ? updateConfirm.window() : nullptr;
+    });
+    app::UpdateCheckController::Options checkOptions;
+    checkOptions.currentVkr = suite::buildVersion();
+    checkOptions.beginSheet = [&](QDialog* sheet) { controller.beginSheet(sheet, {}); };
+    app::UpdateCheckController updateCheck(controller.window(), preferences,
+                                           controller.liveMediaData(), controller.updateMediaData(),
+                                           updateConfirm, mainThread, checkOptions);
+    controller.addBlockingWindow([&updateCheck]() -> QWidget* {
+      return updateCheck.hasProgressWindow() ? updateCheck.progressWindow() : nullptr;
+    });
+    updateConfirmOfRun = &updateConfirm;
+    updateCheckOfRun = &updateCheck;
+    // The update tab's button is the check from the menu.
+    if (auto* button = controller.window()->findChild<QPushButton*>("_updateFirmwareButton")) {
+      QObject::connect(button, &QPushButton::clicked, &updateCheck,
+                       [&] { updateCheck.updateFirmwareAction(); });
+      button->setEnabled(true);
+    }
+    std::unique_ptr<app::WidgetMapForTests> widgetMap;
+    if (auto file = suite::testWidgetMap())
+      widgetMap = std::make_unique<app::WidgetMapForTests>(*file);
+    controller.awakeFromNib();
+    result = QApplication::exec();
+    // The check and its sheet go before the window's poller does.
+    updateCheckOfRun = nullptr;
+  }
+  platform::Alert::install(nullptr);
+  platform::Strings::install(nullptr);
+  platform::Preferences::install(nullptr);
+  platform::MainThread::install(nullptr);
+  return result;
+}
