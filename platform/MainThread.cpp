@@ -11,6 +11,24 @@ namespace platform {
 
 namespace {
 std::atomic<MainThread*> g_shared{nullptr};
+
+// What a thread wrote before it posted a block is the block's to read. The queue that carries
+// the block (Qt's events) locks with futexes of its own, which ThreadSanitizer does not see,
+// so under it the hand-over is also made through an atomic that the poster releases and the
+// block acquires; otherwise every result handed over looks like a race.
+MainThread::Block handedOver(MainThread::Block block) {
+#if defined(__SANITIZE_THREAD__)
+  auto posted = std::make_shared<std::atomic<bool>>(false);
+  MainThread::Block carried = [block = std::move(block), posted] {
+    (void)posted->load(std::memory_order_acquire);
+    block();
+  };
+  posted->store(true, std::memory_order_release);
+  return carried;
+#else
+  return block;
+#endif
+}
 }  // namespace
 
 void MainThread::post(Block block) {
@@ -19,7 +37,7 @@ void MainThread::post(Block block) {
     block();
     return;
   }
-  enqueue(std::move(block));
+  enqueue(handedOver(std::move(block)));
 }
 
 void MainThread::runAndWait(Block block) {
@@ -32,14 +50,14 @@ void MainThread::runAndWait(Block block) {
   // promise dies with it and the wait below ends with broken_promise instead of hanging.
   auto done = std::make_shared<std::promise<void>>();
   std::future<void> finished = done->get_future();
-  enqueue([block = std::move(block), done]() mutable {
+  enqueue(handedOver([block = std::move(block), done]() mutable {
     try {
       block();
       done->set_value();
     } catch (...) {
       done->set_exception(std::current_exception());
     }
-  });
+  }));
   // The enqueued closure may be the last owner of the promise; drop ours so that dropping
   // the closure breaks the promise.
   done.reset();

@@ -90,9 +90,10 @@ UpdateConfirmSource::UpdateConfirmSource(QWidget* mainWindow, platform::Preferen
   connect(&_shutDownRetry, &QTimer::timeout, this, [this] { postShutDownWhenNoModalRuns(); });
 
   // Messages arrive on the server's thread and are acted on in the main thread's order.
+  // The guard is made here, on the main thread, before the server's thread starts: made on
+  // that thread it would race the main thread's own guards of this object.
   _server = std::make_unique<platform::ProcChannelServer>(
-      [this](const platform::ProcNotification& notification) {
-        QPointer<UpdateConfirmSource> self(this);
+      [self = QPointer<UpdateConfirmSource>(this)](const platform::ProcNotification& notification) {
         platform::MainThread::shared().post([self, notification] {
           if (self) self->handleProcMessage(notification);
         });
