@@ -50,6 +50,9 @@ constexpr int kListenBacklog = 128;
 // How long a sender retries a connection or a send the server's queue is too full to take.
 constexpr int kSendRetryBoundMs = 2000;
 constexpr int kSendRetryPauseMs = 5;
+// New connections a sender makes when the server closed on it before its line was in (it
+// cannot tell a crowded server from one that refuses it, so the tries are few).
+constexpr int kSendReconnects = 4;
 
 void consoleLine(const std::string& what) {
   std::fprintf(stderr, "ProcChannel: %s\n", what.c_str());
@@ -266,8 +269,10 @@ void ProcChannelServer::run() {
     for (std::size_t i = 0; i < peers.size(); ++i) {
       Peer& peer = peers[i];
       if (fds[i + 2].revents & (POLLIN | POLLHUP | POLLERR)) readFrom(peer, now);
-      if (!peer.done && now - peer.connected >= std::chrono::milliseconds(kPeerReadTimeoutMs))
+      if (!peer.done && now - peer.connected >= std::chrono::milliseconds(kPeerReadTimeoutMs)) {
+        readFrom(peer, now);  // a line come in since the poll is still taken
         peer.done = true;
+      }
     }
     std::erase_if(peers, [](const Peer& peer) { return peer.done; });
 
@@ -294,6 +299,8 @@ void ProcChannelServer::run() {
                                          [](const Peer& a, const Peer& b) {
                                            return a.lastHeard < b.lastHeard;
                                          });
+          // Its line may have come in since the poll: taken before the connection goes.
+          readFrom(*idlest, now);
           peers.erase(idlest);
           ++_droppedPeers;
         }
@@ -316,24 +323,34 @@ bool sendProcMessage(const ProcNotification& notification, std::optional<fs::pat
     return true;
   };
   // A full queue at the server (EAGAIN) is waited out for a bounded time; no server at all
-  // (ENOENT, ECONNREFUSED) drops the message at once.
-  OwnedFd fd;
-  for (;;) {
-    int error = 0;
-    fd = connectTo(path, &error);
-    if (fd) break;
-    if (error != EAGAIN || !retry()) return false;
-  }
-  std::size_t sent = 0;
-  while (sent < line.size()) {
-    const ssize_t n =
-        ::send(fd.get(), line.data() + sent, line.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n > 0) {
-      sent += static_cast<std::size_t>(n);
-    } else if ((n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) ||
-               !retry()) {
-      return false;
+  // (ENOENT, ECONNREFUSED) drops the message at once. A server crowded by other clients may
+  // close this connection before the line is in: its line feed is not, so nothing was taken,
+  // and the whole line goes again on a new connection.
+  for (int connection = 0;; ++connection) {
+    OwnedFd fd;
+    for (;;) {
+      int error = 0;
+      fd = connectTo(path, &error);
+      if (fd) break;
+      if (error != EAGAIN || !retry()) return false;
     }
+    std::size_t sent = 0;
+    bool closedByServer = false;
+    while (sent < line.size()) {
+      const ssize_t n =
+          ::send(fd.get(), line.data() + sent, line.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n > 0) {
+        sent += static_cast<std::size_t>(n);
+      } else if (n < 0 && (errno == EPIPE || errno == ECONNRESET)) {
+        closedByServer = true;
+        break;
+      } else if ((n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) ||
+                 !retry()) {
+        return false;
+      }
+    }
+    if (!closedByServer) break;
+    if (connection == kSendReconnects || !retry()) return false;
   }
   return true;
 }

@@ -96,8 +96,9 @@ private:
 };
 
 // Sends one message to the server in the folder (default procChannelFolder()); it waits only
-// while the server's queue is full, for two seconds at most. True when it was handed to a live
-// server, false when it was dropped.
+// while the server's queue is full or a crowded server closed on it before the line was in,
+// for two seconds at most. True when it was handed to a live server, false when it was
+// dropped.
 bool sendProcMessage(const ProcNotification& notification,
                      std::optional<std::filesystem::path> folder = std::nullopt);
 

@@ -215,13 +215,14 @@ TEST(ProcChannel, RefusesAPeerOfAnotherUser) {
   ::chmod(folder.path().c_str(), 0711);
   ::chmod(server.socketPath().c_str(), 0777);
   // The sender may or may not get its line out before the server closes on it; either way
-  // it has ended, and the server counted the refusal.
+  // it has ended, and the server counted the refusal of each of its few connections.
   const int refused =
       runSender({"--uid", "65534", folder.path().string(), "requestProcessShutDownNotification"});
   EXPECT_TRUE(refused == 0 || refused == 1) << refused;
   EXPECT_EQ(runSender({folder.path().string(), "resultFileDownloadNotification:YES"}), 0);
   ASSERT_TRUE(inbox.waitFor(1));
-  EXPECT_EQ(server.refusedPeers(), 1u);
+  EXPECT_GE(server.refusedPeers(), 1u);
+  EXPECT_LE(server.refusedPeers(), 5u);
   EXPECT_EQ(inbox.received(),
             (std::vector<ProcNotification>{{ProcMessage::ResultFileDownload, true}}));
 }
