@@ -146,3 +146,27 @@ function(velmora_add_bench)
   add_executable(bench_${B_NAME} ${B_SOURCES})
   target_link_libraries(bench_${B_NAME} PRIVATE benchmark::benchmark ${B_LIBS} Threads::Threads)
 endfunction()
+
+# A static library of windows:
+#   velmora_add_window_library(vkr_library UI_FOLDER library SOURCES a.h a.cpp ...
+#     FORMS ProfileSaveWindow.ui ... [FORMS_PUBLIC])
+# Its interface files live with the other resources (resources/<UI_FOLDER>/) and uic compiles
+# them in; the meta-object compiler runs on its sources. FORMS_PUBLIC: the generated interface
+# headers are read outside the library too (its tests, the window pictures).
+function(velmora_add_window_library target)
+  cmake_parse_arguments(W "FORMS_PUBLIC" "UI_FOLDER" "SOURCES;FORMS" ${ARGN})
+  add_library(${target} STATIC ${W_SOURCES})
+  set(forms)
+  foreach(form IN LISTS W_FORMS)
+    list(APPEND forms ${PROJECT_SOURCE_DIR}/resources/${W_UI_FOLDER}/${form})
+  endforeach()
+  qt_wrap_ui(generated ${forms})
+  target_sources(${target} PRIVATE ${generated})
+  set_target_properties(${target} PROPERTIES AUTOMOC ON)
+  if(W_FORMS_PUBLIC)
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR})
+  else()
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}
+      PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+endfunction()

@@ -4,6 +4,7 @@
 #include "ProcessUntil.h"
 #include "QuestionKeys.h"
 #include "TempDir.h"
+#include "UpdateWindowTest.h"
 #include "platform/Alert.h"
 #include "platform/Bundle.h"
 #include "platform/MainThread.h"
@@ -32,14 +33,11 @@ using vkr_test::processUntil;
 
 constexpr const char* kPath = "/ver_info/Velmora5/check_version.txt";
 
-class UpdateCheckControllerTest : public testing::Test {
+class UpdateCheckControllerTest : public vkr_test::UpdateWindowTest {
 protected:
   void SetUp() override {
-    ASSERT_TRUE(strings.load(VELMORA_STRINGS_DIR "/Velmora.qm"));
-    platform::Strings::install(&strings);
-    platform::Alert::install(&alert);
-    platform::MainThread::install(&mainThread);
-    ::chmod(channel.path().c_str(), 0700);
+    UpdateWindowTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(preferences.update([this](platform::Preferences::Dictionary& values) {
       values["BaseURL"] = server.url();
       values["VersionConfirmURL"] = std::string(kPath).substr(1);
@@ -52,11 +50,6 @@ protected:
     live.setConnectionMeterID(10);
     live.setFirmWareVersion(std::string("13"));
     live.setRomMakeYmd(std::string("20231201"));
-  }
-  void TearDown() override {
-    platform::MainThread::install(nullptr);
-    platform::Alert::install(nullptr);
-    platform::Strings::install(nullptr);
   }
 
   std::unique_ptr<UpdateConfirmSource> makeSource() {
@@ -77,14 +70,7 @@ protected:
                                                    mainThread, options);
   }
 
-  platform::QtStrings strings;
-  platform::RecordingAlert alert;
-  platform::QtMainThread mainThread;
   LocalHttpServer server;
-  vkr_test::TempDir dir;
-  vkr_test::TempDir channel{"velmora-channel"};
-  platform::Preferences preferences{"velmora", dir.path()};
-  platform::NotificationCenter center;
   mediaData live, update;
   std::vector<std::string> begun;
 };

@@ -4,6 +4,7 @@
 #include "QuestionKeys.h"
 #include "SampleMeterFacts.h"
 #include "TempDir.h"
+#include "UpdateWindowTest.h"
 #include "platform/Alert.h"
 #include "platform/MainThread.h"
 #include "platform/RecordingAlert.h"
@@ -44,14 +45,11 @@ constexpr const char* kList =
     "APLM,5.02,20240301\nQ-314DR_EL,14,20240102\nQ-314RFA,12.0102,20240101\n"
     "Q-314RFL,13.0009,20240101\nQ-314RFU,01.0001,20240101\n";
 
-class UpdateConfirmSourceTest : public testing::Test {
+class UpdateConfirmSourceTest : public vkr_test::UpdateWindowTest {
 protected:
   void SetUp() override {
-    ASSERT_TRUE(strings.load(VELMORA_STRINGS_DIR "/Velmora.qm"));
-    platform::Strings::install(&strings);
-    platform::Alert::install(&alert);
-    platform::MainThread::install(&mainThread);
-    ::chmod(channel.path().c_str(), 0700);
+    UpdateWindowTest::SetUp();
+    if (HasFatalFailure()) return;
     for (const char* name :
          {"MeterTimerStopRequest", "MeterTimerRestartRequest", "ShutDownRequest"})
       observers.push_back(center.addObserver(
@@ -60,11 +58,6 @@ protected:
       values["VkrFWDownloaderFullPath"] = "/opt/suite/Velflash.app";
       values["VkrUpdaterFullPath"] = "/opt/suite/Velupdate.app";
     }));
-  }
-  void TearDown() override {
-    platform::MainThread::install(nullptr);
-    platform::Alert::install(nullptr);
-    platform::Strings::install(nullptr);
   }
 
   std::unique_ptr<UpdateConfirmSource> makeSource() {
@@ -82,13 +75,6 @@ protected:
     return std::make_unique<UpdateConfirmSource>(nullptr, preferences, center, options);
   }
 
-  platform::QtStrings strings;
-  platform::RecordingAlert alert;
-  platform::QtMainThread mainThread;
-  vkr_test::TempDir dir;
-  vkr_test::TempDir channel{"velmora-channel"};
-  platform::Preferences preferences{"velmora", dir.path()};
-  platform::NotificationCenter center;
   std::vector<platform::ObserverToken> observers;
   std::vector<std::string> posted;
   static constexpr qint64 kFirstPid = 4241;

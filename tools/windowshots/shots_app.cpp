@@ -1,14 +1,12 @@
 // The main window with its sheets, the splash and the About panel.
+#include "MainWindowShots.h"
 #include "WindowShots.h"
 
 #include "app/MainWindowController.h"
 #include "app/SplashWindow.h"
 
 #include "TestProfiles.h"
-#include "platform/HidManager.h"
 #include "suite/SuitePaths.h"
-#include "platform/MainThread.h"
-#include "platform/qt/QtMainThread.h"
 
 #include <QDialog>
 #include <QEventLoop>
@@ -20,21 +18,15 @@
 #include <filesystem>
 
 WINDOWSHOTS(app) {
-  platform::QtMainThread mainThread;
-  platform::MainThread* former = platform::MainThread::install(&mainThread);
-  platform::InProcessHidManager hid;
-  app::MainWindowController::Options options;
   // No meter: an empty device folder.
-  options.stream.deviceFolder = shots.workFolder() / "dev";
-  std::filesystem::create_directories(options.stream.deviceFolder);
-  options.terminate = [] {};
+  windowshots::MainWindowShots main(shots, "dev");
+  app::MainWindowController& controller = main.controller();
   // A library of a few profiles, as a photographer's would be after a while.
   const auto library = suite::profileLibraryFolder();
   std::filesystem::create_directories(library);
   for (const char* name : {"Portrait 85mm", "Studio flash", "Street X100", "Night ISO 6400"})
     vkr_test::writeTestProfile(library / (std::string(name) + ".PPF"));
   {
-    app::MainWindowController controller(hid, options);
     QEventLoop listed;
     QObject::connect(&controller.library(), &app::MainWindowLibrary::profileListChanged, &listed,
                      &QEventLoop::quit);
@@ -43,10 +35,9 @@ WINDOWSHOTS(app) {
     bool listedInTime = false;
     QObject::connect(&controller.library(), &app::MainWindowLibrary::profileListChanged, &listed,
                      [&] { listedInTime = true; });
-    controller.awakeFromNib();
+    main.awake();
     if (!listedInTime) listed.exec();
     if (!listedInTime) shots.missed("MainWindow", "the profile library was never listed");
-    controller.splashWindow()->hide();
     QMainWindow* window = controller.window();
     shots.grab(window, "MainWindow", true);
     auto* tabs = window->findChild<QTabWidget*>("_mainTab");
@@ -76,8 +67,5 @@ WINDOWSHOTS(app) {
       shots.grab(about, "AboutPanel", true);
       about->close();
     }
-    // The window stays the controller's; hidden here so that closing it is no quit.
-    window->hide();
   }
-  platform::MainThread::install(former);
 }

@@ -3,6 +3,7 @@
 // user-settings tabs with the settings editor filled for sample meters (disabled rows, a row
 // the meter did not report, a decimal-comma locale, a Q-612 without user settings), an open
 // pop-up cell, and the progress sheet's pages of the settings writes.
+#include "MainWindowShots.h"
 #include "WindowShots.h"
 
 #include "meterflows/BackUpDataSource.h"
@@ -15,11 +16,8 @@
 #include "MeterSimulator.h"
 #include "fileData.h"
 #include "mediaData.h"
-#include "platform/HidManager.h"
-#include "platform/MainThread.h"
 #include "platform/Preferences.h"
 #include "platform/Strings.h"
-#include "platform/qt/QtMainThread.h"
 #include "views/PrintPreviewWindowController.h"
 
 #include <QDialog>
@@ -94,17 +92,10 @@ void fillFromMeter(mediaData& image, int meterID) {
 }
 
 void settingsShots(windowshots::Shooter& shots) {
-  platform::QtMainThread mainThread;
-  platform::MainThread* former = platform::MainThread::install(&mainThread);
-  platform::InProcessHidManager hid;
-  app::MainWindowController::Options options;
-  options.stream.deviceFolder = shots.workFolder() / "dev-settings";
-  std::filesystem::create_directories(options.stream.deviceFolder);
-  options.terminate = [] {};
+  windowshots::MainWindowShots main(shots, "dev-settings");
+  app::MainWindowController& controller = main.controller();
+  main.awake();
   {
-    app::MainWindowController controller(hid, options);
-    controller.awakeFromNib();
-    controller.splashWindow()->hide();
     QMainWindow* window = controller.window();
     window->resize(900, 640);
     auto* tabs = window->findChild<QTabWidget*>("_mainTab");
@@ -161,24 +152,14 @@ void settingsShots(windowshots::Shooter& shots) {
     sheet.showResult(app::SettingsEditorController::kCustomWriteFailedID);
     shots.grab(&sheet, "ReadToExpmeterSheet-customSettingsFailed", true);
     sheet.hide();
-
-    window->hide();
   }
-  platform::MainThread::install(former);
 }
 
 void transferShots(windowshots::Shooter& shots) {
-  platform::QtMainThread mainThread;
-  platform::MainThread* former = platform::MainThread::install(&mainThread);
-  platform::InProcessHidManager hid;
-  app::MainWindowController::Options options;
-  options.stream.deviceFolder = shots.workFolder() / "dev-transfer";
-  std::filesystem::create_directories(options.stream.deviceFolder);
-  options.terminate = [] {};
+  windowshots::MainWindowShots main(shots, "dev-transfer");
+  app::MainWindowController& controller = main.controller();
+  main.awake();
   {
-    app::MainWindowController controller(hid, options);
-    controller.awakeFromNib();
-    controller.splashWindow()->hide();
     app::MeterTransferFlows& flows = controller.transferFlows();
 
     auto* message = flows.confirmSheet()->findChild<QLabel*>("_confirmMessageTF");
@@ -215,9 +196,7 @@ void transferShots(windowshots::Shooter& shots) {
     platform::Preferences::install(formerPrefs);
     viewer.window()->hide();
     controller.meterPoller().holdBackUpCopy(false);
-    controller.window()->hide();
   }
-  platform::MainThread::install(former);
 }
 
 }  // namespace
