@@ -6,6 +6,7 @@
 
 #include <QAbstractItemView>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -61,9 +62,12 @@ void describe(QWidget* widget, QString& out) {
   if (!widget->isVisible()) return;
   if (qobject_cast<QMenuBar*>(widget) || qobject_cast<QMenu*>(widget)) describeMenu(widget, out);
   if (!widget->objectName().isEmpty()) {
-    out += widget->objectName() + ' ' +
-           rectText(QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size())) + ' ' +
-           (widget->isEnabled() ? "on" : "off") + '\n';
+    const QString where = rectText(QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()));
+    out += widget->objectName() + ' ' + where + ' ' + (widget->isEnabled() ? "on" : "off") + '\n';
+    // What a hand typing into a field looks at: that the field has the keyboard, and its text.
+    if (widget->hasFocus()) out += widget->objectName() + ".focus " + where + '\n';
+    if (auto* field = qobject_cast<QLineEdit*>(widget))
+      out += widget->objectName() + ".text " + where + ' ' + field->text() + '\n';
     if (auto* strip = qobject_cast<ThumbnailView*>(widget)) describeShots(*strip, out);
     if (auto* list = qobject_cast<QAbstractItemView*>(widget); list && list->model()) {
       const QAbstractItemModel* model = list->model();

@@ -8,6 +8,8 @@
 // row's last column>"; one per entry of the menu bar ("<menu's objectName>@bar ...") and of a
 // shown menu ("<action's objectName> ... on|off"); and two per shot of a thumbnail strip,
 // "<strip>@<file name> ... checked|unchecked" (its check box) and "<strip>@<file name>.picture".
+// A widget that has the keyboard has a second line, "<objectName>.focus ...", and a text field
+// one more, "<objectName>.text ... <its text>".
 // The file is replaced whole at each refresh, so a reader never sees half a map.
 #pragma once
 

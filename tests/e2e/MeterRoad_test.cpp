@@ -51,6 +51,9 @@ constexpr int kRadioBoxInset = 6;
 constexpr int kDragSteps = 6;
 // A meter read or written over the pseudo-terminal in a sanitized build on a loaded machine.
 constexpr auto kMeterBound = 120s;
+// How long a click into a field, or the keys typed into it, may take to show before they are
+// given again.
+constexpr auto kFieldBound = 20s;
 
 struct Rect {
   int x = 0, y = 0, w = 0, h = 0;
@@ -215,11 +218,18 @@ struct RoadRig {
     a.insert(a.end(), names.begin(), names.end());
     return xdotool(a);
   }
-  // The file panel: the name field cleared and the path typed, then Return.
+  // The file panel: the name field cleared and the path typed, then Return. As a hand does
+  // on a busy screen: the field clicked again until it has the keyboard, and typed into again
+  // until it shows the whole path, before Return.
   bool answerFilePanel(const fs::path& path, const std::string& field = "fileNameEdit") {
-    if (!clickWhenShown(field)) return false;
-    return keys({"ctrl+a"}) && xdotool({"type", "--delay", "20", path.string()}) &&
-           keys({"Return"});
+    const bool typed = e2e::waitUntil(
+        [&] {
+          return clickWhenShown(field) && waitFor(field + ".focus", {}, kFieldBound) &&
+                 keys({"ctrl+a"}) && xdotool({"type", "--delay", "20", path.string()}) &&
+                 waitFor(field + ".text", path.string(), kFieldBound);
+        },
+        kMeterBound);
+    return typed && keys({"Return"});
   }
   // Closes the result page of the meter flow that has just run.
   bool closeResultPage() {
