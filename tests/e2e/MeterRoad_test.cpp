@@ -218,18 +218,20 @@ struct RoadRig {
     a.insert(a.end(), names.begin(), names.end());
     return xdotool(a);
   }
-  // The file panel: the name field cleared and the path typed, then Return. As a hand does
-  // on a busy screen: the field clicked again until it has the keyboard, and typed into again
-  // until it shows the whole path, before Return.
-  bool answerFilePanel(const fs::path& path, const std::string& field = "fileNameEdit") {
-    const bool typed = e2e::waitUntil(
+  // The field's text replaced, as a hand does on a busy screen: the field clicked again until
+  // it has the keyboard, and typed into again until it shows the whole text.
+  bool typeInto(const std::string& field, const std::string& text) {
+    return e2e::waitUntil(
         [&] {
           return clickWhenShown(field) && waitFor(field + ".focus", {}, kFieldBound) &&
-                 keys({"ctrl+a"}) && xdotool({"type", "--delay", "20", path.string()}) &&
-                 waitFor(field + ".text", path.string(), kFieldBound);
+                 keys({"ctrl+a"}) && xdotool({"type", "--delay", "20", text}) &&
+                 waitFor(field + ".text", text, kFieldBound);
         },
         kMeterBound);
-    return typed && keys({"Return"});
+  }
+  // The file panel: the path in its name field, then Return.
+  bool answerFilePanel(const fs::path& path, const std::string& field = "fileNameEdit") {
+    return typeInto(field, path.string()) && keys({"Return"});
   }
   // Closes the result page of the meter flow that has just run.
   bool closeResultPage() {
@@ -312,9 +314,7 @@ TEST(MeterRoad, DragTransferBackupResetRestorePrintAndCtrlQFromAProfileWindow) {
     ASSERT_TRUE(rig.clickWhenShown(strip + e2e::roadShotName(i) + ".picture")) << rig.log();
   ASSERT_TRUE(rig.clickWhen("_nextOperationButton", "on")) << rig.log();
   ASSERT_TRUE(rig.clickWhenShown("_saveButton")) << rig.log();
-  ASSERT_TRUE(rig.clickWhenShown("_profileNameTF")) << rig.log();
-  ASSERT_TRUE(rig.keys({"ctrl+a"}));
-  ASSERT_TRUE(rig.xdotool({"type", "--delay", "20", kProfile}));
+  ASSERT_TRUE(rig.typeInto("_profileNameTF", kProfile)) << rig.log();
   ASSERT_TRUE(rig.clickWhenShown("_okButton")) << rig.log();
   ASSERT_TRUE(e2e::waitUntil([&] { return fs::exists(rig.library()); }, kMeterBound))
       << rig.log();
