@@ -483,12 +483,12 @@ void MainWindowController::closeSheet(QDialog* sheet) {
 }
 
 void MainWindowController::addBlockingWindow(QWidget* window) {
-  _blockingWindows.emplace_back(window);
-  refreshMenuItems();
+  // Guarded: a window that has gone blocks nothing.
+  addBlockingWindow([guarded = QPointer<QWidget>(window)]() -> QWidget* { return guarded; });
 }
 
 void MainWindowController::addBlockingWindow(std::function<QWidget*()> lookup) {
-  _blockingWindowLookups.push_back(std::move(lookup));
+  _blockingWindows.push_back(std::move(lookup));
   refreshMenuItems();
 }
 
@@ -568,9 +568,7 @@ bool MainWindowController::anyBlockingWindow() const {
   for (QDialog* sheet : {_selectProfileTypeSheet.get(), _selectViewProfileModeSheet.get(),
                          _selectProfileEditModeSheet.get()})
     if (sheet && sheet->isVisible()) return true;
-  for (const QPointer<QWidget>& window : _blockingWindows)
-    if (window && window->isVisible()) return true;
-  for (const auto& lookup : _blockingWindowLookups)
+  for (const auto& lookup : _blockingWindows)
     if (const QWidget* window = lookup(); window && window->isVisible()) return true;
   return false;
 }

@@ -331,8 +331,8 @@ private:
   std::function<bool()> _meterAttachedCheck;
   std::function<UnsavedWorkHolder*()> _activeHolder;
   UnsavedWorkRegistry _unsavedWork;
-  std::vector<QPointer<QWidget>> _blockingWindows;
-  std::vector<std::function<QWidget*()>> _blockingWindowLookups;
+  // Each answers its window, or none while it is not made or after it went.
+  std::vector<std::function<QWidget*()>> _blockingWindows;
   std::function<QWidget*()> _backUpCheckWindow;
   std::vector<std::pair<QAction*, std::function<void()>>> _wiredItems;
 

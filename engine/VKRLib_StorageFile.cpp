@@ -59,13 +59,18 @@ VKRLib_StorageFile::~VKRLib_StorageFile() {
 int VKRLib_StorageFile::OpenStream(const char* streamMode, int mode) {
   std::FILE* fp = std::fopen(Path(), streamMode);
   if (fp == nullptr) return errno == EEXIST ? VKRLIB_SF_ERR_EXISTS : VKRLIB_SF_ERR_GENERAL;
+  struct stat st {};
+  const bool known = mode == VKRLIB_OPENPERM_READ && fstat(fileno(fp), &st) == 0;
+  AdoptStream(fp, mode, known ? &st : nullptr);
+  return 0;
+}
+
+void VKRLib_StorageFile::AdoptStream(std::FILE* fp, int mode, const struct stat* facts) {
   m_stream.reset(fp);
   m_nOpenPerm = mode;
   m_lastDirection = 0;
   ++m_sFileOpenCount;
-  struct stat st {};
-  if (mode == VKRLIB_OPENPERM_READ && fstat(fileno(fp), &st) == 0) LoadIntoMemory(st);
-  return 0;
+  if (mode == VKRLIB_OPENPERM_READ && facts != nullptr) LoadIntoMemory(*facts);
 }
 
 int VKRLib_StorageFile::OpenRegularFile() {
@@ -79,11 +84,7 @@ int VKRLib_StorageFile::OpenRegularFile() {
     ::close(fd);
     return VKRLIB_SF_ERR_OPEN;
   }
-  m_stream.reset(fp);
-  m_nOpenPerm = VKRLIB_OPENPERM_READ;
-  m_lastDirection = 0;
-  ++m_sFileOpenCount;
-  LoadIntoMemory(st);
+  AdoptStream(fp, VKRLIB_OPENPERM_READ, &st);
   return 0;
 }
 

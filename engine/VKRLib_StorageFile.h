@@ -109,6 +109,9 @@ private:
 
   const char* Path() const { return m_location.GetFullPathName().m_buff; }
   int OpenStream(const char* streamMode, int mode);
+  // Makes the opened stream this file's; a read of a file whose facts are given (a regular
+  // file within the limit) is then served from memory.
+  void AdoptStream(std::FILE* fp, int mode, const struct stat* facts);
   int WriteBytes(const unsigned char* bytes, int count);
   int ReadBytes(unsigned char* bytes, int count);
   // The next count bytes when the file is served from memory and holds them, the position
