@@ -9,6 +9,7 @@
 #include "updatecheck/UpdateConfirmSource.h"
 #include "updatecheck/UpdateNotificationSettingWindowController.h"
 
+#include "platform/Bundle.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "platform/qt/QtMainThread.h"
@@ -16,6 +17,7 @@
 #include <sys/stat.h>
 
 #include <QDialog>
+#include <QLabel>
 #include <QProgressBar>
 
 WINDOWSHOTS(updatecheck) {
@@ -61,10 +63,21 @@ WINDOWSHOTS(updatecheck) {
     app::UpdateConfirmSource::Options options;
     options.channelFolder = channel;
     options.launch = [](const std::filesystem::path&) { return true; };
+    // The sheet's pictures (the meter's, Velmora's icon) are read from the bundle's resources:
+    // a bundle of the work folder with the pictures the bundles carry.
+    const auto bundle = shots.workFolder() / "updatecheck-bundle";
+    std::filesystem::create_directories(bundle);
+    std::filesystem::create_directory_symlink(VELMORA_GENERATED_RESOURCES_DIR,
+                                              bundle / "Resources");
+    platform::Bundle::setMainFolder(bundle);
     app::UpdateConfirmSource source(nullptr, preferences, center, options);
     source.setViewInformation(outcome, meter);
     shots.grab(source.window(), "UpdateConfirmWindow", true);
+    for (const char* icon : {"_firmUpdateIcon", "_vkrUpdateIcon"})
+      if (source.window()->findChild<QLabel*>(icon)->pixmap().isNull())
+        shots.missed("UpdateConfirmWindow", std::string("no picture in ") + icon);
     source.window()->hide();
+    platform::Bundle::setMainFolder({});
 
     // The check's progress sheet as it stands while the server is asked.
     mediaData live, update;
