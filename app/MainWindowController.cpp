@@ -36,8 +36,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
-#include <QTreeWidget>
-#include <QHeaderView>
+#include <QTreeView>
 
 #include <future>
 #include <tuple>
@@ -63,8 +62,6 @@ void runMainLoopFor(std::chrono::milliseconds step) {
 }
 
 constexpr const char* kTagProperty = "tag";
-// Wide enough for the longest setting name of the settings tables.
-constexpr int kSettingNameColumnWidth = 360;
 
 }  // namespace
 
@@ -92,8 +89,7 @@ MainWindowController::MainWindowController(platform::HidManager& hidManager, Opt
       _hidDriver(hidManager),
       _deviceDataStream(_usbSerialDriver, _hidDriver, _options.stream),
       _window(std::make_unique<QMainWindow>()),
-      _ui(std::make_unique<Ui::MainWindow>()),
-      _splashWindow(std::make_unique<SplashWindow>()) {
+      _ui(std::make_unique<Ui::MainWindow>()) {
   // The progress sheets' pictures are read on a worker while the window is being built.
   auto pictures = std::async(std::launch::async, [] {
     return std::tuple{bundleImage("TransferPC.tif"), bundleImage("TransferExp.tif"),
@@ -177,8 +173,6 @@ MainWindowController::MainWindowController(platform::HidManager& hidManager, Opt
   connect(_ui->_editProfileButton, &QPushButton::clicked, this, [this] { editProfileAction(); });
   connect(_ui->_viewProfileButton, &QPushButton::clicked, this,
           [this] { referenceProfileAction(); });
-  for (QTreeWidget* settings : {_ui->_customSettingOutlineView, _ui->_userSettingOutlineView})
-    settings->header()->resizeSection(0, kSettingNameColumnWidth);
   connect(_ui->_profileList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           &MainWindowController::refreshMenuItems);
   // The library's commands: by the menu (picker first) and on the selected row.
@@ -220,7 +214,10 @@ MainWindowController::~MainWindowController() {
 void MainWindowController::awakeFromNib() {
   startMeterPolling();
 
-  _splashWindow->bringToFront();
+  // The splash is made and brought to the front once the main window has drawn: before the
+  // main loop runs, Qt shows a splash by running the loop itself, which would draw the splash
+  // before the main window. Both come up with the loop's first turns.
+  _splashDue = true;
   setSplashCloseAfter(_options.splashTime);
 
   if (_createProfileList) _createProfileList();
@@ -238,18 +235,18 @@ void MainWindowController::awakeFromNib() {
   refreshMenuItems();
 
   // The main window appears once it holds its texts and first tab, as the interface file's
-  // window does after its wake-up; its first drawing is then the one the user keeps. The
-  // splash stays above it.
+  // window does after its wake-up; its first drawing is then the one the user keeps. Every
+  // widget made has been sent a polish request, which a button answers by asking its parent
+  // to lay out again: answered after the first drawing, it would have the whole tab drawn a
+  // second time. Answered now, the window is laid out once, when shown.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::PolishRequest);
   _window->show();
-  _splashWindow->raise();
 }
 
 void MainWindowController::startSettingsEditor() {
-  // The editor puts its outlines in place of the interface file's and drives both tabs'
-  // buttons from then on.
-  auto tab = [](QWidget* page, QTreeWidget* outline, QPushButton* reset, QPushButton* save) {
-    return SettingsEditorController::TabWidgets{
-        page, SettingsEditorController::replaceOutline(outline), reset, save};
+  // The editor drives both tabs' outlines and buttons from here on.
+  auto tab = [](QWidget* page, QTreeView* outline, QPushButton* reset, QPushButton* save) {
+    return SettingsEditorController::TabWidgets{page, outline, reset, save};
   };
   SettingsEditorController::Options options;
   options.sheetParent = _window.get();
@@ -337,6 +334,8 @@ void MainWindowController::watchSleep() {
 }
 
 void MainWindowController::afterFirstDrawing() {
+  if (_splashDue) splashWindow()->bringToFront();
+  _splashDue = false;
   // Waits on the message buses (their connections, the owners of the services watched);
   // nothing of it is drawn, and no sleep or wake can be acted on before the loop runs.
   watchSleep();
@@ -358,8 +357,14 @@ void MainWindowController::setSplashCloseAfter(std::chrono::milliseconds delay) 
 
 void MainWindowController::closeSplashIfDue(std::chrono::steady_clock::time_point now) {
   if (!_closeSplashTime || now <= *_closeSplashTime) return;
-  _splashWindow->hide();
+  _splashDue = false;
+  if (_splashWindow) _splashWindow->hide();
   _closeSplashTime.reset();
+}
+
+SplashWindow* MainWindowController::splashWindow() {
+  if (!_splashWindow) _splashWindow = std::make_unique<SplashWindow>();
+  return _splashWindow.get();
 }
 
 // ----- the windows the program registers -----
@@ -957,7 +962,8 @@ void MainWindowController::applicationWillTerminate() {
   _terminating = true;
   closeMainWindow();
   const auto start = _options.quitWait.now();
-  if (!_shutDownRequest) _splashWindow->bringToFront();
+  _splashDue = false;
+  if (!_shutDownRequest) splashWindow()->bringToFront();
   // Polling stops first, so no tick starts a read during the wait; a running worker ends
   // its meter operation and is joined before the meter is closed under it.
   if (_meterPolling) {

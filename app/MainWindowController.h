@@ -118,7 +118,8 @@ public:
   void awakeFromNib();
 
   QMainWindow* window() const override { return _window.get(); }
-  SplashWindow* splashWindow() const { return _splashWindow.get(); }
+  // Made on first use: at start, once the main window has drawn.
+  SplashWindow* splashWindow();
   // The custom-settings and user-settings tabs.
   SettingsEditorController* settingsEditor() const override { return _settingsEditor.get(); }
 
@@ -316,6 +317,8 @@ private:
   bool _textsLocalized = false;
   bool _firstDrawingSeen = false;
   std::unique_ptr<SplashWindow> _splashWindow;
+  // Brought to the front at the main window's first drawing.
+  bool _splashDue = false;
   std::unique_ptr<CloseBoxWatch> _closeBoxWatch;
 
   QImage _pcImage, _meterImageQ612, _meterImageQ314, _meterImageQ905;

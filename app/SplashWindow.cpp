@@ -5,6 +5,7 @@
 #include "platform/qt/Localize.h"
 #include "suite/BuildInfo.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPalette>
@@ -51,6 +52,9 @@ SplashWindow::SplashWindow()
   platform::localize(this);
   _ui->_splashVersion->setText(QString::fromStdString(suite::buildVersion()));
   setFixedSize(size());
+  // It shows, and takes no keys: the window under it keeps the keyboard.
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  setWindowFlag(Qt::WindowDoesNotAcceptFocus);
 }
 
 SplashWindow::~SplashWindow() = default;
@@ -64,8 +68,12 @@ void SplashWindow::bringToFront() {
   std::optional<QSize> screen;
   if (QScreen* main = QGuiApplication::primaryScreen()) screen = main->geometry().size();
   move(centredOrigin(screen, size()));
+  // Where the platform hands the keyboard to each window shown, the window that had it gets it
+  // back.
+  QWidget* keyWindow = QApplication::activeWindow();
   show();
   raise();
+  if (keyWindow && keyWindow != this && keyWindow->isVisible()) keyWindow->activateWindow();
 }
 
 }  // namespace app

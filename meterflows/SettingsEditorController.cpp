@@ -46,19 +46,6 @@ SettingsEditorController::~SettingsEditorController() {
   if (_worker.joinable()) _worker.join();
 }
 
-QTreeView* SettingsEditorController::replaceOutline(QWidget* placeholder) {
-  if (!placeholder || !placeholder->parentWidget()) return nullptr;
-  auto* view = new QTreeView(placeholder->parentWidget());
-  const QString name = placeholder->objectName();
-  placeholder->setObjectName(name + "Placeholder");
-  view->setObjectName(name);
-  // The layout hands back the placeholder's item, which is ours to delete.
-  if (QLayout* layout = placeholder->parentWidget()->layout())
-    delete layout->replaceWidget(placeholder, view);
-  placeholder->hide();
-  return view;
-}
-
 void SettingsEditorController::setUpTab(Tab& tab, TabWidgets widgets) {
   tab.widgets = widgets;
   tab.model = std::make_unique<SettingsTreeModel>(tab.tree);

@@ -71,10 +71,6 @@ public:
   // Waits for a write of its own worker to end.
   ~SettingsEditorController() override;
 
-  // Puts a tree view where the interface file has a placeholder outline (same name, same
-  // place); the placeholder is hidden. Answers the new view.
-  static QTreeView* replaceOutline(QWidget* placeholder);
-
   // Chooses the tables of the meter in the snapshot and rebuilds both trees; an empty
   // snapshot (meter ID -1) empties them.
   void makeCurrentUnitData(const MeterSettingsSnapshot& meter);

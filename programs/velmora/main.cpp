@@ -36,14 +36,17 @@
 #include <QStandardPaths>
 #include <QThreadPool>
 
+#include <QDBusConnection>
+
 #include <fontconfig/fontconfig.h>
 
 #include <cstdio>
+#include <future>
 #include <thread>
 
 namespace {
 
-// Qt's painter spreads a large fill (the splash's ground, the tab frame) over its global
+// Qt's painter spreads a large fill (the window's ground, the tab frame) over its global
 // thread pool, which at start has no threads yet: making a thread for each part of the first
 // drawings costs more than the fills. Until the main window has drawn once, the pool keeps to
 // one thread; then it has its usual size again.
@@ -78,14 +81,61 @@ private:
   bool _lifted = false;
 };
 
+// What the main window's first drawing waits for that needs none of the main thread, made
+// ready beside the start:
+// - The font configuration (dozens of files), read by the first text drawn, which takes longer
+//   than all the rest of the window's first drawing. Read while the application object is
+//   made; Qt uses the same process-wide configuration.
+// - The connection to the session bus, which the accessibility bridge opens, and waits for,
+//   when the window's first widget with an accessible name is made. It needs the application
+//   object; made here, the bridge finds it open.
+class StartHelpers {
+public:
+  StartHelpers()
+      : _worker([this] {
+          FcInit();
+          if (_applicationMadeSeen.get()) QDBusConnection::sessionBus();
+        }) {}
+  ~StartHelpers() { finish(); }
+  StartHelpers(const StartHelpers&) = delete;
+  StartHelpers& operator=(const StartHelpers&) = delete;
+
+  // Held from when the application object is made until before it goes: the worker goes on
+  // with its steps that need the application object, and has ended when this goes.
+  class WithApplication {
+  public:
+    explicit WithApplication(StartHelpers& helpers) : _helpers(helpers) { _helpers.tell(true); }
+    ~WithApplication() { _helpers.finish(); }
+    WithApplication(const WithApplication&) = delete;
+    WithApplication& operator=(const WithApplication&) = delete;
+
+  private:
+    StartHelpers& _helpers;
+  };
+
+private:
+  void tell(bool applicationMade) {
+    if (_told) return;
+    _told = true;
+    _applicationMade.set_value(applicationMade);
+  }
+  void finish() {
+    tell(false);
+    if (_worker.joinable()) _worker.join();
+  }
+
+  std::promise<bool> _applicationMade;
+  std::future<bool> _applicationMadeSeen = _applicationMade.get_future();
+  bool _told = false;
+  std::thread _worker;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The first text drawn reads the font configuration (dozens of files), which takes longer
-  // than all the rest of the window's first drawing; read while the application object is
-  // made, it is ready when the window needs it. Qt uses the same process-wide configuration.
-  const std::jthread fontConfiguration([] { FcInit(); });
+  StartHelpers startHelpers;
   QApplication application(argc, argv);
+  const StartHelpers::WithApplication startHelpersWithApplication(startHelpers);
   QApplication::setApplicationName("Velmora");
   // The quit is the main window's to decide (its close button quits; it closes itself
   // while a profile window is open).

@@ -256,12 +256,38 @@ TEST_F(MainWindowTest, StartShowsTheLocalisedWindowOnItsFirstTabWithTheSplashAbo
   EXPECT_EQ(child<QTabWidget>("_mainTab")->currentIndex(), 0);
   EXPECT_EQ(child<QTabWidget>("_mainTab")->tabText(1), "Custom settings");
   EXPECT_FALSE(child<QWidget>("_currentProfileText")->isEnabled());
+  // The splash comes up once the main loop has drawn the main window, not before.
+  EXPECT_FALSE(controller->splashWindow()->isVisible());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return controller->splashWindow()->isVisible(); }, 20000));
+  EXPECT_TRUE(window().isVisible());
   // The splash goes on the first tick after its time, not before.
-  ASSERT_TRUE(controller->splashWindow()->isVisible());
   controller->closeSplashIfDue(std::chrono::steady_clock::now());
   EXPECT_TRUE(controller->splashWindow()->isVisible());
   controller->closeSplashIfDue(std::chrono::steady_clock::now() + splashTime);
   EXPECT_FALSE(controller->splashWindow()->isVisible());
+}
+
+TEST_F(MainWindowTest, TheStartLaysOutTheWindowBeforeItsFirstDrawing) {
+  make();
+  // A tab widget draws itself again at each new layout; none may come after its first drawing.
+  struct LayoutsAfterDrawing : QObject {
+    bool drawn = false;
+    int layouts = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) drawn = true;
+      if (event->type() == QEvent::LayoutRequest && drawn) ++layouts;
+      return false;
+    }
+  } watch;
+  child<QTabWidget>("_mainTab")->installEventFilter(&watch);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return controller->splashWindow()->isVisible(); }, 20000));
+  // Whatever the start left posted is delivered by now.
+  for (int turn = 0; turn < 5; ++turn) {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+  }
+  EXPECT_TRUE(watch.drawn);
+  EXPECT_EQ(watch.layouts, 0);
 }
 
 TEST_F(MainWindowTest, SplashIsCentredOnTheScreenOrAroundTheOriginWithout) {

@@ -183,12 +183,14 @@ bool isMainWindow(Display* display, Window window, const std::string& title) {
 // What a window shows, read back after each of its drawings. A window uncovered by another
 // (a sheet that goes, the splash when it is hidden) is drawn again from what it held, without
 // a change: the X server asks the program to put back the part that was covered. Such a
-// drawing is no step of the start-up; comparing what the window shows tells it apart. A part
-// of the window that another window covers (the splash) reads back as the server's ground,
-// the same at each read. A window may also report a drawing before the program has drawn
-// anything (its mapping, when it is watched that early): it then shows nothing but zeros.
-// Read through shared memory where the server offers it: a plain read of the whole window
-// would hold the server, and with it the program, for milliseconds at each drawing.
+// drawing is no step of the start-up; comparing what the window shows tells it apart. Without
+// a compositing manager, the part of the window that another window covers reads back as that
+// other window: only the parts no window covers at a read are compared and kept, and a part
+// seen for the first time (uncovered only now) holds nothing to compare with. A window may
+// also report a drawing before the program has drawn anything (its mapping, when it is
+// watched that early): it then shows nothing but zeros. Read through shared memory where the
+// server offers it: a plain read of the whole window would hold the server, and with it the
+// program, for milliseconds at each drawing.
 class ShownContents {
 public:
   explicit ShownContents(Display* display) : _display(display) {}
@@ -196,8 +198,9 @@ public:
   ShownContents& operator=(const ShownContents&) = delete;
   ~ShownContents() { release(); }
 
-  // Reads the window and answers whether it shows something other than at the last read
-  // (the first read always does). A window that cannot be read counts as changed.
+  // Reads the window and answers whether its uncovered parts show something other than they
+  // did at their last read (the first read always does). A window that cannot be read counts
+  // as changed.
   bool changed(Window window) {
     _blank = false;
     XWindowAttributes attributes;
@@ -218,15 +221,69 @@ public:
     }
     if (!read) return true;
     const char* now = _image->data;
-    const bool differs = _last.size() != bytes() || std::memcmp(_last.data(), now, bytes()) != 0;
-    _last.assign(now, now + bytes());
-    _blank = std::all_of(_last.begin(), _last.end(), [](char c) { return c == 0; });
+    _blank = std::all_of(now, now + bytes(), [](char c) { return c == 0; });
+    const std::vector<bool> shown = uncovered(window, attributes);
+    const bool first = _last.empty();
+    if (first) {
+      _last.assign(bytes(), 0);
+      _known.assign(shown.size(), false);
+    }
+    const std::size_t pixelBytes = static_cast<std::size_t>(_image->bits_per_pixel) / 8;
+    const std::size_t width = static_cast<std::size_t>(_image->width);
+    bool differs = first;
+    for (std::size_t y = 0; y < static_cast<std::size_t>(_image->height); ++y) {
+      const std::size_t row = y * static_cast<std::size_t>(_image->bytes_per_line);
+      for (std::size_t x = 0; x < width; ++x) {
+        const std::size_t pixel = y * width + x;
+        if (!shown[pixel]) continue;
+        const std::size_t at = row + x * pixelBytes;
+        if (_known[pixel] && std::memcmp(&_last[at], now + at, pixelBytes) != 0) differs = true;
+        std::memcpy(&_last[at], now + at, pixelBytes);
+        _known[pixel] = true;
+      }
+    }
     return differs;
   }
   // The last read found nothing drawn yet.
   bool blank() const { return _blank; }
 
 private:
+  // Pixel by pixel, row by row: whether no other mapped window lies over the window's pixel.
+  // Qt's top-level windows are children of the root when no window manager runs; those later
+  // in the root's list are stacked above.
+  std::vector<bool> uncovered(Window window, const XWindowAttributes& attributes) const {
+    const int width = attributes.width, height = attributes.height;
+    std::vector<bool> shown(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+                            true);
+    Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(_display, DefaultRootWindow(_display), &root, &parent, &children, &count))
+      return shown;
+    bool above = false;
+    for (unsigned int i = 0; i < count; ++i) {
+      if (children[i] == window) {
+        above = true;
+        continue;
+      }
+      XWindowAttributes other;
+      if (!above || !XGetWindowAttributes(_display, children[i], &other) ||
+          other.map_state != IsViewable || other.c_class == InputOnly)
+        continue;
+      const int left = std::max(0, other.x - attributes.x);
+      const int top = std::max(0, other.y - attributes.y);
+      const int right =
+          std::min(width, other.x + other.width + 2 * other.border_width - attributes.x);
+      const int bottom =
+          std::min(height, other.y + other.height + 2 * other.border_width - attributes.y);
+      for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+          shown[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                static_cast<std::size_t>(x)] = false;
+    }
+    if (children) XFree(children);
+    return shown;
+  }
+
   std::size_t bytes() const {
     return static_cast<std::size_t>(_image->bytes_per_line) * static_cast<std::size_t>(_image->height);
   }
@@ -279,7 +336,9 @@ private:
   XImage* _image = nullptr;
   XShmSegmentInfo _segment{};
   bool _shared = false;
+  // What each pixel showed when it was last uncovered, and whether it has been seen.
   std::vector<char> _last;
+  std::vector<bool> _known;
   bool _blank = false;
 };
 
