@@ -239,7 +239,10 @@ void MainWindowController::awakeFromNib() {
   // widget made has been sent a polish request, which a button answers by asking its parent
   // to lay out again: answered after the first drawing, it would have the whole tab drawn a
   // second time. Answered now, the window is laid out once, when shown.
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::PolishRequest);
+  // Only the main window's own widgets: the sheets' are polished when they are first shown.
+  for (QWidget* widget : _window->findChildren<QWidget*>())
+    if (widget->window() == _window.get())
+      QCoreApplication::sendPostedEvents(widget, QEvent::PolishRequest);
   _window->show();
 }
 
@@ -334,7 +337,7 @@ void MainWindowController::watchSleep() {
 }
 
 void MainWindowController::afterFirstDrawing() {
-  if (_splashDue) splashWindow()->bringToFront();
+  if (_splashDue) splashWindow()->bringToFront(_window.get());
   _splashDue = false;
   // Waits on the message buses (their connections, the owners of the services watched);
   // nothing of it is drawn, and no sleep or wake can be acted on before the loop runs.

@@ -5,7 +5,7 @@
 #include "platform/qt/Localize.h"
 #include "suite/BuildInfo.h"
 
-#include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPalette>
@@ -64,16 +64,20 @@ QPoint SplashWindow::centredOrigin(std::optional<QSize> screen, QSize window) {
   return {(screen->width() - window.width()) / 2, (screen->height() - window.height()) / 2};
 }
 
-void SplashWindow::bringToFront() {
+void SplashWindow::bringToFront(QWidget* keyWindow) {
+  _keyWindow = keyWindow;
   std::optional<QSize> screen;
   if (QScreen* main = QGuiApplication::primaryScreen()) screen = main->geometry().size();
   move(centredOrigin(screen, size()));
-  // Where the platform hands the keyboard to each window shown, the window that had it gets it
-  // back.
-  QWidget* keyWindow = QApplication::activeWindow();
   show();
   raise();
-  if (keyWindow && keyWindow != this && keyWindow->isVisible()) keyWindow->activateWindow();
+}
+
+void SplashWindow::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && _keyWindow &&
+      _keyWindow->isVisible())
+    _keyWindow->activateWindow();
 }
 
 }  // namespace app

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QPointer>
 #include <QSize>
 #include <QWidget>
 
@@ -24,11 +25,17 @@ public:
   // The top-left corner that centres a window of this size on a screen of that size; with
   // no screen, (-width/2, -height/2).
   static QPoint centredOrigin(std::optional<QSize> screen, QSize window);
-  // Centres the window on the primary screen, shows it and brings it to the front.
-  void bringToFront();
+  // Centres the window on the primary screen, shows it and brings it to the front. The splash
+  // takes no keys: where the platform hands them to it all the same, they go back to the
+  // key window given, while that is shown.
+  void bringToFront(QWidget* keyWindow = nullptr);
+
+protected:
+  void changeEvent(QEvent* event) override;
 
 private:
   std::unique_ptr<Ui::SplashWindow> _ui;
+  QPointer<QWidget> _keyWindow;
 };
 
 }  // namespace app

@@ -260,6 +260,9 @@ TEST_F(MainWindowTest, StartShowsTheLocalisedWindowOnItsFirstTabWithTheSplashAbo
   EXPECT_FALSE(controller->splashWindow()->isVisible());
   ASSERT_TRUE(QTest::qWaitFor([&] { return controller->splashWindow()->isVisible(); }, 20000));
   EXPECT_TRUE(window().isVisible());
+  // The keys stay with the main window (the test's platform hands them to each window shown).
+  for (int turn = 0; turn < 5; ++turn) QCoreApplication::processEvents();
+  EXPECT_EQ(QApplication::activeWindow(), &window());
   // The splash goes on the first tick after its time, not before.
   controller->closeSplashIfDue(std::chrono::steady_clock::now());
   EXPECT_TRUE(controller->splashWindow()->isVisible());
