@@ -214,10 +214,9 @@ MainWindowController::~MainWindowController() {
 void MainWindowController::awakeFromNib() {
   startMeterPolling();
 
-  // The splash is made and brought to the front once the main window has drawn: before the
-  // main loop runs, Qt shows a splash by running the loop itself, which would draw the splash
-  // before the main window. Both come up with the loop's first turns.
-  _splashDue = true;
+  // The splash is made and brought to the front once the main window has drawn, while its
+  // time runs: before the main loop runs, Qt shows a splash by running the loop itself, which
+  // would draw the splash before the main window. Both come up with the loop's first turns.
   setSplashCloseAfter(_options.splashTime);
 
   if (_createProfileList) _createProfileList();
@@ -238,8 +237,8 @@ void MainWindowController::awakeFromNib() {
   // window does after its wake-up; its first drawing is then the one the user keeps. Every
   // widget made has been sent a polish request, which a button answers by asking its parent
   // to lay out again: answered after the first drawing, it would have the whole tab drawn a
-  // second time. Answered now, the window is laid out once, when shown.
-  // Only the main window's own widgets: the sheets' are polished when they are first shown.
+  // second time. The main window's own widgets have theirs answered now, so the window is
+  // laid out once, when shown; the sheets' widgets are polished when they are first shown.
   for (QWidget* widget : _window->findChildren<QWidget*>())
     if (widget->window() == _window.get())
       QCoreApplication::sendPostedEvents(widget, QEvent::PolishRequest);
@@ -337,8 +336,7 @@ void MainWindowController::watchSleep() {
 }
 
 void MainWindowController::afterFirstDrawing() {
-  if (_splashDue) splashWindow()->bringToFront(_window.get());
-  _splashDue = false;
+  if (_closeSplashTime) splashWindow()->bringToFront(_window.get());
   // Waits on the message buses (their connections, the owners of the services watched);
   // nothing of it is drawn, and no sleep or wake can be acted on before the loop runs.
   watchSleep();
@@ -360,7 +358,6 @@ void MainWindowController::setSplashCloseAfter(std::chrono::milliseconds delay) 
 
 void MainWindowController::closeSplashIfDue(std::chrono::steady_clock::time_point now) {
   if (!_closeSplashTime || now <= *_closeSplashTime) return;
-  _splashDue = false;
   if (_splashWindow) _splashWindow->hide();
   _closeSplashTime.reset();
 }
@@ -965,7 +962,6 @@ void MainWindowController::applicationWillTerminate() {
   _terminating = true;
   closeMainWindow();
   const auto start = _options.quitWait.now();
-  _splashDue = false;
   if (!_shutDownRequest) splashWindow()->bringToFront();
   // Polling stops first, so no tick starts a read during the wait; a running worker ends
   // its meter operation and is joined before the meter is closed under it.

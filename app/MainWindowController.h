@@ -317,8 +317,6 @@ private:
   bool _textsLocalized = false;
   bool _firstDrawingSeen = false;
   std::unique_ptr<SplashWindow> _splashWindow;
-  // Brought to the front at the main window's first drawing.
-  bool _splashDue = false;
   std::unique_ptr<CloseBoxWatch> _closeBoxWatch;
 
   QImage _pcImage, _meterImageQ612, _meterImageQ314, _meterImageQ905;

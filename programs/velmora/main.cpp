@@ -46,17 +46,15 @@
 
 namespace {
 
-// Qt's painter spreads a large fill (the tab frame's shaded edges among them) over its global
+// Qt's painter spreads a large fill (the window's ground, the tab frame) over its global
 // thread pool, which at start has no threads yet: making a thread for each part of the first
 // drawings costs more than the fills. Until the main window has drawn once, the pool keeps to
-// one thread, made now, while the window is still being built, rather than by the first fill
-// that needs it; then the pool has its usual size again.
+// one thread; then it has its usual size again.
 class FirstDrawingThreadLimit : public QObject {
 public:
   explicit FirstDrawingThreadLimit(QWidget& window)
       : _window(window), _usual(QThreadPool::globalInstance()->maxThreadCount()) {
     QThreadPool::globalInstance()->setMaxThreadCount(1);
-    QThreadPool::globalInstance()->start([] {});
     _window.installEventFilter(this);
   }
   ~FirstDrawingThreadLimit() override { lift(); }
