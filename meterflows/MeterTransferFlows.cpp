@@ -260,24 +260,6 @@ MeterTransferFlows::MeterTransferFlows(Host& main, Options options)
         QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
   if (_options.homeFolder.empty()) _options.homeFolder = QDir::homePath().toStdString();
 
-  _confirmSheet = new QDialog(mainWindow());
-  _confirmUi->setupUi(_confirmSheet);
-  platform::localize(_confirmSheet);
-  // Dismissing the confirmation is its Cancel: nothing is sent or reset.
-  platform::wireAnswers(*_confirmSheet,
-                        {{_confirmUi->_confirmOKButton, platform::kOkCode},
-                         {_confirmUi->_confirmCancelButton, platform::kCancelCode}},
-                        platform::kCancelCode);
-
-  _readToExpmeterSheet = new ReadToExpmeterSheet(mainWindow());
-  // The sheet closes by its result page only (its button or Esc there), never while the meter
-  // works; however it closed, the flow goes on from there.
-  _readToExpmeterSheet->setWindowFlag(Qt::WindowCloseButtonHint, false);
-  connect(_readToExpmeterSheet.data(), &QDialog::finished, this,
-          &MeterTransferFlows::closeExpmeterSheet);
-  _main.addBlockingWindow(_confirmSheet.data());
-  _main.addBlockingWindow(_readToExpmeterSheet.data());
-
   // The two backup files: the one sent (and viewed) and the one written from the meter.
   fileData& toSend = _main.backupFileData();
   fileData& toSave = _main.backupFileDataToSave();
@@ -315,6 +297,34 @@ MeterTransferFlows::~MeterTransferFlows() {
     files->setFilePanels(nullptr);
 }
 
+QDialog* MeterTransferFlows::confirmSheet() {
+  if (_confirmSheetMade) return _confirmSheet;
+  _confirmSheetMade = true;
+  _confirmSheet = new QDialog(mainWindow());
+  _confirmUi->setupUi(_confirmSheet);
+  platform::localize(_confirmSheet);
+  // Dismissing the confirmation is its Cancel: nothing is sent or reset.
+  platform::wireAnswers(*_confirmSheet,
+                        {{_confirmUi->_confirmOKButton, platform::kOkCode},
+                         {_confirmUi->_confirmCancelButton, platform::kCancelCode}},
+                        platform::kCancelCode);
+  _main.addBlockingWindow(_confirmSheet.data());
+  return _confirmSheet;
+}
+
+ReadToExpmeterSheet* MeterTransferFlows::progressSheet() {
+  if (_progressSheetMade) return _readToExpmeterSheet;
+  _progressSheetMade = true;
+  _readToExpmeterSheet = new ReadToExpmeterSheet(mainWindow());
+  // The sheet closes by its result page only (its button or Esc there), never while the meter
+  // works; however it closed, the flow goes on from there.
+  _readToExpmeterSheet->setWindowFlag(Qt::WindowCloseButtonHint, false);
+  connect(_readToExpmeterSheet.data(), &QDialog::finished, this,
+          &MeterTransferFlows::closeExpmeterSheet);
+  _main.addBlockingWindow(_readToExpmeterSheet.data());
+  return _readToExpmeterSheet;
+}
+
 QWidget* MeterTransferFlows::mainWindow() const {
   return _main.window();
 }
@@ -331,7 +341,7 @@ void MeterTransferFlows::wirePoller() {
     beginReadSheetOnOwner();
   };
   w.endReadSheet = [this] {
-    _readToExpmeterSheet->done(1);
+    progressSheet()->done(1);
     _main.setReadBackupReady(true);
   };
   w.readToExpmeterFunction = [this] {
@@ -365,26 +375,27 @@ QWidget* MeterTransferFlows::getOwnerWindowForReadToExpMeter() const {
 
 void MeterTransferFlows::beginReadSheetOnOwner() {
   if (getOwnerWindowForReadToExpMeter()) {
-    _main.beginSheet(_readToExpmeterSheet.data(), [](int) {});
+    _main.beginSheet(progressSheet(), [](int) {});
     return;
   }
   // The main window is hidden behind a profile window: the sheet stands free, modal to the
   // whole program.
   // (open() would make it window-modal again.)
-  _readToExpmeterSheet->setWindowModality(Qt::ApplicationModal);
-  _readToExpmeterSheet->show();
+  progressSheet()->setWindowModality(Qt::ApplicationModal);
+  progressSheet()->show();
   _main.refreshMenuItems();
 }
 
 void MeterTransferFlows::showProgressSheet(const QImage& from, const QImage& to,
                                            const char* textID) {
-  _readToExpmeterSheet->showProgress(from, to, textID);
-  _main.deviceProgressIndicator().setProgressBar(_readToExpmeterSheet->indicator());
+  progressSheet()->showProgress(from, to, textID);
+  _main.deviceProgressIndicator().setProgressBar(progressSheet()->indicator());
 }
 
 void MeterTransferFlows::beginConfirm(const char* textID, std::function<void(int)> didEnd) {
+  QDialog* sheet = confirmSheet();
   _confirmUi->_confirmMessageTF->setText(localized(textID));
-  _main.beginSheet(_confirmSheet.data(), [this, didEnd = std::move(didEnd)](int code) {
+  _main.beginSheet(sheet, [this, didEnd = std::move(didEnd)](int code) {
     _confirmSheet->hide();
     didEnd(code);
   });
@@ -452,7 +463,7 @@ void MeterTransferFlows::startWrite(const QImage& from, const QImage& to,
     else
       endFlow();
   };
-  _main.beginSheet(_readToExpmeterSheet.data(), [](int) {});
+  _main.beginSheet(progressSheet(), [](int) {});
   auto result = std::make_shared<bool>(false);
   _main.meterPoller().runWorker([result, body = std::move(body)] { *result = body(); },
                                 [this, result] {
@@ -466,11 +477,11 @@ void MeterTransferFlows::writeEnded() {
   if (!_sendComplete) {
     // The operation has shown its own alert.
     _afterClose = nullptr;
-    _readToExpmeterSheet->done(0);
+    progressSheet()->done(0);
     endFlow();
     return;
   }
-  _readToExpmeterSheet->showResult(kWrittenTextID);
+  progressSheet()->showResult(kWrittenTextID);
 }
 
 void MeterTransferFlows::closeExpmeterSheet() {
@@ -556,7 +567,7 @@ void MeterTransferFlows::readBackUp() {
   _sendComplete = false;
   _main.setReadBackupReady(false);
   showProgressSheet(_main.meterPoller().getMeterImage(), _main.pcImage(), kReadingTextID);
-  _main.beginSheet(_readToExpmeterSheet.data(), [](int) {});
+  _main.beginSheet(progressSheet(), [](int) {});
   auto names = std::make_shared<MeterNames>();
   _main.meterPoller().runWorker(
       [this, names] {
@@ -569,7 +580,7 @@ void MeterTransferFlows::readBackUp() {
         _loadComplete = names->ok;
         MainWindowLibrary& library = _main.library();
         if (!_loadComplete) {
-          _readToExpmeterSheet->done(0);
+          progressSheet()->done(0);
           for (int i = 0; i < MainWindowLibrary::kLargeSlotCount; ++i)
             library.clearCurrentProfileListItem(i);
           library.currentProfileTextEnabler(false);
@@ -579,7 +590,7 @@ void MeterTransferFlows::readBackUp() {
           return;
         }
         applyNames(*names);
-        _readToExpmeterSheet->showResult(kBackupReadTextID);
+        progressSheet()->showResult(kBackupReadTextID);
         _afterClose = [this](int) {
           saveBackUp();
           endFlow();

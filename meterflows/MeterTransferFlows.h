@@ -167,8 +167,9 @@ public:
   // State and windows, for the tests and the window pictures.
   bool sendComplete() const { return _sendComplete; }
   bool loadComplete() const { return _loadComplete; }
-  QDialog* confirmSheet() const { return _confirmSheet; }
-  ReadToExpmeterSheet* progressSheet() const { return _readToExpmeterSheet; }
+  // Each sheet is made when first asked for: none of them is shown at start.
+  QDialog* confirmSheet();
+  ReadToExpmeterSheet* progressSheet();
   BackUpDataSource* backUpDataSource() const { return _backUpDataSource.get(); }
   void showProgressSheet(const QImage& from, const QImage& to, const char* textID);
 
@@ -204,7 +205,10 @@ private:
   Host& _main;
   Options _options;
   std::unique_ptr<BackUpFilePanels> _desktopPanels;
-  // The sheets belong to the main window, which may go first.
+  // The sheets belong to the main window, which may go first; once made, they are not made
+  // again.
+  bool _confirmSheetMade = false;
+  bool _progressSheetMade = false;
   QPointer<QDialog> _confirmSheet;
   std::unique_ptr<Ui::ConfirmSheet> _confirmUi;
   QPointer<ReadToExpmeterSheet> _readToExpmeterSheet;

@@ -134,6 +134,27 @@ private:
 
 int main(int argc, char** argv) {
   StartHelpers startHelpers;
+  platform::QtStrings strings;
+  platform::Preferences preferences(suite::kVelmoraDomain);
+  // Velmora's own files are plain file work that needs nothing of the application object:
+  // they are done while it is made.
+  auto ownFiles = std::async(std::launch::async, [&strings, &preferences] {
+    // Held until the process ends: Velupdate, having asked Velmora to quit, replaces its
+    // files only once no process holds it.
+    auto lifeLock = platform::ProgramLock::acquire(platform::kVelmoraLockName);
+    const auto table = platform::Bundle::resource("Velmora.qm");
+    if (!table || !strings.load(QString::fromStdString(table->string())))
+      std::fprintf(stderr, "Velmora: no strings table in %s\n",
+                   platform::Bundle::resourcesFolder().c_str());
+    // An installation of a new release that was cut short is finished or undone before
+    // anything of the install folder is used.
+    suite::recoverInstallFolder(preferences);
+    app::MainWindowController::initialize(
+        preferences,
+        suite::ConfigurationValues::forThisBuild(
+            QStandardPaths::writableLocation(QStandardPaths::DownloadLocation).toStdString()));
+    return lifeLock;
+  });
   QApplication application(argc, argv);
   const StartHelpers::WithApplication startHelpersWithApplication(startHelpers);
   QApplication::setApplicationName("Velmora");
@@ -141,31 +162,15 @@ int main(int argc, char** argv) {
   // while a profile window is open).
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setStyle(new app::DeferredIconStyle(QApplication::style()->name()));
-  // Held until the process ends: Velupdate, having asked Velmora to quit, replaces its files
-  // only once no process holds it.
-  const auto lifeLock = platform::ProgramLock::acquire(platform::kVelmoraLockName);
+  const auto lifeLock = ownFiles.get();
 
   platform::QtMainThread mainThread;
   platform::MainThread::install(&mainThread);
-  platform::QtStrings strings;
-  const auto table = platform::Bundle::resource("Velmora.qm");
-  if (!table || !strings.load(QString::fromStdString(table->string())))
-    std::fprintf(stderr, "Velmora: no strings table in %s\n",
-                 platform::Bundle::resourcesFolder().c_str());
   platform::Strings::install(&strings);
   platform::QtAlert shownAlert(strings, mainThread);
   suite::AlertNotedForTests alert(shownAlert);
   platform::Alert::install(&alert);
-  platform::Preferences preferences(suite::kVelmoraDomain);
   platform::Preferences::install(&preferences);
-  // An installation of a new release that was cut short is finished or undone before anything
-  // of the install folder is used.
-  suite::recoverInstallFolder(preferences);
-
-  app::MainWindowController::initialize(
-      preferences,
-      suite::ConfigurationValues::forThisBuild(
-          QStandardPaths::writableLocation(QStandardPaths::DownloadLocation).toStdString()));
 
   platform::HidrawManager hidManager;
   int result = 0;
