@@ -64,9 +64,9 @@ endfunction()
 # SHARDS n: the folder's tests run as n CTest tests side by side (see velmora_add_gtest).
 # Keeps every library the target links loaded at its start. Debian's compiler links with
 # --as-needed unless a sanitizer is on, which drops a library whose symbols the program never
-# names: the print module, which the tests and the window pictures use as linked (the
-# programs' bundles load it themselves on first use), would then be missing from the plain
-# builds only.
+# names: the print and photograph-decoding modules, which the tests, fuzzers, benchmarks and
+# window pictures use as linked (the programs' bundles load them themselves on first use),
+# would then be missing from the plain builds only.
 function(velmora_keep_linked_libraries target)
   target_link_options(${target} PRIVATE LINKER:--no-as-needed)
 endfunction()
@@ -132,6 +132,7 @@ function(velmora_add_fuzz)
     add_executable(${exe} ${F_SOURCES} ${VELMORA_TEST_SUPPORT_DIR}/../fuzz/fuzz_replay_main.cpp)
   endif()
   target_link_libraries(${exe} PRIVATE ${F_LIBS})
+  velmora_keep_linked_libraries(${exe})
   add_test(NAME ${exe} COMMAND ${exe} ${F_CORPUS})
   set_tests_properties(${exe} PROPERTIES LABELS "${F_LABEL};fuzz" TIMEOUT 600)
   if(TARGET velmora_all_tests)
@@ -145,6 +146,7 @@ function(velmora_add_bench)
   cmake_parse_arguments(B "" "NAME" "LIBS;SOURCES" ${ARGN})
   add_executable(bench_${B_NAME} ${B_SOURCES})
   target_link_libraries(bench_${B_NAME} PRIVATE benchmark::benchmark ${B_LIBS} Threads::Threads)
+  velmora_keep_linked_libraries(bench_${B_NAME})
 endfunction()
 
 # A static library of windows:

@@ -1,5 +1,7 @@
 #include "VKRLib_ImageDecoder.h"
 
+#include "VKRLib_DecodeModule.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -875,24 +877,29 @@ private:
 
 }  // namespace
 
-std::unique_ptr<VKRLib_ImageDecoder> VKRLib_ImageDecoder::Open(const std::string& utf8Path) {
-  File file(VKRExif::OpenRegularFile(utf8Path));
+// The module's one entry (VKRLib_DecodeModule.h); everything else of the module stays inside it.
+extern "C" __attribute__((visibility("default"))) VKRLib_ImageDecoder* velmora_decode_open(
+    const char* utf8Path, std::FILE* opened) noexcept {
+  File file(opened);
   if (!file) return nullptr;
-  unsigned char head[4] = {};
-  if (std::fread(head, 1, sizeof head, file.get()) != sizeof head ||
-      std::fseek(file.get(), 0, SEEK_SET) != 0)
-    return nullptr;
-  if (head[0] == 0xFF && head[1] == 0xD8) {
-    auto decoder = std::make_unique<JpegDecoder>(std::move(file));
-    if (!decoder->readHeader()) return nullptr;
-    return decoder;
-  }
-  const bool motorola = head[0] == 'M' && head[1] == 'M' && head[2] == 0 && head[3] == 42;
-  const bool intel = head[0] == 'I' && head[1] == 'I' && head[2] == 42 && head[3] == 0;
-  if (motorola || intel) {
-    auto decoder = std::make_unique<TiffDecoder>();
-    if (!decoder->open(utf8Path, std::move(file))) return nullptr;
-    return decoder;
+  try {
+    unsigned char head[4] = {};
+    if (std::fread(head, 1, sizeof head, file.get()) != sizeof head ||
+        std::fseek(file.get(), 0, SEEK_SET) != 0)
+      return nullptr;
+    if (head[0] == 0xFF && head[1] == 0xD8) {
+      auto decoder = std::make_unique<JpegDecoder>(std::move(file));
+      if (!decoder->readHeader()) return nullptr;
+      return decoder.release();
+    }
+    const bool motorola = head[0] == 'M' && head[1] == 'M' && head[2] == 0 && head[3] == 42;
+    const bool intel = head[0] == 'I' && head[1] == 'I' && head[2] == 42 && head[3] == 0;
+    if (motorola || intel) {
+      auto decoder = std::make_unique<TiffDecoder>();
+      if (!decoder->open(utf8Path, std::move(file))) return nullptr;
+      return decoder.release();
+    }
+  } catch (const std::bad_alloc&) {
   }
   return nullptr;
 }

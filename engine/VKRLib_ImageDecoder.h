@@ -1,6 +1,7 @@
 // Decoding of photographs for the image reader: JPEG through libjpeg-turbo (with its DCT
 // scaling for fitted reads), TIFF through libtiff. Neither library may print or end the
-// process: their error handlers are replaced, and every failure is a null result.
+// process: their error handlers are replaced, and every failure is a null result. The
+// decoders live in a module of their own, loaded with the first Open (VKRLib_DecodeModule.h).
 #pragma once
 
 #include "VKRLib_Image.h"

@@ -2,8 +2,12 @@
 // profile read back by our engine, the guide a real PDF, every bundle complete.
 #include "VKRLib_Brivant.h"
 #include "VKRLib_BrivantPatchParameter.h"
+#include "VKRLib_DecodeModule.h"
+#include "VKRLib_ImageDecoder.h"
 #include "platform/SharedLibrary.h"
 #include "views/PrintModule.h"
+#include "TempDir.h"
+#include "TestPhotos.h"
 
 #include <gtest/gtest.h>
 
@@ -130,15 +134,17 @@ std::string commandOutput(const std::string& command) {
   return output;
 }
 
-// Print support, the network and the keyring are opened on first use; none of them, nor any
-// library only they bring, is loaded when Velmora starts.
-TEST(Bundles, VelmoraStartsWithoutThePrintNetworkAndKeyringLibraries) {
+// Print support, the photograph decoders, the network and the keyring are opened on first use;
+// none of them, nor any library only they bring, is loaded when Velmora starts.
+TEST(Bundles, VelmoraStartsWithoutThePrintPhotographNetworkAndKeyringLibraries) {
   const fs::path velmora = kBundlesDir / "Velmora.app" / "Velmora";
   if (!fs::exists(velmora)) GTEST_SKIP() << "no Velmora bundle";
   const std::string loaded = commandOutput("ldd '" + velmora.string() + "' 2>&1");
   ASSERT_NE(loaded.find("libQt6Widgets.so"), std::string::npos) << loaded;
-  for (const char* library : {"libQt6PrintSupport.so", "libvkr_print.so", "libcurl.so",
-                              "libsecret-1.so", "libgio-2.0.so", "libssl.so", "libgnutls.so"}) {
+  for (const char* library :
+       {"libQt6PrintSupport.so", "libvkr_print.so", "libvkr_decode.so", "libjpeg.so",
+        "libtiff.so", "libcurl.so", "libsecret-1.so", "libgio-2.0.so", "libssl.so",
+        "libgnutls.so"}) {
     EXPECT_EQ(loaded.find(library), std::string::npos) << library;
   }
 }
@@ -155,6 +161,24 @@ TEST(Bundles, VelmoraCarriesItsPrintModule) {
   views::PrintModule* module = entry();
   ASSERT_NE(module, nullptr);
   EXPECT_NE(module->newPrinter(), nullptr);
+}
+
+// The photograph decoders' module lies in Velmora's bundle beside the executable, where the
+// program looks for it, and reads a photograph.
+TEST(Bundles, VelmoraCarriesItsPhotographModule) {
+  const fs::path bundle = kBundlesDir / "Velmora.app";
+  if (!fs::exists(bundle / "Velmora")) GTEST_SKIP() << "no Velmora bundle";
+  auto library = platform::SharedLibrary::open((bundle / kDecodeModuleFile).string());
+  ASSERT_TRUE(library.isOpen()) << library.error();
+  VKRLib_ImageDecoder* (*entry)(const char*, std::FILE*) = nullptr;
+  ASSERT_TRUE(library.resolve(kDecodeModuleEntry, entry)) << library.error();
+  vkr_test::TempDir folder;
+  const fs::path photo = folder / "photo.jpg";
+  ASSERT_TRUE(vkr_test::writeJpeg(photo, vkr_test::gradient(40, 30).view(), {}));
+  std::unique_ptr<VKRLib_ImageDecoder> decoder(entry(photo.c_str(), std::fopen(photo.c_str(), "rb")));
+  ASSERT_NE(decoder, nullptr);
+  EXPECT_EQ(decoder->StoredWidth(), 40u);
+  EXPECT_EQ(decoder->StoredHeight(), 30u);
 }
 
 }  // namespace
