@@ -5,10 +5,12 @@
 #include "windowbase/HelpDocument.h"
 #include "library/ProfileSelectSheet.h"
 
+#include "ui_CustomSettingTab.h"
 #include "ui_MainWindow.h"
 #include "ui_SelectProfileEditModeSheet.h"
 #include "ui_SelectProfileTypeSheet.h"
 #include "ui_SelectViewProfileModeSheet.h"
+#include "ui_UserSettingTab.h"
 
 #include "meterflows/SettingsEditorController.h"
 #include "app/SplashWindow.h"
@@ -189,11 +191,14 @@ MainWindowController::MainWindowController(platform::HidManager& hidManager, Opt
   connect(_ui->_profileClearButton, &QPushButton::clicked, this,
           [this] { _library->clearProfileAction(); });
   // The flows behind these come with the transfer, settings and update code.
-  for (QWidget* later : std::initializer_list<QWidget*>{
-           _ui->_transferButton, _ui->_customSettingResetButton, _ui->_customSettingSaveButton,
-           _ui->_userSettingResetButton, _ui->_userSettingSaveButton, _ui->_updateFirmwareButton})
+  for (QWidget* later :
+       std::initializer_list<QWidget*>{_ui->_transferButton, _ui->_updateFirmwareButton})
     later->setEnabled(false);
   startSettingsEditor();
+  connect(_ui->_mainTab, &QTabWidget::currentChanged, this, [this](int index) {
+    const QWidget* page = _ui->_mainTab->widget(index);
+    if (page == _ui->_customSettingTab || page == _ui->_userSettingTab) makeSettingsTabs();
+  });
 
   wireSheetButtons();
 
@@ -246,10 +251,8 @@ void MainWindowController::awakeFromNib() {
 }
 
 void MainWindowController::startSettingsEditor() {
-  // The editor drives both tabs' outlines and buttons from here on.
-  auto tab = [](QWidget* page, QTreeView* outline, QPushButton* reset, QPushButton* save) {
-    return SettingsEditorController::TabWidgets{page, outline, reset, save};
-  };
+  // The editor keeps the meter's settings from the start; the tabs that show them come with
+  // their first showing.
   SettingsEditorController::Options options;
   options.sheetParent = _window.get();
   options.pcImage = _pcImage;
@@ -262,12 +265,35 @@ void MainWindowController::startSettingsEditor() {
     _meterPoller->runWorker(std::move(body), std::move(done), true);
   };
   _settingsEditor = std::make_unique<SettingsEditorController>(
-      _mediaData,
-      tab(_ui->_customSettingTab, _ui->_customSettingOutlineView, _ui->_customSettingResetButton,
-          _ui->_customSettingSaveButton),
-      tab(_ui->_userSettingTab, _ui->_userSettingOutlineView, _ui->_userSettingResetButton,
-          _ui->_userSettingSaveButton),
+      _mediaData, SettingsEditorController::TabWidgets{}, SettingsEditorController::TabWidgets{},
       std::move(options));
+}
+
+void MainWindowController::makeSettingsTabs() {
+  if (_customTabUi) return;
+  // Nothing of these tabs is drawn before one of them is shown: building them then keeps them
+  // off the start.
+  _customTabUi = std::make_unique<Ui::CustomSettingTab>();
+  _userTabUi = std::make_unique<Ui::UserSettingTab>();
+  _customTabUi->setupUi(_ui->_customSettingTab);
+  _userTabUi->setupUi(_ui->_userSettingTab);
+  const std::initializer_list<QWidget*> pages{_ui->_customSettingTab, _ui->_userSettingTab};
+  if (_textsLocalized)
+    for (QWidget* page : pages) platform::localize(page);
+  for (QWidget* button : std::initializer_list<QWidget*>{
+           _customTabUi->_customSettingResetButton, _customTabUi->_customSettingSaveButton,
+           _userTabUi->_userSettingResetButton, _userTabUi->_userSettingSaveButton})
+    button->setEnabled(false);
+  _settingsEditor->attachTabs(
+      {_ui->_customSettingTab, _customTabUi->_customSettingOutlineView,
+       _customTabUi->_customSettingResetButton, _customTabUi->_customSettingSaveButton},
+      {_ui->_userSettingTab, _userTabUi->_userSettingOutlineView,
+       _userTabUi->_userSettingResetButton, _userTabUi->_userSettingSaveButton});
+  // Made on a page that is being shown: shown with it, in its first drawing, as the children it
+  // was made with would be.
+  for (QWidget* page : pages)
+    for (QWidget* child : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (!child->testAttribute(Qt::WA_WState_ExplicitShowHide)) child->show();
 }
 
 void MainWindowController::createMeterPoller() {

@@ -49,6 +49,8 @@ class QtSleepWatcher;
 
 namespace Ui {
 class MainWindow;
+class CustomSettingTab;
+class UserSettingTab;
 class SelectProfileTypeSheet;
 class SelectViewProfileModeSheet;
 class SelectProfileEditModeSheet;
@@ -260,6 +262,9 @@ private:
   // Where MeterPoller is created and started: the one place polling begins.
   void startMeterPolling();
   void startSettingsEditor();
+  // The two settings tabs' widgets, made when one of them is first shown and handed to the
+  // settings editor.
+  void makeSettingsTabs();
   void createMeterPoller();
   void watchSleep();
   // Start-up work that the first drawing of the main window need not wait for.
@@ -308,6 +313,8 @@ private:
   std::unique_ptr<QMainWindow> _window;
   std::unique_ptr<Ui::MainWindow> _ui;
   std::unique_ptr<QDialog> _selectProfileTypeSheet;
+  std::unique_ptr<Ui::CustomSettingTab> _customTabUi;
+  std::unique_ptr<Ui::UserSettingTab> _userTabUi;
   std::unique_ptr<Ui::SelectProfileTypeSheet> _typeUi;
   std::unique_ptr<QDialog> _selectViewProfileModeSheet;
   std::unique_ptr<Ui::SelectViewProfileModeSheet> _viewUi;

@@ -28,6 +28,22 @@ SettingsEditorController::SettingsEditorController(mediaData& live, TabWidgets c
                                                    TabWidgets user, Options options,
                                                    QObject* parent)
     : QObject(parent), _live(live), _options(std::move(options)) {
+  for (Tab* tab : {&_custom, &_user}) {
+    tab->model = std::make_unique<SettingsTreeModel>(tab->tree);
+    connect(tab->model.get(), &SettingsTreeModel::valueEdited, this, [tab] {
+      if (tab->widgets.save) tab->widgets.save->setEnabled(true);
+    });
+  }
+  makeCurrentUnitData(MeterSettingsSnapshot{});
+  if (custom.tab || user.tab) attachTabs(custom, user);
+}
+
+SettingsEditorController::~SettingsEditorController() {
+  if (_worker.joinable()) _worker.join();
+}
+
+void SettingsEditorController::attachTabs(TabWidgets custom, TabWidgets user) {
+  if (_custom.widgets.tab || _user.widgets.tab) return;
   setUpTab(_custom, custom);
   setUpTab(_user, user);
   if (user.tab) {
@@ -35,20 +51,14 @@ SettingsEditorController::SettingsEditorController(mediaData& live, TabWidgets c
     _errMessage->setObjectName("_userSettingErrMessage");
     _errMessage->setWordWrap(true);
     _errMessage->setText(QString::fromStdString(platform::localizedString(kNoUserSettingsID)));
-    _errMessage->hide();
+    _errMessage->setVisible(hasNoUserSettings());
     if (auto* box = qobject_cast<QBoxLayout*>(user.tab->layout()))
       box->insertWidget(0, _errMessage);
   }
-  makeCurrentUnitData(MeterSettingsSnapshot{});
-}
-
-SettingsEditorController::~SettingsEditorController() {
-  if (_worker.joinable()) _worker.join();
 }
 
 void SettingsEditorController::setUpTab(Tab& tab, TabWidgets widgets) {
   tab.widgets = widgets;
-  tab.model = std::make_unique<SettingsTreeModel>(tab.tree);
   const bool custom = &tab == &_custom;
   if (QTreeView* view = widgets.outline) {
     view->setModel(tab.model.get());
@@ -58,22 +68,25 @@ void SettingsEditorController::setUpTab(Tab& tab, TabWidgets widgets) {
     view->setEditTriggers(QAbstractItemView::AllEditTriggers);
     view->header()->resizeSection(SettingsTreeModel::kNameColumn, kNameColumnWidth);
   }
-  connect(tab.model.get(), &SettingsTreeModel::valueEdited, this, [&tab] {
-    if (tab.widgets.save) tab.widgets.save->setEnabled(true);
-  });
   if (widgets.reset)
     connect(widgets.reset, &QAbstractButton::clicked, this,
             [this, custom] { custom ? customSettingResetAction() : userSettingResetAction(); });
   if (widgets.save)
     connect(widgets.save, &QAbstractButton::clicked, this,
             [this, custom] { custom ? customSettingSaveAction() : userSettingSaveAction(); });
+  // The tab's widgets as the last rebuild left the tree.
+  showTree(tab);
+}
+
+bool SettingsEditorController::hasNoUserSettings() const {
+  return _meter.meterID == 2 || _meter.meterID == 3;
 }
 
 void SettingsEditorController::makeCurrentUnitData(const MeterSettingsSnapshot& meter) {
   _meter = meter;
   _custom.table = meter.customTable();
   _user.table = meter.userTable();
-  if (_errMessage) _errMessage->setVisible(meter.meterID == 2 || meter.meterID == 3);
+  if (_errMessage) _errMessage->setVisible(hasNoUserSettings());
   rebuild(_custom);
   rebuild(_user);
 }
@@ -101,6 +114,10 @@ void SettingsEditorController::makeCurrentUnitData(int meterID) {
 void SettingsEditorController::rebuild(Tab& tab) {
   tab.tree.build(tab.table, _meter);
   tab.model->reload();
+  showTree(tab);
+}
+
+void SettingsEditorController::showTree(Tab& tab) {
   const bool on = tab.table != nullptr;
   if (tab.widgets.outline) {
     tab.widgets.outline->setEnabled(on);

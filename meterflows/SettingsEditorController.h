@@ -1,9 +1,9 @@
 // The meter settings editor of the main window: the custom-settings and user-settings tabs,
 // each an outline of its settings tree with a reset and a save button.
 //
-// The main window hands the editor the widgets of its two tabs; the editor puts its own tree
-// view in place of the interface file's outline, and fills both tabs whenever a meter has
-// been read (makeCurrentUnitData with the snapshot the reading worker took) or has gone
+// The main window hands the editor the widgets of its two tabs, with the editor or once the
+// tabs are first shown; the editor sets up the tabs' outlines, and fills both trees whenever a
+// meter has been read (makeCurrentUnitData with the snapshot the reading worker took) or has gone
 // (makeCurrentUnitData with an empty snapshot). Saving collects the tree's values on the main
 // thread, writes them to the meter on a worker behind the progress sheet, and shows the
 // result on the sheet; after a failed write the tab stays empty and disabled until the next
@@ -66,6 +66,8 @@ public:
     ProgressIndicator* progress = nullptr;
   };
 
+  // Tabs not given yet (none of their widgets) are attached later: until then the editor keeps
+  // its trees, and the meter's snapshots, without showing them.
   SettingsEditorController(mediaData& live, TabWidgets custom, TabWidgets user, Options options,
                            QObject* parent = nullptr);
   // Waits for a write of its own worker to end.
@@ -80,6 +82,9 @@ public:
   // handed over for that meter; with -1 (no meter), empty trees. A meter ID nothing was
   // handed over for shows every row's default, marked as not read.
   void makeCurrentUnitData(int meterID);
+
+  // The two tabs' widgets, once: they show the trees as they stand and drive them from then on.
+  void attachTabs(TabWidgets custom, TabWidgets user);
 
   void customSettingResetAction();
   void customSettingSaveAction();
@@ -113,6 +118,10 @@ private:
 
   void setUpTab(Tab& tab, TabWidgets widgets);
   void rebuild(Tab& tab);
+  // The tab's outline and buttons as its tree stands after a rebuild.
+  void showTree(Tab& tab);
+  // The attached meter has no user settings (the Q-612 family).
+  bool hasNoUserSettings() const;
   void resetAction(Tab& tab);
   void saveAction(Tab& tab);
   void writeEnded(Tab& tab, bool ok);

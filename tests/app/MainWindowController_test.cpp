@@ -23,6 +23,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -268,6 +269,12 @@ TEST_F(MainWindowTest, StartShowsTheLocalisedWindowOnItsFirstTabWithTheSplashAbo
   EXPECT_TRUE(controller->splashWindow()->isVisible());
   controller->closeSplashIfDue(std::chrono::steady_clock::now() + splashTime);
   EXPECT_FALSE(controller->splashWindow()->isVisible());
+  // The settings tabs, made when first shown, carry their texts as the rest of the window.
+  auto* tabs = child<QTabWidget>("_mainTab");
+  QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(1).center());
+  EXPECT_EQ(tabs->currentIndex(), 1);
+  EXPECT_EQ(child<QPushButton>("_customSettingResetButton")->text(), "Reset");
+  EXPECT_EQ(child<QPushButton>("_userSettingSaveButton")->text(), "Write to meter");
 }
 
 TEST_F(MainWindowTest, TheStartLaysOutTheWindowBeforeItsFirstDrawing) {

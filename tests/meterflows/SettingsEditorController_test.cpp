@@ -31,6 +31,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -495,6 +497,12 @@ struct MainWindowRig {
     EXPECT_NE(found, nullptr) << name;
     return found;
   }
+  // The tab of that page, clicked on the tab bar as the user does.
+  void clickTab(const char* page) {
+    auto* tabs = child<QTabWidget>("_mainTab");
+    const int index = tabs->indexOf(child<QWidget>(page));
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(index).center());
+  }
 
   vkr_test::TempXdgHome home;
   vkr_test::TempDir devices{"velmora-settings-dev"};
@@ -514,6 +522,7 @@ TEST(SettingsEditorInMainWindow, BothTabsShowTheEditorAndSaveThroughTheWindowsBu
   MainWindowRig rig;
   auto* editor = rig.controller->settingsEditor();
   ASSERT_NE(editor, nullptr);
+  rig.clickTab("_customSettingTab");
   auto* customView = rig.child<QTreeView>("_customSettingOutlineView");
   auto* userView = rig.child<QTreeView>("_userSettingOutlineView");
   ASSERT_TRUE(customView && userView);
@@ -557,4 +566,38 @@ TEST(SettingsEditorInMainWindow, BothTabsShowTheEditorAndSaveThroughTheWindowsBu
   editor->makeCurrentUnitData(-1);
   EXPECT_EQ(editor->userModel().rowCount(), 0);
   EXPECT_FALSE(userView->isEnabled());
+}
+
+// The settings tabs are made when one of them is first shown; a meter read before that is on
+// them then, ready to edit and save.
+TEST(SettingsEditorInMainWindow, AMeterReadBeforeTheTabsAreShownIsOnThemWhenShown) {
+  MainWindowRig rig;
+  auto* editor = rig.controller->settingsEditor();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(rig.controller->window()->findChild<QTreeView*>("_userSettingOutlineView"), nullptr);
+  rig.endpoint = std::make_unique<metersim::HidEndpoint>(rig.meter, rig.hid);
+  ASSERT_TRUE(waitFor([&] { return editor->userModel().rowCount() > 0; }));
+
+  rig.clickTab("_userSettingTab");
+  auto* tabs = rig.child<QTabWidget>("_mainTab");
+  EXPECT_EQ(tabs->currentWidget(), rig.child<QWidget>("_userSettingTab"));
+  auto* userView = rig.child<QTreeView>("_userSettingOutlineView");
+  auto* customView = rig.child<QTreeView>("_customSettingOutlineView");
+  auto* save = rig.child<QPushButton>("_userSettingSaveButton");
+  auto* reset = rig.child<QPushButton>("_userSettingResetButton");
+  ASSERT_TRUE(userView && customView && save && reset);
+  EXPECT_TRUE(userView->isVisible());
+  EXPECT_FALSE(customView->isVisible());
+  EXPECT_EQ(userView->model(), &editor->userModel());
+  EXPECT_EQ(customView->model(), &editor->customModel());
+  EXPECT_TRUE(userView->isEnabled());
+  EXPECT_TRUE(reset->isEnabled());
+  EXPECT_FALSE(save->isEnabled());
+  // The Q-905D has user settings: no notice over them.
+  ASSERT_NE(editor->errMessage(), nullptr);
+  EXPECT_FALSE(editor->errMessage()->isVisible());
+
+  // An edit arms the save button, as on tabs made with the window.
+  ASSERT_TRUE(editor->userModel().setData(editor->userModel().indexOfKey("USFRUS07FR"), "47.952"));
+  EXPECT_TRUE(save->isEnabled());
 }
