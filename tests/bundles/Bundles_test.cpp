@@ -134,8 +134,9 @@ std::string commandOutput(const std::string& command) {
   return output;
 }
 
-// Print support, the photograph decoders, the network and the keyring are opened on first use;
-// none of them, nor any library only they bring, is loaded when Velmora starts.
+// Print support, the photograph decoders, the network and the keyring are opened on first use:
+// none of them, nor any library only they bring, is among those Velmora is linked with and the
+// loader maps before the program runs.
 TEST(Bundles, VelmoraStartsWithoutThePrintPhotographNetworkAndKeyringLibraries) {
   const fs::path velmora = kBundlesDir / "Velmora.app" / "Velmora";
   if (!fs::exists(velmora)) GTEST_SKIP() << "no Velmora bundle";
