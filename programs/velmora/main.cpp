@@ -31,6 +31,8 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -86,22 +88,26 @@ private:
 // - The font configuration (dozens of files), read by the first text drawn, which takes longer
 //   than all the rest of the window's first drawing. Read while the application object is
 //   made; Qt uses the same process-wide configuration.
+// - Qt's font database and the fallback fonts of the application font, which the first text
+//   measured (the library list's heading) would have to look up. Qt keeps both for the whole
+//   process; the font this thread opens to get them stays its own. It needs the application
+//   object.
 // - The connection to the session bus, which the accessibility bridge opens, and waits for,
 //   when the window's first widget with an accessible name is made. It needs the application
 //   object; made here, the bridge finds it open.
 class StartHelpers {
 public:
   StartHelpers()
-      : _worker([this] {
+      : _fonts([this] {
           FcInit();
-          if (_applicationMadeSeen.get()) QDBusConnection::sessionBus();
+          if (_applicationMadeSeen.get()) QFontMetrics(QGuiApplication::font()).height();
         }) {}
   ~StartHelpers() { finish(); }
   StartHelpers(const StartHelpers&) = delete;
   StartHelpers& operator=(const StartHelpers&) = delete;
 
-  // Held from when the application object is made until before it goes: the worker goes on
-  // with its steps that need the application object, and has ended when this goes.
+  // Held from when the application object is made until before it goes: the workers go on
+  // with their steps that need the application object, and have ended when this goes.
   class WithApplication {
   public:
     explicit WithApplication(StartHelpers& helpers) : _helpers(helpers) { _helpers.tell(true); }
@@ -118,16 +124,19 @@ private:
     if (_told) return;
     _told = true;
     _applicationMade.set_value(applicationMade);
+    if (applicationMade) _bus = std::thread([] { QDBusConnection::sessionBus(); });
   }
   void finish() {
     tell(false);
-    if (_worker.joinable()) _worker.join();
+    if (_bus.joinable()) _bus.join();
+    if (_fonts.joinable()) _fonts.join();
   }
 
   std::promise<bool> _applicationMade;
   std::future<bool> _applicationMadeSeen = _applicationMade.get_future();
   bool _told = false;
-  std::thread _worker;
+  std::thread _fonts;
+  std::thread _bus;
 };
 
 }  // namespace
