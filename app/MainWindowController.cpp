@@ -280,10 +280,7 @@ void MainWindowController::makeSettingsTabs() {
   const std::initializer_list<QWidget*> pages{_ui->_customSettingTab, _ui->_userSettingTab};
   if (_textsLocalized)
     for (QWidget* page : pages) platform::localize(page);
-  for (QWidget* button : std::initializer_list<QWidget*>{
-           _customTabUi->_customSettingResetButton, _customTabUi->_customSettingSaveButton,
-           _userTabUi->_userSettingResetButton, _userTabUi->_userSettingSaveButton})
-    button->setEnabled(false);
+  // The editor sets the outlines and buttons as its trees stand.
   _settingsEditor->attachTabs(
       {_ui->_customSettingTab, _customTabUi->_customSettingOutlineView,
        _customTabUi->_customSettingResetButton, _customTabUi->_customSettingSaveButton},

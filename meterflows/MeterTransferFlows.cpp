@@ -381,15 +381,17 @@ void MeterTransferFlows::beginReadSheetOnOwner() {
   // The main window is hidden behind a profile window: the sheet stands free, modal to the
   // whole program.
   // (open() would make it window-modal again.)
-  progressSheet()->setWindowModality(Qt::ApplicationModal);
-  progressSheet()->show();
+  ReadToExpmeterSheet* sheet = progressSheet();
+  sheet->setWindowModality(Qt::ApplicationModal);
+  sheet->show();
   _main.refreshMenuItems();
 }
 
 void MeterTransferFlows::showProgressSheet(const QImage& from, const QImage& to,
                                            const char* textID) {
-  progressSheet()->showProgress(from, to, textID);
-  _main.deviceProgressIndicator().setProgressBar(progressSheet()->indicator());
+  ReadToExpmeterSheet* sheet = progressSheet();
+  sheet->showProgress(from, to, textID);
+  _main.deviceProgressIndicator().setProgressBar(sheet->indicator());
 }
 
 void MeterTransferFlows::beginConfirm(const char* textID, std::function<void(int)> didEnd) {
