@@ -42,6 +42,11 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <dlfcn.h>
+#include <pthread.h>
+#include <sched.h>
+
+#include <chrono>
 #include <cstdio>
 #include <future>
 #include <thread>
@@ -87,7 +92,12 @@ private:
 // ready beside the start:
 // - The font configuration (dozens of files), read by the first text drawn, which takes longer
 //   than all the rest of the window's first drawing. Read while the application object is
-//   made; Qt uses the same process-wide configuration.
+//   made, once its display plugin is loaded: that load changes the process's mappings a
+//   hundred times, and each change stops every processor that runs another of our threads
+//   too, so a thread at work beside it slows it more than its own work takes. After the load
+//   the application object waits on the X server's answers. Qt uses the same process-wide
+//   configuration; should the main thread ask for it first, fontconfig reads it there too and
+//   keeps one of the two.
 // - Qt's font database and the fallback fonts of the application font, which the first text
 //   measured (the library list's heading) would have to look up. Qt keeps both for the whole
 //   process; the font this thread opens to get them stays its own. It needs the application
@@ -99,7 +109,12 @@ class StartHelpers {
 public:
   StartHelpers()
       : _fonts([this] {
+          waitForDisplayPlugin();
+          // Out of the way of the main thread and the X server, which the start waits on. Qt's
+          // font database, which the main thread locks too, is read at the usual priority.
+          setPolicy(SCHED_IDLE);
           FcInit();
+          setPolicy(SCHED_OTHER);
           if (_applicationMadeSeen.get()) QFontMetrics(QGuiApplication::font()).height();
         }) {}
   ~StartHelpers() { finish(); }
@@ -120,6 +135,25 @@ public:
   };
 
 private:
+  // Until the library under the X display plugin is loaded, or the application object is made
+  // (with another display, or none), or has failed.
+  void waitForDisplayPlugin() {
+    while (!displayPluginLoaded())
+      if (_applicationMadeSeen.wait_for(kDisplayPluginLook) == std::future_status::ready) return;
+  }
+  static bool displayPluginLoaded() {
+    // While the main thread loads libraries, this waits on the loader's lock until it is done.
+    void* library = dlopen("libQt6XcbQpa.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (library) dlclose(library);
+    return library != nullptr;
+  }
+  static void setPolicy(int policy) {
+    const sched_param none{};
+    pthread_setschedparam(pthread_self(), policy, &none);
+  }
+  // How often the fonts thread looks whether the display plugin is loaded.
+  static constexpr std::chrono::microseconds kDisplayPluginLook{250};
+
   void tell(bool applicationMade) {
     if (_told) return;
     _told = true;
