@@ -37,26 +37,33 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QThreadPool>
+#include <QWindow>
 
 #include <QDBusConnection>
 
 #include <fontconfig/fontconfig.h>
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <pthread.h>
 #include <sched.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <thread>
 
 namespace {
 
 // Qt's painter spreads a large fill (the window's ground, the tab frame) over its global
-// thread pool, which at start has no threads yet: making a thread for each part of the first
-// drawings costs more than the fills. Until the main window has drawn once, the pool keeps to
-// one thread; then it has its usual size again.
+// thread pool and waits for it, which at start has no threads yet: making a thread for each
+// part of the first drawings costs more than the fills. Until the main window has drawn once,
+// the pool keeps to one thread; then it has its usual size again. The one thread does the
+// parts one after the other, as the main thread would; from the main window's first exposure
+// to the end of its first drawing, both are held to the main thread's processor, so that each
+// handing over is a switch there, not the waking of a sleeping processor, which on a virtual
+// machine takes longer than the fill.
 class FirstDrawingThreadLimit : public QObject {
 public:
   explicit FirstDrawingThreadLimit(QWidget& window)
@@ -67,7 +74,15 @@ public:
   ~FirstDrawingThreadLimit() override { lift(); }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == &_window && event->type() == QEvent::Paint) {
+    if (watched == &_window && event->type() == QEvent::Show && !_exposureWatched) {
+      if (QWindow* handle = _window.windowHandle()) {
+        handle->installEventFilter(this);
+        _exposureWatched = true;
+      }
+    } else if (event->type() == QEvent::Expose && watched == _window.windowHandle()) {
+      watched->removeEventFilter(this);
+      if (!_lifted) holdToThisProcessor();
+    } else if (watched == &_window && event->type() == QEvent::Paint) {
       _window.removeEventFilter(this);
       // Queued: once this drawing, its children's included, is done.
       QMetaObject::invokeMethod(
@@ -77,14 +92,39 @@ public:
   }
 
 private:
+  void holdToThisProcessor() {
+    const int processor = sched_getcpu();
+    if (processor < 0 || sched_getaffinity(0, sizeof _processors, &_processors) != 0) return;
+    CPU_ZERO(&_held);
+    CPU_SET(processor, &_held);
+    _holding = sched_setaffinity(0, sizeof _held, &_held) == 0;
+  }
+  // The main thread, the pool's thread and any other thread made while it was held.
+  void release() {
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks) return;
+    while (const dirent* task = readdir(tasks)) {
+      const pid_t thread = static_cast<pid_t>(std::atoi(task->d_name));
+      cpu_set_t processors;
+      if (thread > 0 && sched_getaffinity(thread, sizeof processors, &processors) == 0 &&
+          CPU_EQUAL(&processors, &_held))
+        sched_setaffinity(thread, sizeof _processors, &_processors);
+    }
+    closedir(tasks);
+  }
   void lift() {
     if (_lifted) return;
     _lifted = true;
+    if (_holding) release();
     QThreadPool::globalInstance()->setMaxThreadCount(_usual);
   }
 
   QWidget& _window;
   const int _usual;
+  cpu_set_t _processors;
+  cpu_set_t _held;
+  bool _exposureWatched = false;
+  bool _holding = false;
   bool _lifted = false;
 };
 
