@@ -82,6 +82,29 @@ if [ ! -d "$HOME/.local/share/BRIVANT/Profiles" ]; then
   exit 1
 fi
 
+# The start may hold threads to one processor for the main window's first drawing: once the
+# window is up, every thread of Velmora may run on every processor it was started with.
+allowed=$(awk '/^Cpus_allowed_list/ { print $2 }' /proc/self/status)
+held_threads() {
+  local task list
+  for task in /proc/"$pid"/task/*; do
+    list=$(awk '/^Cpus_allowed_list/ { print $2 }' "$task/status" 2>/dev/null) || continue
+    [ -z "$list" ] || [ "$list" = "$allowed" ] || echo "$(cat "$task/comm" 2>/dev/null) on $list"
+  done
+}
+for ((look = 0; look < 200; look++)); do
+  held=$(held_threads)
+  [ -n "$held" ] || break
+  sleep 0.1
+done
+if [ -n "$held" ]; then
+  echo "threads of Velmora still held to fewer processors than $allowed:"
+  echo "$held"
+  kill "$pid"; wait "$pid" 2>/dev/null || true
+  exit 1
+fi
+echo "every thread of Velmora may run on processors $allowed"
+
 # Closes the window as a window manager does and waits for Velmora's end within the bound
 # (a watchdog ends a Velmora that has not ended by then).
 close_and_wait_end() {
